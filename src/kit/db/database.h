@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+#include <stdexcept>
+
+// Which database engine a connection runs on: the embedded SQLite file or a PostgreSQL server.
+enum class DbKind { Embedded, Server };
+
+// A failed database operation. what() holds UTF-8 of message(); driverText() is the driver's
+// own explanation, shown to the operator where the windows ask for it.
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString &message, const QString &driverText = {});
+    QString message() const { return m_message; }
+    QString driverText() const { return m_driverText; }
+
+private:
+    QString m_message;
+    QString m_driverText;
+};
+
+// How to reach a PostgreSQL database. Every value is handed to the driver as its own connection
+// parameter; none is ever pasted into a connection string or into SQL.
+struct ServerParams {
+    QString host;          // name or address; a path starting with '/' is a socket folder; empty: the default socket
+    int port = 0;          // 0: the server's default
+    QString database;
+    QString user;          // empty: the operating-system login (peer authentication)
+    QString password;
+    int connectTimeoutSeconds = 15;
+};
+
+// One open connection. Values go in as bound parameters only (":name" placeholders with a
+// QVariantMap, or "?" with a QVariantList). Dates are bound as QDate; a QDateTime is stored
+// without a 'T' on SQLite. Identifiers are never quoted, so PostgreSQL folds them to lower case:
+// look fields up by name ignoring case.
+class Database {
+public:
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens an existing SQLite file. A missing file, or one that is not a database, throws;
+    // no file is ever created here.
+    static std::unique_ptr<Database> openEmbedded(const QString &path);
+    // Creates a new, empty SQLite file (the schema's creation step fills it). Throws when the file exists.
+    static std::unique_ptr<Database> createEmbedded(const QString &path);
+    // Opens a PostgreSQL database.
+    static std::unique_ptr<Database> openServer(const ServerParams &params);
+
+    DbKind kind() const { return m_kind; }
+    bool isServer() const { return m_kind == DbKind::Server; }
+    QSqlDatabase handle() const;
+    QString connectionName() const { return m_connectionName; }
+    QString embeddedPath() const { return m_path; }           // empty for a server
+    const ServerParams &serverParams() const { return m_server; }
+    bool isOpen() const;
+    void close();
+    void reopen();   // throws DbError
+
+    // Runs one statement and returns the active query (positioned before the first row).
+    QSqlQuery exec(const QString &sql, const QVariantMap &params = {});
+    QSqlQuery exec(const QString &sql, const QVariantList &params);
+    // Runs one statement and returns the number of rows it changed.
+    int execute(const QString &sql, const QVariantMap &params = {});
+    int execute(const QString &sql, const QVariantList &params);
+    // First column of the first row; an invalid QVariant when there is no row.
+    QVariant scalar(const QString &sql, const QVariantMap &params = {});
+    QVariant scalar(const QString &sql, const QVariantList &params);
+    // Runs an INSERT with " RETURNING <keyField>" appended and returns the generated key.
+    QVariant insertReturning(const QString &insertSql, const QVariantMap &params, const QString &keyField);
+
+    // A prepared statement for loops: prepare once, then bind and run per row (throws DbError).
+    QSqlQuery prepare(const QString &sql);
+    void run(QSqlQuery &query, const QVariantList &values);
+
+    // Transactions. begin() while one is open throws.
+    void begin();
+    void commit();
+    void rollback();   // never throws
+    bool inTransaction() const { return m_inTransaction; }
+
+    // The form in which a value is bound on this engine (dates, date-times, booleans).
+    QVariant toDb(const QVariant &value) const;
+
+    // Table and column names as the engine reports them (PostgreSQL: lower case).
+    QStringList tables() const;
+    QStringList columns(const QString &table) const;
+    bool hasTable(const QString &table) const;   // ignores case
+
+    // Stamps for the error texts: the driver's text of the last failure of this connection.
+    QString lastDriverText() const { return m_lastDriverText; }
+
+private:
+    Database(DbKind kind, const QString &connectionName);
+    void openOrThrow();
+    void fail(const QString &what, const QString &driverText);
+    void bindAll(QSqlQuery &q, const QVariantMap &params) const;
+    void bindAll(QSqlQuery &q, const QVariantList &params) const;
+    void execPrepared(QSqlQuery &q, const QString &sql);
+
+    DbKind m_kind;
+    QString m_connectionName;
+    QString m_path;
+    ServerParams m_server;
+    bool m_inTransaction = false;
+    QString m_lastDriverText;
+};
+
+// Rolls back on scope exit unless commit() was called.
+class Transaction {
+public:
+    explicit Transaction(Database &db) : m_db(db) { m_db.begin(); }
+    ~Transaction() { if (!m_done) m_db.rollback(); }
+    void commit() { m_db.commit(); m_done = true; }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    Database &m_db;
+    bool m_done = false;
+};

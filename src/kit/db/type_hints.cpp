@@ -1,0 +1,20 @@
+#include "type_hints.h"
+
+namespace {
+TypeHintProvider &provider()
+{
+    static TypeHintProvider p;
+    return p;
+}
+} // namespace
+
+void setTypeHintProvider(TypeHintProvider p)
+{
+    provider() = std::move(p);
+}
+
+QMetaType::Type typeHint(const QString &table, const QString &field)
+{
+    const auto &p = provider();
+    return p ? p(table, field) : QMetaType::UnknownType;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+#include <functional>
+
+// SQLite reports dates as text; the schema knows which columns are dates. It installs a provider
+// here that the data layer asks when it reads a column, so that a date column yields QDate on
+// both engines. `table` may be empty (computed or joined columns): the provider then answers by
+// field name alone when that name has one type throughout the schema.
+using TypeHintProvider = std::function<QMetaType::Type(const QString &table, const QString &field)>;
+
+void setTypeHintProvider(TypeHintProvider provider);
+// QMetaType::UnknownType when no provider is installed or it knows no type for the column.
+QMetaType::Type typeHint(const QString &table, const QString &field);
