@@ -1,0 +1,24 @@
+#include "app_context.h"
+
+AppContext &AppContext::instance()
+{
+    static AppContext ctx;
+    return ctx;
+}
+
+Database &AppContext::db()
+{
+    if (!m_db)
+        throw DbError(QStringLiteral("数据库尚未连接"));
+    return *m_db;
+}
+
+void AppContext::setDatabase(std::unique_ptr<Database> db)
+{
+    m_db = std::move(db);
+}
+
+std::unique_ptr<Database> AppContext::takeDatabase()
+{
+    return std::move(m_db);
+}
