@@ -1,0 +1,81 @@
+#include "window_registry.h"
+
+#include "close_query.h"
+
+#include <QList>
+#include <QMdiSubWindow>
+
+namespace {
+
+// The area's children in the frame's own order: the top-most (active) first.
+QList<QPointer<QMdiSubWindow>> childOrder(QMdiArea *area)
+{
+    QList<QPointer<QMdiSubWindow>> out;
+    const QList<QMdiSubWindow *> stacking = area->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stacking.crbegin(); it != stacking.crend(); ++it)
+        out.append(*it);
+    return out;
+}
+
+} // namespace
+
+QWidget *WindowRegistry::find(const QString &key) const
+{
+    QWidget *window = m_windows.value(key);
+    if (!window)
+        return nullptr;
+    // A closed window is freed a moment later, but counts as gone at once. A child is given
+    // WA_DeleteOnClose when it opens, and Qt takes that flag off as the close is accepted and
+    // the freeing is queued; hiding alone says nothing, since a minimised child is hidden too.
+    // A modal dialog is hidden once it has finished.
+    const bool child = qobject_cast<QMdiSubWindow *>(window->parentWidget()) != nullptr;
+    if (child ? !window->testAttribute(Qt::WA_DeleteOnClose) : window->isHidden())
+        return nullptr;
+    return window;
+}
+
+void WindowRegistry::addChild(QMdiArea *area, const QString &key, QWidget *window)
+{
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *sub = area->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    // A window that closes itself (its own close command) leaves an empty frame: free that too.
+    QObject::connect(window, &QObject::destroyed, sub, &QObject::deleteLater);
+    m_windows.insert(key, window);
+    sub->show();
+    area->setActiveSubWindow(sub);
+}
+
+void WindowRegistry::bringForward(QWidget *window)
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
+        if (sub->isMinimized())
+            sub->showNormal();
+        // Activating the sub-window gives the focus back to the field that had it.
+        if (QMdiArea *area = sub->mdiArea())
+            area->setActiveSubWindow(sub);
+        return;
+    }
+    window->raise();
+    window->activateWindow();
+}
+
+bool WindowRegistry::mayCloseChildren(QMdiArea *area)
+{
+    for (const QPointer<QMdiSubWindow> &sub : childOrder(area)) {
+        auto *query = sub ? dynamic_cast<CloseQuery *>(sub->widget()) : nullptr;
+        if (query && !query->mayClose())
+            return false;
+    }
+    return true;
+}
+
+bool WindowRegistry::closeChildren(QMdiArea *area)
+{
+    const QList<QPointer<QMdiSubWindow>> children = childOrder(area);
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if (*it && !(*it)->close())
+            return false;
+    }
+    return true;
+}
