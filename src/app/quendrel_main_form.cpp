@@ -1,0 +1,555 @@
+#include "quendrel_main_form.h"
+
+#include "about_form.h"
+#include "app_context.h"
+#include "change_pass_form.h"
+#include "common.h"
+#include "login_form.h"
+#include "program_folder.h"
+#include "program_globals.h"
+#include "clock.h"
+#include "file_dialogs.h"
+#include "prompter.h"
+#include "ui_services.h"
+#include "window_registry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+QPointer<TQuendrelMainForm> QuendrelMainForm;
+
+namespace {
+
+struct MenuItemDef {
+    const char *caption;
+    const char *name;
+    bool initiallyOn;
+    bool ruleBefore;
+};
+
+struct SubMenuDef {
+    const char *caption;
+    const char *name;
+    std::initializer_list<MenuItemDef> items;
+};
+
+// The menu bar as the clerks know it; component names are what the rights table stores.
+const std::initializer_list<SubMenuDef> &menuTable()
+{
+    static const std::initializer_list<SubMenuDef> table = {
+        {"系统管理", "m_xtgl", {
+             {"系统登录", "m_xtdl", true, false},
+             {"修改密码", "m_xgmim", false, true},
+             {"系统退出", "m_Exit", true, true},
+         }},
+        {"人事工作管理", "m_rsgl", {
+             {"组织机构管理", "m_zzjggl", false, false},
+             {"职员档案管理", "m_zydagl", false, true},
+             {"职员合同管理", "m_zyhtgl", false, true},
+             {"职员培训管理", "m_zypxgl", false, false},
+             {"职员考核管理", "m_zykhgl", false, false},
+             {"职员奖惩管理", "m_zyjcgl", false, false},
+             {"职称评定管理", "m_zcpdgl", false, false},
+             {"职员调动管理", "m_zyddgl", false, false},
+             {"职员体检管理", "m_Zytjgl", false, false},
+             {"人事工作提醒", "m_rcgztx", false, true},
+         }},
+        {"人事工作查询", "m_recx", {
+             {"职员档案查询", "m_zydacx", false, false},
+             {"职员合同查询", "m_zyhtcx", false, true},
+             {"职员培训查询", "m_zypxcx", false, false},
+             {"职员考核查询", "m_zykhcx", false, false},
+             {"职员奖惩查询", "m_zyjccx", false, false},
+             {"职称评定查询", "m_zcpdcx", false, false},
+             {"职员调动查询", "m_zyddcx", false, false},
+             {"职员体检查询", "m_zytjcx", false, false},
+         }},
+        {"人事工作统计分析", "m_cjgzsjhzb", {
+             {"职员构成分析", "m_zygcfx", false, false},
+             {"职员构成分布汇总表", "m_zyfbhzb", false, true},
+             {"参加工作时间汇总表", "m_zygzhz", false, true},
+             {"职员工龄结构汇总表", "m_zygljghzb", false, false},
+             {"本单位工龄结构报表", "m_bdwgljghzb", false, false},
+             {"职员年龄结构汇总表", "m_zynljghzb", false, true},
+             {"职员文化程度汇总表", "m_zywhcdhzb", false, true},
+         }},
+        {"系统维护", "m_xtwh", {
+             {"操作人员管理", "m_czygl", false, false},
+             {"系统参数设置", "m_xtcssz", false, true},
+             {"档案属性设置", "m_dazdyxmsz", false, false},
+             {"基础代码维护", "m_jcdmwh", false, true},
+             {"数据初始与清理", "m_csqlwh", false, true},
+             {"数据备份与恢复", "m_DbBackUp", false, false},
+         }},
+        {"帮助", "m_xtbz", {
+             {"帮助", "m_help", true, false},
+             {"关于", "m_About", true, true},
+         }},
+    };
+    return table;
+}
+
+struct ButtonDef {
+    const char *caption;
+    const char *name;
+    const char *menuItem;
+    QStyle::StandardPixmap icon;
+};
+
+struct BarDef {
+    const char *name;
+    bool visibleAtStart;
+    std::initializer_list<ButtonDef> buttons;
+};
+
+// Toolbars in one row, left to right.
+const std::initializer_list<BarDef> &barTable()
+{
+    static const std::initializer_list<BarDef> table = {
+        {"Custom 2", true, {{"系统登录", "b_xtdl", "m_xtdl", QStyle::SP_DialogApplyButton}}},
+        {"Custom 4", false, {{"档案管理", "b_zgdagl", "m_zydagl", QStyle::SP_FileDialogDetailedView},
+                             {"工作提醒", "b_rcgztx", "m_rcgztx", QStyle::SP_MessageBoxInformation}}},
+        {"Custom 6", false, {{"档案查询", "b_ZGDACX", "m_zydacx", QStyle::SP_FileDialogContentsView},
+                             {"构成分析", "b_gcfx", "m_zygcfx", QStyle::SP_FileDialogInfoView}}},
+        {"Custom 5", false, {{"职员分布", "b_zyfb", "m_zyfbhzb", QStyle::SP_DirIcon},
+                             {"工龄结构", "b_gljg", "m_bdwgljghzb", QStyle::SP_FileDialogListView},
+                             {"年龄结构", "b_nljghzb", "m_zynljghzb", QStyle::SP_FileIcon},
+                             {"文化程度", "b_zywhcd", "m_zywhcdhzb", QStyle::SP_ComputerIcon}}},
+        {"Custom 3", true, {{"系统退出", "b_Exit", "m_Exit", QStyle::SP_DialogCloseButton}}},
+    };
+    return table;
+}
+
+// Items that work without a login, and therefore without a rights row.
+bool isFreeItem(const QString &name)
+{
+    static const QStringList free = {QStringLiteral("m_xtdl"), QStringLiteral("m_xgmim"), QStringLiteral("m_Exit"),
+                                     QStringLiteral("m_help"), QStringLiteral("m_About")};
+    return free.contains(name);
+}
+
+QPixmap builtInBackground(const QSize &size)
+{
+    QPixmap pm(size.isEmpty() ? QSize(1024, 640) : size);
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, 0, pm.height());
+    g.setColorAt(0, QColor(0x2b, 0x5c, 0x8a));
+    g.setColorAt(1, QColor(0x9c, 0xc3, 0xe6));
+    p.fillRect(pm.rect(), g);
+    QFont f = p.font();
+    f.setPointSize(40);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(255, 255, 255, 200));
+    p.drawText(pm.rect().adjusted(0, 0, 0, -pm.height() / 6), Qt::AlignCenter, QStringLiteral("Quendrel"));
+    f.setPointSize(18);
+    f.setBold(false);
+    p.setFont(f);
+    p.drawText(pm.rect().adjusted(0, pm.height() / 6, 0, 0), Qt::AlignCenter, QStringLiteral("人事档案管理系统"));
+    return pm;
+}
+
+} // namespace
+
+// The MDI client area painted with the stretched background picture.
+class BackgroundArea : public QMdiArea {
+public:
+    using QMdiArea::QMdiArea;
+    void setPicture(const QPixmap &pm)
+    {
+        m_picture = pm;
+        viewport()->update();
+    }
+    QPixmap picture() const { return m_picture; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (m_picture.isNull()) {
+            QMdiArea::paintEvent(event);
+            return;
+        }
+        QPainter p(viewport());
+        p.drawPixmap(viewport()->rect(), m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+};
+
+TQuendrelMainForm::TQuendrelMainForm(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("QuendrelMainForm"));
+    setWindowTitle(QStringLiteral("Quendrel"));
+    m_background = new BackgroundArea(this);
+    m_background->setObjectName(QStringLiteral("MainImage"));
+    m_background->setPicture(builtInBackground(QSize(1024, 640)));
+    m_background->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_mdi = m_background;
+    setCentralWidget(m_mdi);
+
+    auto *popup = new QMenu(this);
+    popup->setObjectName(QStringLiteral("MainPopupMenu"));
+    QAction *change = popup->addAction(QStringLiteral("更换背景图片"));
+    change->setObjectName(QStringLiteral("MPOP_GHBJTP"));
+    connect(change, &QAction::triggered, this, &TQuendrelMainForm::MPOP_GHBJTPClick);
+    connect(m_background, &QWidget::customContextMenuRequested, this,
+            [this, popup](const QPoint &pos) { popup->exec(m_background->mapToGlobal(pos)); });
+
+    buildMenus();
+    buildToolBars();
+    buildStatusBar();
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("MainTimer"));
+    m_timer->setInterval(5000);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &TQuendrelMainForm::MainTimerTimer);
+
+    m_panels[0]->setText(OrgName);
+    QuendrelMainForm = this;
+}
+
+TQuendrelMainForm::~TQuendrelMainForm()
+{
+    if (QuendrelMainForm == this)
+        QuendrelMainForm = nullptr;
+}
+
+void TQuendrelMainForm::buildMenus()
+{
+    for (const SubMenuDef &sub : menuTable()) {
+        QMenu *menu = menuBar()->addMenu(QString::fromUtf8(sub.caption));
+        menu->setObjectName(QString::fromUtf8(sub.name));
+        for (const MenuItemDef &item : sub.items) {
+            if (item.ruleBefore)
+                menu->addSeparator();
+            QAction *a = menu->addAction(QString::fromUtf8(item.caption));
+            const QString name = QString::fromUtf8(item.name);
+            a->setObjectName(name);
+            a->setToolTip(a->text());
+            a->setStatusTip(a->text());
+            a->setEnabled(item.initiallyOn);
+            m_actions.insert(name, a);
+            connect(a, &QAction::triggered, this, [this, name] { openFunction(name); });
+        }
+    }
+    registerOpener(QStringLiteral("m_Exit"), [this] { close(); });
+    registerOpener(QStringLiteral("m_help"), [this] { m_helpClick(); });
+    registerOpener(QStringLiteral("m_About"), [this] { m_AboutClick(); });
+    registerOpener(QStringLiteral("m_xtdl"), [this] { m_xtdlClick(); });
+    registerOpener(QStringLiteral("m_xgmim"), [this] { m_xgmimClick(); });
+    registerOpener(QStringLiteral("m_rcgztx"), [this] { openReminder(); });
+}
+
+void TQuendrelMainForm::buildToolBars()
+{
+    for (const BarDef &bar : barTable()) {
+        const QString barName = QString::fromUtf8(bar.name);
+        QToolBar *tb = addToolBar(barName);
+        tb->setObjectName(barName);
+        tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        tb->setIconSize(QSize(32, 32));
+        tb->setMovable(false);
+        for (const ButtonDef &b : bar.buttons) {
+            QAction *a = tb->addAction(style()->standardIcon(b.icon), QString::fromUtf8(b.caption));
+            const QString name = QString::fromUtf8(b.name);
+            const QString item = QString::fromUtf8(b.menuItem);
+            a->setObjectName(name);
+            a->setToolTip(a->text());
+            m_actions.insert(name, a);
+            connect(a, &QAction::triggered, this, [this, item] { openFunction(item); });
+        }
+        tb->setVisible(bar.visibleAtStart);
+        m_bars.insert(barName, tb);
+    }
+    ResetOperatorRights();
+}
+
+void TQuendrelMainForm::buildStatusBar()
+{
+    statusBar()->setObjectName(QStringLiteral("MainStatusBar"));
+    static const int widths[3] = {260, 360, 0};
+    for (int i = 0; i < 3; ++i) {
+        m_panels[i] = new QLabel(this);
+        m_panels[i]->setObjectName(QStringLiteral("MainStatusPanel%1").arg(i));
+        if (widths[i] > 0)
+            m_panels[i]->setFixedWidth(widths[i]);
+        if (i > 0)
+            m_panels[i]->setAlignment(Qt::AlignCenter);
+        if (i == 2)
+            m_panels[i]->setMinimumWidth(1);   // clips rather than pushing into panel 1
+        m_panels[i]->setFrameShape(QFrame::StyledPanel);
+        statusBar()->addWidget(m_panels[i], i == 2 ? 1 : 0);
+    }
+}
+
+QAction *TQuendrelMainForm::action(const QString &componentName) const
+{
+    return m_actions.value(componentName);
+}
+
+QToolBar *TQuendrelMainForm::toolBar(const QString &barName) const
+{
+    return m_bars.value(barName);
+}
+
+QLabel *TQuendrelMainForm::statusPanel(int index) const
+{
+    return (index >= 0 && index < 3) ? m_panels[index] : nullptr;
+}
+
+QPixmap TQuendrelMainForm::backgroundPicture() const
+{
+    return m_background->picture();
+}
+
+QStringList TQuendrelMainForm::governedItems()
+{
+    QStringList out;
+    for (const SubMenuDef &sub : menuTable())
+        for (const MenuItemDef &item : sub.items)
+            if (!isFreeItem(QString::fromUtf8(item.name)))
+                out << QString::fromUtf8(item.name);
+    return out;
+}
+
+QStringList TQuendrelMainForm::governedButtons()
+{
+    QStringList out;
+    for (const BarDef &bar : barTable())
+        for (const ButtonDef &b : bar.buttons)
+            if (!isFreeItem(QString::fromUtf8(b.menuItem)))
+                out << QString::fromUtf8(b.name);
+    return out;
+}
+
+void TQuendrelMainForm::registerOpener(const QString &menuItem, std::function<void()> opener)
+{
+    m_openers.insert(menuItem, std::move(opener));
+}
+
+bool TQuendrelMainForm::openFunction(const QString &menuItem)
+{
+    QAction *item = m_actions.value(menuItem);
+    // A hidden or disabled item opens nothing, whichever button or shortcut asked for it.
+    if (!item || !item->isEnabled() || !item->isVisible())
+        return false;
+    const auto it = m_openers.constFind(menuItem);
+    if (it == m_openers.constEnd() || !*it)
+        return false;
+    (*it)();
+    return true;
+}
+
+void TQuendrelMainForm::ResetOperatorRights()
+{
+    for (const QString &name : governedItems()) {
+        if (QAction *a = m_actions.value(name)) {
+            a->setVisible(true);
+            a->setEnabled(false);
+        }
+    }
+    // A governed button stays hidden and unusable until a right grants it.
+    for (const QString &name : governedButtons()) {
+        if (QAction *a = m_actions.value(name)) {
+            a->setVisible(false);
+            a->setEnabled(false);
+        }
+    }
+}
+
+void TQuendrelMainForm::ApplyOperatorRights(const QString &operatorId)
+{
+    m_panels[1]->setText(QStringLiteral("登录人：[%1]%2  | 登录时间：%3")
+                             .arg(OperatorCode, OperatorName, LoginTime.toString(QStringLiteral("HH:mm:ss"))));
+    m_actions.value(QStringLiteral("m_xgmim"))->setEnabled(true);
+    for (const QString &bar : {QStringLiteral("Custom 4"), QStringLiteral("Custom 5"), QStringLiteral("Custom 6")})
+        m_bars.value(bar)->setVisible(true);
+
+    // Rights never carry over from an earlier operator of the same run.
+    ResetOperatorRights();
+    QSqlQuery q = AppDb().exec(QStringLiteral(
+        "select b.Code, b.BarCode, a.CZQX from S_CZRYFunction a, S_FunctionList b "
+        "where a.FId = b.Id and b.Xtbs = 1 and a.RYId = :ryid"), QVariantMap{{QStringLiteral("ryid"), operatorId}});
+    while (q.next()) {
+        const QString item = q.value(0).toString().trimmed();
+        const QString button = q.value(1).toString().trimmed();
+        const bool allowed = q.value(2).toInt() > 0;
+        QAction *itemAction = m_actions.value(item);
+        if (item.isEmpty() || !itemAction || isFreeItem(item))
+            continue;
+        itemAction->setVisible(allowed);
+        itemAction->setEnabled(allowed);
+        if (!button.isEmpty()) {
+            if (QAction *b = m_actions.value(button)) {
+                b->setVisible(allowed);
+                b->setEnabled(allowed);
+            }
+        }
+    }
+}
+
+void TQuendrelMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TQuendrelMainForm::FormShow()
+{
+    loadBackgroundFromConfig();
+    ReadSystemParameters();
+    m_panels[2]->setText(VendorName + QStringLiteral("  ") + VendorWeb);
+    m_timer->start();
+}
+
+void TQuendrelMainForm::MainTimerTimer()
+{
+    m_timer->stop();
+    if (RemindOnStart != 1)
+        return;
+    // The reminder lists names and personal dates: before a login it waits for the first one.
+    if (OperatorId.isEmpty()) {
+        m_reminderPending = true;
+        return;
+    }
+    openReminder();
+}
+
+void TQuendrelMainForm::loginSucceeded()
+{
+    if (m_reminderPending) {
+        m_reminderPending = false;
+        openReminder();
+    }
+}
+
+void TQuendrelMainForm::setReminderOpener(std::function<void()> opener)
+{
+    m_reminderOpener = std::move(opener);
+}
+
+void TQuendrelMainForm::openReminder()
+{
+    Q_EMIT reminderRequested();
+    if (m_reminderOpener)
+        m_reminderOpener();
+}
+
+void TQuendrelMainForm::ReadSystemParameters()
+{
+    // A missing row, or a failed read, keeps that parameter's default; the rest still load.
+    auto read = [](int number) -> QVariant {
+        try {
+            return AppDb().scalar(QStringLiteral("select CSSZ from S_XTCS where CSBH = :n"),
+                                  QVariantMap{{QStringLiteral("n"), number}});
+        } catch (const DbError &) {
+            return QVariant();
+        }
+    };
+    const QVariant p0 = read(0);
+    RemindOnStart = p0.isValid() ? StrToIntDef(p0.toString().trimmed(), 0) : 0;
+    const QVariant p1 = read(1);
+    SeniorityMode = p1.isValid() ? StrToIntDef(p1.toString().trimmed(), 1) : 1;
+    const QVariant v91 = read(91), v92 = read(92), v93 = read(93), v94 = read(94);
+    VendorName = v91.isValid() ? v91.toString() : QStringLiteral("Quendrel软件工作室");
+    VendorWeb = v92.isValid() ? v92.toString() : QStringLiteral("www.quendrel.cn");
+    VendorTel = v93.isValid() ? v93.toString() : QStringLiteral("010-00000000");
+    VendorMail = v94.isValid() ? v94.toString() : QStringLiteral("support@quendrel.cn");
+}
+
+void TQuendrelMainForm::loadBackgroundFromConfig()
+{
+    IniFile config(ProgramFile(QStringLiteral("Config.ini")));
+    if (!config.exists())
+        return;
+    const QString file = config.readString(QStringLiteral("XTInfo"), QStringLiteral("BackImage"));
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return;
+    QPixmap pm;
+    if (pm.load(file))   // a file that is no picture keeps the built-in one
+        m_background->setPicture(pm);
+}
+
+void TQuendrelMainForm::MPOP_GHBJTPClick()
+{
+    const QString file = UiServices::fileDialogs().openPicture(QStringLiteral("更换背景图片"));
+    if (file.isEmpty())
+        return;
+    QPixmap pm;
+    if (!pm.load(file)) {
+        UiServices::prompter().error(QStringLiteral("无法读取图片文件“%1”。").arg(file));
+        return;
+    }
+    m_background->setPicture(pm);
+    IniFile config(ProgramFile(QStringLiteral("Config.ini")));
+    if (config.exists())
+        config.writeString(QStringLiteral("XTInfo"), QStringLiteral("BackImage"), QFileInfo(file).absoluteFilePath());
+}
+
+void TQuendrelMainForm::m_helpClick()
+{
+    const QString help = ProgramFile(QStringLiteral("QuendrelHelp.chm"));
+    if (!QFileInfo::exists(help))
+        return;
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(help)))
+        UiServices::prompter().info(QStringLiteral("帮助正在建设中"));
+}
+
+void TQuendrelMainForm::m_AboutClick()
+{
+    m_windows.openModal<TAboutForm>(this);
+}
+
+void TQuendrelMainForm::m_xtdlClick()
+{
+    m_windows.openModal<TLoginForm>(this, [this](const QString &id) {
+        ApplyOperatorRights(id);
+        loginSucceeded();
+    });
+}
+
+void TQuendrelMainForm::m_xgmimClick()
+{
+    m_windows.openModal<TChangePassForm>(this);
+}
+
+bool TQuendrelMainForm::closeChildrenForShutdown()
+{
+    return WindowRegistry::closeChildren(m_mdi);
+}
+
+void TQuendrelMainForm::closeEvent(QCloseEvent *event)
+{
+    // Every child may refuse first (each asks its own save question); then the exit question.
+    if (!WindowRegistry::mayCloseChildren(m_mdi)
+        || UiServices::prompter().ask(QStringLiteral("真的要退出系统吗？")) != Prompter::Answer::Yes
+        || !WindowRegistry::closeChildren(m_mdi)) {
+        event->ignore();
+        return;
+    }
+    m_timer->stop();
+    if (AppContext::instance().hasDatabase())
+        AppDb().close();
+    event->accept();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+
+// The login dialog: login code and password, three tries per opening.
+class TLoginForm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TLoginForm(QWidget *parent = nullptr, std::function<void(const QString &operatorId)> loggedIn = {});
+
+    QLineEdit *CodeTextEdit = nullptr;
+    QLineEdit *PassTextEdit = nullptr;
+    QPushButton *Okbtn = nullptr;
+    QPushButton *CancelBtn = nullptr;
+
+    void FormShow();
+    void OkbtnClick();
+    int failedAttempts() const { return m_failed; }
+
+    // Called after a successful login with the operator's id (the main window applies rights).
+    std::function<void(const QString &operatorId)> onLoggedIn;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void failed();
+    int m_failed = 0;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "database.h"
+#include "table_def.h"
+
+#include <QString>
+#include <QStringList>
+
+// The declared type of a column on the engine: both dialects side by side in one place.
+QString DeclaredType(const FieldDef &field, DbKind kind);
+
+// CREATE TABLE followed by the table's CREATE INDEX statements. Identifiers unquoted; no
+// foreign keys, so tables can be emptied in any order.
+QStringList CreateTableStatements(const TableDef &table, DbKind kind);
