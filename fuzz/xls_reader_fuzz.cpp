@@ -1,0 +1,50 @@
+// libFuzzer target for the .xls reader. Any input must end in a workbook or a SheetError:
+// never a crash, a hang, a leak or undefined behaviour. A workbook that was read must also
+// save, and what was saved must read back with the same number of values in every sheet.
+#include "sheet_error.h"
+#include "xls_reader.h"
+#include "xls_writer.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+qsizetype valueCount(const Sheet &sheet)
+{
+    qsizetype count = 0;
+    for (int r = 0; r < sheet.usedRowCount(); ++r)
+        for (int c = 0, n = sheet.usedColumnCount(r); c < n; ++c)
+            count += sheet.cell(r, c).isEmpty() ? 0 : 1;
+    return count;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    Workbook book;
+    try {
+        book = XlsReader::readData(bytes);
+    } catch (const SheetError &) {
+        return 0;
+    }
+
+    QByteArray saved;
+    try {
+        saved = XlsWriter::toData(book);
+    } catch (const SheetError &e) {
+        if (e.kind() == SheetError::TextTooLong)   // a LABEL may hold up to 65,535 characters
+            return 0;
+        std::abort();
+    }
+    const Workbook back = XlsReader::readData(saved);   // throwing here aborts the run
+    if (back.sheetCount() != book.sheetCount() || back.activeSheet() != book.activeSheet())
+        std::abort();
+    for (int s = 0; s < book.sheetCount(); ++s) {
+        if (valueCount(back.sheet(s)) != valueCount(book.sheet(s)))
+            std::abort();
+    }
+    return 0;
+}

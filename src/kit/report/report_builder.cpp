@@ -1,0 +1,516 @@
+#include "report_builder.h"
+
+#include "report_data_link.h"
+#include "report_data_source.h"
+#include "report_text_layout.h"
+
+#include <QImage>
+
+namespace {
+
+constexpr double Epsilon = 0.01;
+
+bool isVerticalLine(const ReportPrimitive &p)
+{
+    return p.kind == ReportPrimitive::Kind::Line && qAbs(p.line.x1() - p.line.x2()) < Epsilon;
+}
+
+QImage pictureFrom(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QImage)
+        return value.value<QImage>();
+    if (value.typeId() == QMetaType::QByteArray)
+        return QImage::fromData(value.toByteArray());
+    return {};
+}
+
+} // namespace
+
+ReportBuilder::ReportBuilder(const ReportTemplate &reportTemplate, const Environment &environment)
+    : m_template(reportTemplate)
+    , m_env(environment)
+{
+    if (!m_env.now.isValid())
+        m_env.now = QDateTime::currentDateTime();
+    collectBands();
+}
+
+ReportDocument ReportBuilder::build()
+{
+    m_pageCount = 0;
+    runPass();
+    if (m_template.usesPageCount()) {
+        m_pageCount = int(m_pages.size());
+        runPass();
+    }
+    ReportDocument doc;
+    doc.pages = m_pages;
+    return doc;
+}
+
+void ReportBuilder::collectBands()
+{
+    using T = ReportBand::Type;
+    const ReportBand *pendingHeader = nullptr;
+    const ReportBand *pendingDetailHeader = nullptr;
+    QList<const ReportBand *> pendingGroups;
+    auto firstOf = [](const ReportBand *&slot, const ReportBand &b) {
+        if (!slot)
+            slot = &b;
+    };
+    for (const ReportBand &b : m_template.bands) {
+        switch (b.type) {
+        case T::ReportTitle: firstOf(m_title, b); break;
+        case T::PageHeader: firstOf(m_pageHeader, b); break;
+        case T::PageFooter: firstOf(m_pageFooter, b); break;
+        case T::ReportSummary: firstOf(m_summary, b); break;
+        case T::MasterHeader: pendingHeader = &b; break;
+        case T::GroupHeader: pendingGroups.append(&b); break;
+        case T::MasterData: {
+            Section s;
+            s.header = pendingHeader;
+            s.groupHeaders = pendingGroups;
+            s.master = &b;
+            m_sections.append(s);
+            pendingHeader = nullptr;
+            pendingGroups.clear();
+            break;
+        }
+        case T::DetailHeader: pendingDetailHeader = &b; break;
+        case T::DetailData:
+            if (m_sections.isEmpty()) {
+                // A detail band with no master above it is walked on its own.
+                Section s;
+                s.master = &b;
+                m_sections.append(s);
+            } else {
+                m_sections.last().details.append({ pendingDetailHeader, &b, nullptr });
+            }
+            pendingDetailHeader = nullptr;
+            break;
+        case T::DetailFooter:
+            if (!m_sections.isEmpty() && !m_sections.last().details.isEmpty())
+                m_sections.last().details.last().footer = &b;
+            break;
+        case T::GroupFooter:
+            if (!m_sections.isEmpty())
+                m_sections.last().groupFooters.append(&b);
+            break;
+        case T::MasterFooter:
+            if (!m_sections.isEmpty())
+                m_sections.last().footer = &b;
+            break;
+        }
+    }
+}
+
+void ReportBuilder::runPass()
+{
+    m_pages.clear();
+    m_repeatedHeader = nullptr;
+    m_frozenSource = nullptr;
+    m_lineNumber = 0;
+    startPage();
+    for (const Section &s : m_sections)
+        printSection(s);
+    if (m_summary)
+        printBand(*m_summary);
+    finishPage();
+}
+
+void ReportBuilder::printSection(const Section &section)
+{
+    if (section.header) {
+        printBand(*section.header);
+        if (section.header->repeatOnEveryPage)
+            m_repeatedHeader = section.header;
+    }
+    const ReportBand &master = *section.master;
+    if (master.link.isEmpty()) {
+        m_lineNumber = 1;
+        printBand(master);
+        for (const Detail &d : section.details)
+            printDetail(d);
+    } else if (ReportDataSource *source = sourceOf(master.link)) {
+        const int levels = int(section.groupHeaders.size());
+        QStringList previous;
+        bool anyRow = false;
+        int row = 0;
+        for (source->first(); !source->eof(); source->next()) {
+            QStringList values;
+            for (const ReportBand *g : section.groupHeaders)
+                values.append(ReportExpression::evaluate(
+                    g->condition, [this](const QString &n) { return resolve(n); }, QString()));
+            int changed = anyRow ? levels : 0;
+            for (int i = 0; anyRow && i < levels; ++i) {
+                if (values.at(i) != previous.at(i)) {
+                    changed = i;
+                    break;
+                }
+            }
+            if (anyRow && changed < levels)
+                printGroupFooters(section, changed);
+            for (int i = changed; i < levels; ++i)
+                printBand(*section.groupHeaders.at(i));
+            m_lineNumber = ++row;
+            printBand(master);
+            for (const Detail &d : section.details)
+                printDetail(d);
+            m_lineNumber = row;
+            if (!section.groupFooters.isEmpty()) {
+                m_frozenRow.clear();
+                for (const QString &field : source->fieldNames())
+                    m_frozenRow.insert(field.toLower(), source->value(field));
+            }
+            previous = values;
+            anyRow = true;
+        }
+        if (anyRow)
+            printGroupFooters(section, 0);
+    }
+    m_repeatedHeader = nullptr;
+    if (section.footer)
+        printBand(*section.footer);
+}
+
+void ReportBuilder::printGroupFooters(const Section &section, int fromLevel)
+{
+    // Footers pair with headers from the inside out: the first footer closes the last header.
+    ReportDataSource *master = sourceOf(section.master->link);
+    const ReportDataSource *frozenBefore = m_frozenSource;
+    m_frozenSource = master;
+    const int levels = int(section.groupHeaders.size());
+    for (int level = levels - 1; level >= fromLevel; --level) {
+        const int footer = levels - 1 - level;
+        if (footer < section.groupFooters.size())
+            printBand(*section.groupFooters.at(footer));
+    }
+    m_frozenSource = frozenBefore;
+}
+
+void ReportBuilder::printDetail(const Detail &detail)
+{
+    const int masterLine = m_lineNumber;
+    ReportDataSource *source = nullptr;
+    if (!detail.data->link.isEmpty()) {
+        source = sourceOf(detail.data->link);
+        if (!source)
+            return;
+    }
+    if (detail.header)
+        printBand(*detail.header);
+    if (source) {
+        int row = 0;
+        for (source->first(); !source->eof(); source->next()) {
+            m_lineNumber = ++row;
+            printBand(*detail.data);
+        }
+    } else {
+        m_lineNumber = 1;
+        printBand(*detail.data);
+    }
+    m_lineNumber = masterLine;
+    if (detail.footer)
+        printBand(*detail.footer);
+}
+
+void ReportBuilder::printBand(const ReportBand &band)
+{
+    if (band.newPage && !m_pageFresh)
+        newPage();
+    Placement placement = layoutBand(band);
+    for (;;) {
+        const double available = m_bottom - m_y;
+        if (placement.height <= available + Epsilon) {
+            place(placement);
+            return;
+        }
+        const double fullPage = m_bottom - m_contentTop;
+        if (!m_pageFresh && placement.height <= fullPage + Epsilon) {
+            newPage();
+            placement = layoutBand(band);
+            continue;
+        }
+        if (m_pageFresh && available < 1) {
+            // The headers leave no room at all: print it anyway rather than loop for ever.
+            place(placement);
+            return;
+        }
+        // Taller than a page: print what fits here and go on with the rest on the next page.
+        double at = splitPoint(placement, available);
+        if (at < 1) {
+            if (!m_pageFresh) {
+                newPage();
+                placement = layoutBand(band);
+                continue;
+            }
+            at = available;
+        }
+        Placement head, tail;
+        split(placement, at, &head, &tail);
+        place(head);
+        newPage();
+        placement = tail;
+    }
+}
+
+void ReportBuilder::startPage()
+{
+    const ReportPageSetup &setup = m_template.page;
+    ReportPage page;
+    page.size = setup.pageSize();
+    m_pages.append(page);
+    m_y = setup.topMargin;
+    m_bottom = page.size.height() - setup.bottomMargin - (m_pageFooter ? m_pageFooter->height : 0);
+    if (m_pages.size() == 1 && m_title)
+        place(layoutBand(*m_title));
+    if (m_pageHeader)
+        place(layoutBand(*m_pageHeader));
+    if (m_repeatedHeader)
+        place(layoutBand(*m_repeatedHeader));
+    m_contentTop = m_y;
+    m_pageFresh = true;
+}
+
+void ReportBuilder::finishPage()
+{
+    if (!m_pageFooter)
+        return;
+    const Placement footer = layoutBand(*m_pageFooter);
+    m_y = m_pages.last().size.height() - m_template.page.bottomMargin - footer.height;
+    place(footer);
+}
+
+void ReportBuilder::newPage()
+{
+    finishPage();
+    startPage();
+}
+
+void ReportBuilder::place(const Placement &placement)
+{
+    QList<ReportPrimitive> &out = m_pages.last().primitives;
+    for (ReportPrimitive p : placement.items) {
+        p.translate(m_template.page.leftMargin, m_y);
+        out.append(p);
+    }
+    m_y += placement.height;
+    m_pageFresh = false;
+}
+
+ReportBuilder::Placement ReportBuilder::layoutBand(const ReportBand &band)
+{
+    struct Laid {
+        const ReportObject *object;
+        QString text;
+        QList<ReportTextLayout::Line> lines;
+        double needed = 0;   // height that shows all of the text
+    };
+    const auto resolver = [this](const QString &n) { return resolve(n); };
+    QList<Laid> laid;
+    double height = band.height;
+    for (const ReportObject &o : band.objects) {
+        Laid l{ &o, {}, {}, double(o.height) };
+        if (o.kind == ReportObject::Kind::Text) {
+            l.text = ReportExpression::evaluate(o.text, resolver, o.format);
+            l.lines = ReportTextLayout::layout(l.text, o.font(), o.width - 2 * ReportTextLayout::PaddingX,
+                                               o.wordWrap);
+            double content = 2 * ReportTextLayout::PaddingY;
+            for (const ReportTextLayout::Line &line : l.lines)
+                content += line.height;
+            if (o.stretch) {
+                l.needed = qMax<double>(o.height, content);
+                const double below = qMax(0, band.height - (o.y + o.height));
+                height = qMax(height, o.y + l.needed + below);
+            }
+        }
+        laid.append(l);
+    }
+    const double growth = height - band.height;
+
+    Placement placement;
+    placement.height = height;
+    for (const Laid &l : laid) {
+        const ReportObject &o = *l.object;
+        const double h = o.stretch ? qMax(l.needed, o.height + growth) : double(o.height);
+        ReportPrimitive p;
+        p.rect = QRectF(o.x, o.y, o.width, h);
+        p.color = o.color;
+        p.fill = o.fill;
+        p.frame = o.frame;
+        p.lineWidth = o.lineWidth;
+        switch (o.kind) {
+        case ReportObject::Kind::Text: {
+            if (l.text.isEmpty() && !o.fill.isValid() && !o.frame)
+                continue;
+            p.kind = ReportPrimitive::Kind::Text;
+            p.font = o.font();
+            p.hAlign = int(o.hAlign & Qt::AlignHorizontal_Mask);
+            double content = 0;
+            for (const ReportTextLayout::Line &line : l.lines)
+                content += line.height;
+            const double room = h - 2 * ReportTextLayout::PaddingY - content;
+            double y = o.y + ReportTextLayout::PaddingY;
+            if (room > 0 && (o.vAlign & Qt::AlignVCenter))
+                y += room / 2;
+            else if (room > 0 && (o.vAlign & Qt::AlignBottom))
+                y += room;
+            for (const ReportTextLayout::Line &line : l.lines) {
+                p.lines.append({ line.text,
+                                 QRectF(o.x + ReportTextLayout::PaddingX, y,
+                                        o.width - 2 * ReportTextLayout::PaddingX, line.height),
+                                 line.wrapped });
+                y += line.height;
+            }
+            break;
+        }
+        case ReportObject::Kind::Line:
+            p.kind = ReportPrimitive::Kind::Line;
+            p.line = QLineF(o.x, o.y, o.x + o.width, o.y + h);
+            break;
+        case ReportObject::Kind::Rect:
+            p.kind = ReportPrimitive::Kind::Rect;
+            break;
+        case ReportObject::Kind::Picture: {
+            QImage image;
+            if (o.source.trimmed().isEmpty()) {
+                image = QImage::fromData(o.imageData);
+            } else {
+                const QStringList names = ReportExpression::names(o.source);
+                image = pictureFrom(resolve(names.isEmpty() ? o.source.trimmed() : names.first()));
+            }
+            if (image.isNull())
+                continue;
+            p.kind = ReportPrimitive::Kind::Image;
+            p.image = image;
+            p.fit = int(o.fit);
+            break;
+        }
+        }
+        placement.items.append(p);
+    }
+    return placement;
+}
+
+double ReportBuilder::splitPoint(const Placement &placement, double available)
+{
+    // Move the cut up until it runs between the lines of every text and above every picture
+    // it would otherwise cross; each move may cross something new, so repeat until it holds.
+    double at = available;
+    for (bool moved = true; moved && at >= 1;) {
+        moved = false;
+        for (const ReportPrimitive &p : placement.items) {
+            if (p.rect.top() >= at - Epsilon || p.rect.bottom() <= at + Epsilon)
+                continue;
+            double limit = at;
+            if (p.kind == ReportPrimitive::Kind::Image) {
+                limit = p.rect.top();
+            } else if (p.kind == ReportPrimitive::Kind::Text) {
+                for (const ReportPrimitive::TextLine &l : p.lines) {
+                    if (l.rect.top() < at - Epsilon && l.rect.bottom() > at + Epsilon)
+                        limit = l.rect.top();
+                }
+            }
+            if (limit < at - Epsilon) {
+                at = limit;
+                moved = true;
+            }
+        }
+    }
+    return at;
+}
+
+void ReportBuilder::split(const Placement &whole, double at, Placement *head, Placement *tail)
+{
+    head->height = at;
+    tail->height = whole.height - at;
+    for (const ReportPrimitive &p : whole.items) {
+        if (p.rect.bottom() <= at + Epsilon) {
+            head->items.append(p);
+            continue;
+        }
+        if (p.rect.top() >= at - Epsilon) {
+            ReportPrimitive moved = p;
+            moved.translate(0, -at);
+            tail->items.append(moved);
+            continue;
+        }
+        ReportPrimitive top = p;
+        ReportPrimitive bottom = p;
+        top.rect.setBottom(at);
+        bottom.rect.setTop(at);
+        switch (p.kind) {
+        case ReportPrimitive::Kind::Text:
+            top.lines.clear();
+            bottom.lines.clear();
+            for (const ReportPrimitive::TextLine &l : p.lines)
+                (l.rect.bottom() <= at + Epsilon ? top.lines : bottom.lines).append(l);
+            // The cut edge of a framed text stays open, as on a continued form.
+            top.frame &= ~ReportObject::FrameBottom;
+            bottom.frame &= ~ReportObject::FrameTop;
+            break;
+        case ReportPrimitive::Kind::Line:
+            if (isVerticalLine(p)) {
+                const double y1 = qMin(p.line.y1(), p.line.y2());
+                const double y2 = qMax(p.line.y1(), p.line.y2());
+                top.line = QLineF(p.line.x1(), y1, p.line.x1(), at);
+                bottom.line = QLineF(p.line.x1(), at, p.line.x1(), y2);
+            } else {
+                head->items.append(p);
+                continue;
+            }
+            break;
+        case ReportPrimitive::Kind::Rect:
+            break;
+        case ReportPrimitive::Kind::Image:
+            // Only a forced cut gets here: the picture stays whole where it starts.
+            head->items.append(p);
+            continue;
+        }
+        head->items.append(top);
+        bottom.translate(0, -at);
+        tail->items.append(bottom);
+    }
+}
+
+ReportDataLink *ReportBuilder::linkNamed(const QString &name) const
+{
+    for (ReportDataLink *l : m_env.links) {
+        if (l && l->name().compare(name, Qt::CaseInsensitive) == 0)
+            return l;
+    }
+    return nullptr;
+}
+
+ReportDataSource *ReportBuilder::sourceOf(const QString &linkName) const
+{
+    const ReportDataLink *l = linkNamed(linkName);
+    return l ? l->source() : nullptr;
+}
+
+QVariant ReportBuilder::resolve(const QString &name) const
+{
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot > 0) {
+        if (const ReportDataLink *l = linkNamed(name.left(dot))) {
+            const QString field = name.mid(dot + 1).trimmed();
+            const ReportDataSource *source = l->source();
+            if (!source)
+                return {};
+            if (source == m_frozenSource)
+                return m_frozenRow.value(field.toLower());
+            return source->value(field);
+        }
+    }
+    if (name == ReportExpression::PageNumberName)
+        return int(m_pages.size());
+    if (name == ReportExpression::PageCountName)
+        return m_pageCount > 0 ? m_pageCount : int(m_pages.size());
+    if (name == ReportExpression::DateName)
+        return m_env.now.date();
+    if (name == ReportExpression::TimeName)
+        return m_env.now.time().toString(QStringLiteral("hh:mm:ss"));
+    if (name == ReportExpression::LineNumberName)
+        return m_lineNumber;
+    return m_env.variables ? m_env.variables(name) : QVariant();
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "report_document.h"
+#include "report_expression.h"
+#include "report_template.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QVariant>
+
+class ReportDataLink;
+class ReportDataSource;
+
+// Builds the pages of a template from the data behind its links.
+//
+// Each data band walks its link's source with the source's own first()/next(), so the source's
+// filter applies and whatever it does on each move happens for each row; a detail band starts
+// again from its first row after each master row. Links that no band walks are read at their
+// current row. Bands that do not fit go to a new page; a band taller than a page (a long
+// stretched memo) is split between lines and continues on the next. When a text asks for the
+// page count, the pages are built twice, the second time knowing the count.
+class ReportBuilder {
+public:
+    struct Environment {
+        QList<ReportDataLink *> links;
+        // Answers the variables that are neither fields nor built in; an invalid QVariant
+        // (or no resolver) prints nothing.
+        ReportExpression::Resolver variables;
+        QDateTime now;
+    };
+
+    ReportBuilder(const ReportTemplate &reportTemplate, const Environment &environment);
+    ReportDocument build();
+
+private:
+    // What a band comes to for the current row: its height and its primitives, relative to
+    // the band's top-left corner.
+    struct Placement {
+        double height = 0;
+        QList<ReportPrimitive> items;
+    };
+    struct Detail {
+        const ReportBand *header = nullptr;
+        const ReportBand *data = nullptr;
+        const ReportBand *footer = nullptr;
+    };
+    struct Section {
+        const ReportBand *header = nullptr;
+        QList<const ReportBand *> groupHeaders;
+        const ReportBand *master = nullptr;
+        QList<Detail> details;
+        QList<const ReportBand *> groupFooters;
+        const ReportBand *footer = nullptr;
+    };
+
+    void collectBands();
+    void runPass();
+    void printSection(const Section &section);
+    void printDetail(const Detail &detail);
+    void printGroupFooters(const Section &section, int fromLevel);
+    void printBand(const ReportBand &band);
+    void startPage();
+    void finishPage();
+    void newPage();
+    void place(const Placement &placement);
+    Placement layoutBand(const ReportBand &band);
+    QVariant resolve(const QString &name) const;
+    ReportDataSource *sourceOf(const QString &linkName) const;
+    ReportDataLink *linkNamed(const QString &name) const;
+    static double splitPoint(const Placement &placement, double available);
+    static void split(const Placement &whole, double at, Placement *head, Placement *tail);
+
+    const ReportTemplate &m_template;
+    Environment m_env;
+
+    const ReportBand *m_title = nullptr;
+    const ReportBand *m_pageHeader = nullptr;
+    const ReportBand *m_pageFooter = nullptr;
+    const ReportBand *m_summary = nullptr;
+    QList<Section> m_sections;
+
+    QList<ReportPage> m_pages;
+    int m_pageCount = 0;         // known in the second pass
+    double m_y = 0;              // where the next band goes on the current page
+    double m_contentTop = 0;     // below the headers of the current page
+    double m_bottom = 0;         // above the page footer
+    bool m_pageFresh = true;     // nothing but headers on the current page yet
+    const ReportBand *m_repeatedHeader = nullptr;
+    int m_lineNumber = 0;
+    // While group footers print, the source of the master stands on the next group's first
+    // row; the footers read the last row of their own group from this copy.
+    const ReportDataSource *m_frozenSource = nullptr;
+    QHash<QString, QVariant> m_frozenRow;
+};

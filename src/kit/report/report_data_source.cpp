@@ -1,0 +1,3 @@
+#include "report_data_source.h"
+
+ReportDataSource::~ReportDataSource() = default;

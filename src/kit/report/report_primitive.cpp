@@ -1,0 +1,53 @@
+#include "report_primitive.h"
+
+QString ReportPrimitive::text() const
+{
+    QString out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        out += lines.at(i).text;
+        if (i + 1 < lines.size() && !lines.at(i).wrapped)
+            out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+void ReportPrimitive::translate(double dx, double dy)
+{
+    rect.translate(dx, dy);
+    line.translate(dx, dy);
+    for (TextLine &l : lines)
+        l.rect.translate(dx, dy);
+}
+
+QDataStream &operator<<(QDataStream &out, const ReportPrimitive &p)
+{
+    out << qint32(p.kind) << p.rect << p.line << qint32(p.lines.size());
+    for (const ReportPrimitive::TextLine &l : p.lines)
+        out << l.text << l.rect << l.wrapped;
+    out << p.font << p.color << p.fill << qint32(p.hAlign) << qint32(p.frame) << p.lineWidth
+        << p.image << qint32(p.fit);
+    return out;
+}
+
+QDataStream &operator>>(QDataStream &in, ReportPrimitive &p)
+{
+    qint32 kind = 0, lineCount = 0;
+    in >> kind >> p.rect >> p.line >> lineCount;
+    if (kind < 0 || kind > qint32(ReportPrimitive::Kind::Image) || lineCount < 0) {
+        in.setStatus(QDataStream::ReadCorruptData);
+        return in;
+    }
+    p.kind = ReportPrimitive::Kind(kind);
+    p.lines.clear();
+    for (qint32 i = 0; i < lineCount && in.status() == QDataStream::Ok; ++i) {
+        ReportPrimitive::TextLine l;
+        in >> l.text >> l.rect >> l.wrapped;
+        p.lines.append(l);
+    }
+    qint32 hAlign = 0, frame = 0, fit = 0;
+    in >> p.font >> p.color >> p.fill >> hAlign >> frame >> p.lineWidth >> p.image >> fit;
+    p.hAlign = hAlign;
+    p.frame = frame;
+    p.fit = fit;
+    return in;
+}

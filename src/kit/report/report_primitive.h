@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QDataStream>
+#include <QFont>
+#include <QImage>
+#include <QLineF>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+// One positioned piece of a built page. Coordinates are tenths of a millimetre from the
+// page's top-left corner; fonts carry their size in points.
+struct ReportPrimitive {
+    enum class Kind { Text, Line, Rect, Image };
+    // Text is laid out once, when the page is built, so that screen, printer and PDF show the
+    // same line breaks and a split text keeps exactly its own lines.
+    struct TextLine {
+        QString text;
+        QRectF rect;
+        bool wrapped = false;   // the next line goes on with the same paragraph
+    };
+
+    Kind kind = Kind::Text;
+    QRectF rect;
+    QLineF line;             // Line
+    QList<TextLine> lines;   // Text
+    QFont font;
+    QColor color = QColor(Qt::black);
+    QColor fill;             // invalid: transparent
+    int hAlign = Qt::AlignLeft;
+    int frame = 0;           // ReportObject::FrameSide flags
+    double lineWidth = 2;
+    QImage image;            // Image
+    int fit = 0;             // ReportObject::Fit
+
+    // The text as written: wrapped lines joined again, paragraphs separated by line breaks.
+    QString text() const;
+    void translate(double dx, double dy);
+};
+
+QDataStream &operator<<(QDataStream &out, const ReportPrimitive &p);
+QDataStream &operator>>(QDataStream &in, ReportPrimitive &p);

@@ -1,0 +1,584 @@
+#include "biff8_parser.h"
+
+#include "excel_date.h"
+#include "number_format.h"
+#include "sheet_error.h"
+
+#include <QHash>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+enum RecordType : quint16 {
+    BofRecord = 0x0809, EofRecord = 0x000A, ContinueRecord = 0x003C, FilePassRecord = 0x002F,
+    DateModeRecord = 0x0022, FormatRecord = 0x041E, XfRecord = 0x00E0, Window1Record = 0x003D,
+    BoundSheetRecord = 0x0085, SstRecord = 0x00FC,
+    Window2Record = 0x023E, LabelSstRecord = 0x00FD, LabelRecord = 0x0204, RStringRecord = 0x00D6,
+    RkRecord = 0x027E, MulRkRecord = 0x00BD, NumberRecord = 0x0203, FormulaRecord = 0x0006,
+    StringRecord = 0x0207, BlankRecord = 0x0201, MulBlankRecord = 0x00BE, BoolErrRecord = 0x0205
+};
+
+constexpr quint16 Biff8Version = 0x0600;
+constexpr quint16 GlobalsType = 0x0005;
+constexpr quint16 WorksheetType = 0x0010;
+constexpr int MaxColumns = 256;
+
+quint16 u16(const uchar *p) { return qFromLittleEndian<quint16>(p); }
+quint32 u32(const uchar *p) { return qFromLittleEndian<quint32>(p); }
+
+[[noreturn]] void damaged() { throw SheetError(SheetError::Damaged); }
+
+struct Record {
+    quint16 type = 0;
+    quint16 size = 0;
+    const uchar *data = nullptr;
+};
+
+struct Segment {
+    const uchar *data;
+    quint32 size;
+};
+
+// Reads across a record and its CONTINUE records. Character data split over a CONTINUE starts
+// again with an option byte that says whether the rest is one byte or two bytes per character.
+class SegmentReader {
+public:
+    explicit SegmentReader(std::vector<Segment> segments) : m_segments(std::move(segments)) {}
+
+    bool atEnd()
+    {
+        settle();
+        return m_index >= m_segments.size();
+    }
+
+    quint8 u8()
+    {
+        settle();
+        if (m_index >= m_segments.size())
+            damaged();
+        return m_segments[m_index].data[m_offset++];
+    }
+    quint16 u16() { const quint16 lo = u8(); return quint16(lo | (u8() << 8)); }
+    quint32 u32() { const quint32 lo = u16(); return lo | (quint32(u16()) << 16); }
+
+    void skip(quint64 count)
+    {
+        while (count > 0) {
+            settle();
+            if (m_index >= m_segments.size())
+                damaged();
+            const quint32 part = quint32(qMin<quint64>(count, m_segments[m_index].size - m_offset));
+            m_offset += part;
+            count -= part;
+        }
+    }
+
+    // count characters, one byte each (Latin-1) or two bytes each (UTF-16LE).
+    QString chars(quint32 count, bool wide)
+    {
+        QString result;
+        bool first = true;
+        while (count > 0) {
+            if (m_index < m_segments.size() && m_offset >= m_segments[m_index].size) {
+                ++m_index;
+                m_offset = 0;
+                if (m_index >= m_segments.size())
+                    damaged();
+                if (m_segments[m_index].size == 0)
+                    damaged();
+                wide = m_segments[m_index].data[m_offset++] & 0x01;
+            }
+            if (m_index >= m_segments.size())
+                damaged();
+            const Segment &segment = m_segments[m_index];
+            const quint32 width = wide ? 2 : 1;
+            const quint32 available = (segment.size - m_offset) / width;
+            if (available == 0)
+                damaged();   // half a character before the end of a record
+            const quint32 part = qMin(count, available);
+            const uchar *p = segment.data + m_offset;
+            QString piece;
+            if (wide) {
+                piece.resize(part);
+                qFromLittleEndian<quint16>(p, part, piece.data());
+            } else {
+                piece = QString::fromLatin1(reinterpret_cast<const char *>(p), part);
+            }
+            if (first)
+                result = std::move(piece);
+            else
+                result += piece;
+            first = false;
+            m_offset += part * width;
+            count -= part;
+        }
+        return result;
+    }
+
+    // An XLUnicodeString: 16-bit length, option byte, characters.
+    QString unicodeString()
+    {
+        const quint16 length = u16();
+        return chars(length, u8() & 0x01);
+    }
+
+    // An XLUnicodeRichExtendedString of the shared-string table.
+    QString richExtendedString()
+    {
+        const quint16 length = u16();
+        const quint8 options = u8();
+        const quint16 runs = (options & 0x08) ? u16() : 0;
+        const quint32 extSize = (options & 0x04) ? u32() : 0;
+        QString text = chars(length, options & 0x01);
+        skip(quint64(runs) * 4 + extSize);
+        return text;
+    }
+
+private:
+    void settle()
+    {
+        while (m_index < m_segments.size() && m_offset >= m_segments[m_index].size) {
+            ++m_index;
+            m_offset = 0;
+        }
+    }
+
+    std::vector<Segment> m_segments;
+    size_t m_index = 0;
+    quint32 m_offset = 0;
+};
+
+struct XfFormat {
+    int id = 0;
+    QString code;
+    NumberFormat::Category category = NumberFormat::Plain;
+};
+
+struct SheetEntry {
+    quint32 offset;
+    int boundIndex;   // position among all sheets, as the active-sheet index counts
+    bool worksheet;
+    QString name;
+};
+
+class Parser {
+public:
+    explicit Parser(const QByteArray &stream)
+        : m_data(reinterpret_cast<const uchar *>(stream.constData())), m_size(quint32(stream.size()))
+    {
+    }
+
+    Workbook parse();
+
+private:
+    bool next(quint32 &pos, quint32 end, Record &record) const;
+    SegmentReader continued(const Record &record, quint32 &pos, quint32 end) const;
+    void readGlobals(quint32 &pos);
+    void readSharedStrings(const Record &record, quint32 &pos);
+    bool readSheet(const SheetEntry &entry, quint32 end, Sheet &sheet, bool &selected);
+    const XfFormat &format(quint16 xf) const { return xf < m_xfs.size() ? m_xfs[xf] : m_general; }
+    Cell numberCell(double value, quint16 xf) const;
+    static void checkColumn(quint16 column)
+    {
+        if (column >= MaxColumns)
+            damaged();
+    }
+
+    const uchar *m_data;
+    quint32 m_size;
+    bool m_mode1904 = false;
+    int m_activeTab = -1;
+    QHash<int, QString> m_formatCodes;
+    std::vector<int> m_xfFormatIds;
+    std::vector<XfFormat> m_xfs;
+    XfFormat m_general;
+    std::vector<QString> m_strings;
+    std::vector<SheetEntry> m_sheets;
+};
+
+bool Parser::next(quint32 &pos, quint32 end, Record &record) const
+{
+    if (pos >= end)
+        return false;
+    if (end - pos < 4)
+        damaged();
+    record.type = u16(m_data + pos);
+    record.size = u16(m_data + pos + 2);
+    if (end - pos - 4 < record.size)
+        damaged();
+    record.data = m_data + pos + 4;
+    pos += 4 + record.size;
+    return true;
+}
+
+SegmentReader Parser::continued(const Record &record, quint32 &pos, quint32 end) const
+{
+    std::vector<Segment> segments{{record.data, record.size}};
+    while (end - pos >= 4 && u16(m_data + pos) == ContinueRecord) {
+        Record more;
+        next(pos, end, more);
+        segments.push_back({more.data, more.size});
+    }
+    return SegmentReader(std::move(segments));
+}
+
+Workbook Parser::parse()
+{
+    if (m_size < 8)
+        throw SheetError(SheetError::NotExcel);
+    const quint16 firstType = u16(m_data);
+    if (firstType == 0x0009 || firstType == 0x0209 || firstType == 0x0409)
+        throw SheetError(SheetError::OldFormat);   // BIFF2 to BIFF4
+    if (firstType != BofRecord)
+        throw SheetError(SheetError::NotExcel);
+    quint32 pos = 0;
+    Record bof;
+    next(pos, m_size, bof);
+    if (bof.size < 4)
+        damaged();
+    if (u16(bof.data) != Biff8Version)
+        throw SheetError(SheetError::OldFormat);   // BIFF5 and BIFF7
+    if (u16(bof.data + 2) != GlobalsType)
+        damaged();
+
+    readGlobals(pos);
+    const quint32 globalsEnd = pos;
+
+    // Each format's category once, however many XF records share it.
+    QHash<int, NumberFormat::Category> categories;
+    m_xfs.reserve(m_xfFormatIds.size());
+    for (int id : m_xfFormatIds) {
+        XfFormat xf;
+        xf.id = id;
+        xf.code = m_formatCodes.value(id);
+        auto known = categories.constFind(id);
+        if (known == categories.constEnd())
+            known = categories.insert(id, NumberFormat::category(id, xf.code));
+        xf.category = known.value();
+        m_xfs.push_back(std::move(xf));
+    }
+
+    // Each sheet's records run from its offset to the next sheet's; sheets that share or
+    // overlap an offset would make the reading of a hostile file quadratic.
+    std::vector<quint32> offsets;
+    for (const SheetEntry &entry : m_sheets) {
+        if (entry.offset < globalsEnd || entry.offset >= m_size)
+            damaged();
+        offsets.push_back(entry.offset);
+    }
+    std::sort(offsets.begin(), offsets.end());
+    if (std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end())
+        damaged();
+
+    Workbook workbook;
+    workbook.setDateMode1904(m_mode1904);
+    int activeSheet = -1;
+    int selectedSheet = -1;
+    for (const SheetEntry &entry : m_sheets) {
+        if (!entry.worksheet)
+            continue;
+        const auto after = std::upper_bound(offsets.begin(), offsets.end(), entry.offset);
+        const quint32 end = after == offsets.end() ? m_size : *after;
+        Sheet sheet(entry.name);
+        bool selected = false;
+        if (!readSheet(entry, end, sheet, selected))
+            continue;
+        if (entry.boundIndex == m_activeTab)
+            activeSheet = workbook.sheetCount();
+        if (selected && selectedSheet < 0)
+            selectedSheet = workbook.sheetCount();
+        workbook.addSheet(std::move(sheet));
+    }
+    if (workbook.sheetCount() == 0)
+        throw SheetError(SheetError::NoSheets);
+    // WINDOW1 names the active tab; without it, the sheet whose window is marked as shown.
+    workbook.setActiveSheet(activeSheet >= 0 ? activeSheet : qMax(selectedSheet, 0));
+    return workbook;
+}
+
+void Parser::readGlobals(quint32 &pos)
+{
+    Record record;
+    while (next(pos, m_size, record)) {
+        switch (record.type) {
+        case EofRecord:
+            return;
+        case FilePassRecord:
+            throw SheetError(SheetError::Encrypted);
+        case DateModeRecord:
+            if (record.size >= 2)
+                m_mode1904 = u16(record.data) == 1;
+            break;
+        case FormatRecord: {
+            if (record.size < 2)
+                damaged();
+            const int id = u16(record.data);
+            const Record rest{record.type, quint16(record.size - 2), record.data + 2};
+            m_formatCodes.insert(id, continued(rest, pos, m_size).unicodeString());
+            break;
+        }
+        case XfRecord:
+            if (record.size < 4)
+                damaged();
+            m_xfFormatIds.push_back(u16(record.data + 2));
+            break;
+        case Window1Record:
+            if (record.size >= 12)
+                m_activeTab = u16(record.data + 10);
+            break;
+        case BoundSheetRecord: {
+            if (record.size < 6)
+                damaged();
+            SheetEntry entry;
+            entry.offset = u32(record.data);
+            entry.worksheet = record.data[5] == 0;
+            entry.boundIndex = int(m_sheets.size());
+            const Record rest{record.type, quint16(record.size - 6), record.data + 6};
+            SegmentReader name = continued(rest, pos, m_size);
+            const quint8 length = name.u8();
+            entry.name = name.chars(length, name.u8() & 0x01);
+            m_sheets.push_back(std::move(entry));
+            break;
+        }
+        case SstRecord:
+            readSharedStrings(record, pos);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void Parser::readSharedStrings(const Record &record, quint32 &pos)
+{
+    if (record.size < 8)
+        damaged();
+    const quint32 unique = u32(record.data + 4);
+    const Record rest{record.type, quint16(record.size - 8), record.data + 8};
+    quint32 before = pos;
+    SegmentReader reader = continued(rest, pos, m_size);
+    // Every string takes at least three bytes: never reserve more than the data can hold.
+    m_strings.reserve(qMin<quint64>(unique, (quint64(pos - before) + rest.size) / 3));
+    // Some writers count more strings than they write; the cells' indexes are checked instead.
+    while (m_strings.size() < unique && !reader.atEnd())
+        m_strings.push_back(reader.richExtendedString());
+}
+
+Cell Parser::numberCell(double value, quint16 xf) const
+{
+    const XfFormat &f = format(xf);
+    if (f.category == NumberFormat::Date || f.category == NumberFormat::Time
+        || f.category == NumberFormat::DateTime) {
+        // A time of day reads the same in both date systems: on day 0 of the 1900 one.
+        const bool timeOfDay = f.category == NumberFormat::Time && value >= 0 && value < 1;
+        const QDateTime date = ExcelDate::fromSerial(value, m_mode1904 && !timeOfDay);
+        if (date.isValid())
+            return Cell::dateTime(date, f.id, f.code);
+    }
+    return Cell::number(value, f.id, f.code);
+}
+
+double rkValue(quint32 rk)
+{
+    double value;
+    if (rk & 0x02) {
+        value = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&value, &bits, sizeof value);
+    }
+    return (rk & 0x01) ? value / 100 : value;
+}
+
+QString errorText(quint8 code)
+{
+    switch (code) {
+    case 0x00: return QStringLiteral("#NULL!");
+    case 0x07: return QStringLiteral("#DIV/0!");
+    case 0x0F: return QStringLiteral("#VALUE!");
+    case 0x17: return QStringLiteral("#REF!");
+    case 0x1D: return QStringLiteral("#NAME?");
+    case 0x24: return QStringLiteral("#NUM!");
+    default: return QStringLiteral("#N/A");
+    }
+}
+
+bool Parser::readSheet(const SheetEntry &entry, quint32 end, Sheet &sheet, bool &selected)
+{
+    quint32 pos = entry.offset;
+    Record record;
+    if (!next(pos, end, record) || record.type != BofRecord || record.size < 4
+        || u16(record.data) != Biff8Version)
+        damaged();
+    if (u16(record.data + 2) != WorksheetType)
+        return false;   // a chart or macro sheet listed as a worksheet
+
+    int depth = 0;            // inside an embedded chart's BOF..EOF
+    int formulaRow = -1;      // a formula whose text result follows in a STRING record
+    int formulaColumn = -1;
+    quint16 formulaXf = 0;
+    while (next(pos, end, record)) {
+        const uchar *d = record.data;
+        if (record.type == BofRecord) {
+            ++depth;
+            continue;
+        }
+        if (record.type == EofRecord) {
+            if (depth-- == 0)
+                return true;
+            continue;
+        }
+        if (depth > 0)
+            continue;
+        switch (record.type) {
+        case LabelSstRecord: {
+            if (record.size < 10)
+                damaged();
+            checkColumn(u16(d + 2));
+            const quint32 index = u32(d + 6);
+            if (index >= m_strings.size())
+                damaged();
+            const XfFormat &f = format(u16(d + 4));
+            sheet.setCell(u16(d), u16(d + 2), Cell::text(m_strings[index], f.id, f.code));
+            break;
+        }
+        case NumberRecord:
+            if (record.size < 14)
+                damaged();
+            checkColumn(u16(d + 2));
+            double value;
+            std::memcpy(&value, d + 6, sizeof value);
+            value = qFromLittleEndian(value);
+            sheet.setCell(u16(d), u16(d + 2), numberCell(value, u16(d + 4)));
+            break;
+        case RkRecord:
+            if (record.size < 10)
+                damaged();
+            checkColumn(u16(d + 2));
+            sheet.setCell(u16(d), u16(d + 2), numberCell(rkValue(u32(d + 6)), u16(d + 4)));
+            break;
+        case MulRkRecord: {
+            if (record.size < 12)
+                damaged();
+            const quint16 row = u16(d);
+            const int first = u16(d + 2);
+            const int count = (record.size - 6) / 6;
+            if (first + count > MaxColumns)
+                damaged();
+            for (int i = 0; i < count; ++i) {
+                const uchar *item = d + 4 + 6 * i;
+                sheet.setCell(row, first + i, numberCell(rkValue(u32(item + 2)), u16(item)));
+            }
+            break;
+        }
+        case LabelRecord:
+        case RStringRecord: {
+            if (record.size < 8)
+                damaged();
+            checkColumn(u16(d + 2));
+            const Record rest{record.type, quint16(record.size - 6), d + 6};
+            const QString text = continued(rest, pos, end).unicodeString();
+            const XfFormat &f = format(u16(d + 4));
+            sheet.setCell(u16(d), u16(d + 2), Cell::text(text, f.id, f.code));
+            break;
+        }
+        case FormulaRecord: {
+            if (record.size < 20)
+                damaged();
+            const quint16 row = u16(d);
+            const quint16 column = u16(d + 2);
+            const quint16 xf = u16(d + 4);
+            checkColumn(column);
+            formulaRow = -1;
+            if (d[12] == 0xFF && d[13] == 0xFF) {
+                const XfFormat &f = format(xf);
+                switch (d[6]) {
+                case 0:   // text, in the STRING record that follows
+                    formulaRow = row;
+                    formulaColumn = column;
+                    formulaXf = xf;
+                    sheet.setCell(row, column, Cell::text(QString(), f.id, f.code));
+                    break;
+                case 1:
+                    sheet.setCell(row, column, Cell::boolean(d[8] != 0, f.id, f.code));
+                    break;
+                case 2:
+                    sheet.setCell(row, column, Cell::text(errorText(d[8]), f.id, f.code));
+                    break;
+                default:   // an empty text
+                    sheet.setCell(row, column, Cell::text(QString(), f.id, f.code));
+                    break;
+                }
+            } else {
+                double value;
+                std::memcpy(&value, d + 6, sizeof value);
+                sheet.setCell(row, column, numberCell(qFromLittleEndian(value), xf));
+            }
+            break;
+        }
+        case StringRecord: {
+            const QString text = continued(record, pos, end).unicodeString();
+            if (formulaRow >= 0) {
+                const XfFormat &f = format(formulaXf);
+                sheet.setCell(formulaRow, formulaColumn, Cell::text(text, f.id, f.code));
+                formulaRow = -1;
+            }
+            break;
+        }
+        case BoolErrRecord: {
+            if (record.size < 8)
+                damaged();
+            checkColumn(u16(d + 2));
+            const XfFormat &f = format(u16(d + 4));
+            sheet.setCell(u16(d), u16(d + 2),
+                          d[7] ? Cell::text(errorText(d[6]), f.id, f.code)
+                               : Cell::boolean(d[6] != 0, f.id, f.code));
+            break;
+        }
+        case BlankRecord: {
+            if (record.size < 6)
+                damaged();
+            checkColumn(u16(d + 2));
+            const XfFormat &f = format(u16(d + 4));
+            if (f.id != 0)
+                sheet.setCell(u16(d), u16(d + 2), Cell::blank(f.id, f.code));
+            break;
+        }
+        case MulBlankRecord: {
+            if (record.size < 8)
+                damaged();
+            const quint16 row = u16(d);
+            const int first = u16(d + 2);
+            const int count = (record.size - 6) / 2;
+            if (first + count > MaxColumns)
+                damaged();
+            for (int i = 0; i < count; ++i) {
+                const XfFormat &f = format(u16(d + 4 + 2 * i));
+                if (f.id != 0)
+                    sheet.setCell(row, first + i, Cell::blank(f.id, f.code));
+            }
+            break;
+        }
+        case Window2Record:
+            if (record.size >= 2 && (u16(d) & 0x0400))
+                selected = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;   // a sheet cut off before its EOF keeps what it holds
+}
+
+} // namespace
+
+Workbook Biff8Parser::parse(const QByteArray &stream)
+{
+    if (quint64(stream.size()) > 0xFFFFFFFFull)
+        throw SheetError(SheetError::Damaged);
+    return Parser(stream).parse();
+}

@@ -1,0 +1,325 @@
+#include "memory_source.h"
+#include "report_builder.h"
+#include "report_expression.h"
+#include "report_test_helpers.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using T = ReportBand::Type;
+
+class TstReportBuilder : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void expressions_data();
+    void expressions();
+    void masterPrintsOnlyItsOwnDetails();
+    void linksOnOneDatasetFollowItsOrderAndFilter();
+    void rowsSpreadOverPagesWithPageCount();
+    void memoTallerThanAPageContinues();
+    void groupFootersReadTheirOwnGroup();
+    void variablesAnsweredByTheRightObject();
+    void missingTemplateShowsNothingAndForgetsThePrevious();
+    void pictureFieldGivesAnImageOfItsSize();
+};
+
+void TstReportBuilder::expressions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("field and variable") << "[L.Name] of [dwmc]" << "" << "张三 of 总公司";
+    QTest::newRow("field name ignores case") << "[L.NAME]" << "" << "张三";
+    QTest::newRow("variable names are exact") << "<[DWMC]>" << "" << "<>";
+    QTest::newRow("unknown link prints empty") << "<[X.Name]>" << "" << "<>";
+    QTest::newRow("literal bracket") << "[[L.Name] [[x]" << "" << "[L.Name] [x]";
+    QTest::newRow("unclosed bracket stays") << "a[b" << "" << "a[b";
+    QTest::newRow("iso date text with date format") << "[L.Born]" << "yyyy年MM月dd日" << "1980年03月07日";
+    QTest::newRow("date without format") << "[L.Joined]" << "" << "2001-09-01";
+    QTest::newRow("grouped number") << "[L.Pay]" << "#,##0.00" << "1,234,567.50";
+    QTest::newRow("number with text around") << "[L.Pay]" << "¥0.0元" << "¥1234567.5元";
+    QTest::newRow("negative rounds to zero") << "[L.Small]" << "0.0" << "0.0";
+    QTest::newRow("text under number format") << "[L.Name]" << "0.00" << "张三";
+    QTest::newRow("blob prints nothing") << "<[L.Blob]>" << "" << "<>";
+}
+
+void TstReportBuilder::expressions()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    MemorySource source({ "Name", "Born", "Joined", "Pay", "Small", "Blob" },
+                        { { QStringLiteral("张三"), QStringLiteral("1980-03-07"), QDate(2001, 9, 1), 1234567.5,
+                            -0.01, QByteArray("\xff\xd8") } });
+    ReportDataLink link(QStringLiteral("L"));
+    link.setSource(&source);
+    ReportTemplate t;
+    t.bands = { band(T::ReportTitle, 100, {}, { textObject(0, 0, 1800, 100, text) }) };
+    t.bands[0].objects[0].format = format;
+    ReportBuilder::Environment env;
+    env.links = { &link };
+    env.variables = [](const QString &name) {
+        return name == QLatin1String("dwmc") ? QVariant(QStringLiteral("总公司")) : QVariant();
+    };
+    const ReportDocument doc = ReportBuilder(t, env).build();
+    QCOMPARE(documentTexts(doc), QStringList{ expected });
+}
+
+void TstReportBuilder::masterPrintsOnlyItsOwnDetails()
+{
+    // The window's after-scroll handler filters the work history to the current staff member.
+    MemorySource staff({ "Id", "XM" }, { { "1", "甲" }, { "2", "乙" }, { "3", "丙" } });
+    MemorySource history({ "StafferId", "Item" },
+                         { { "2", "乙-a" }, { "1", "甲-a" }, { "3", "丙-a" }, { "1", "甲-b" }, { "3", "丙-b" } });
+    staff.afterScroll = [&] {
+        const QVariant id = staff.value(QStringLiteral("id"));
+        history.setFilter([id](const QVariantList &row) { return row.at(0) == id; });
+    };
+    history.moveTo(4);   // left somewhere in the middle: the report starts each list from its first row
+    TestLinks links;
+    links["MyRMDBDataSet"]->setSource(&staff);
+    links["gzjlRMDBDataSet"]->setSource(&history);
+    Report report(QStringLiteral("MyRMReport"));
+    links.addTo(report);
+    ReportTemplate t;
+    t.bands = { band(T::MasterData, 60, "MyRMDBDataSet", { textObject(0, 0, 600, 60, "M [MyRMDBDataSet.XM]") }),
+                band(T::DetailHeader, 60, {}, { textObject(0, 0, 600, 60, "head") }),
+                band(T::DetailData, 60, "gzjlRMDBDataSet", { textObject(100, 0, 600, 60, "[行号]. [gzjlRMDBDataSet.Item]") }) };
+    report.setReportTemplate(t);
+
+    const ReportDocument doc = report.prepareReport();
+    QCOMPARE(documentTexts(doc), (QStringList{ "M 甲", "head", "1. 甲-a", "2. 甲-b",
+                                               "M 乙", "head", "1. 乙-a",
+                                               "M 丙", "head", "1. 丙-a", "2. 丙-b" }));
+    QVERIFY(staff.eof());   // the master is left at its end
+    QCOMPARE(staff.scrolls, 3);
+}
+
+void TstReportBuilder::linksOnOneDatasetFollowItsOrderAndFilter()
+{
+    // A record window binds six links to its one query; the template may use any of them.
+    MemorySource records({ "A", "B" }, { { "r1", 1 }, { "r2", 2 }, { "hidden", 3 }, { "r4", 4 } });
+    records.setFilter([](const QVariantList &row) { return row.at(0) != QVariant("hidden"); });
+    TestLinks links;
+    for (const char *name : { "MyRMDBDataSet", "shgxRMDBDataSet", "jyjlRMDBDataSet", "gzjlRMDBDataSet",
+                              "TJJLRMDBDataSet", "PXJLRMDBDataSet" })
+        links[QString::fromLatin1(name)]->setSource(&records);
+    Report report(QStringLiteral("MyRMGridReport"));
+    links.addTo(report);
+    ReportTemplate t;
+    t.bands = { band(T::MasterData, 60, "jyjlRMDBDataSet",
+                     { textObject(0, 0, 1500, 60, "[MyRMDBDataSet.A]|[PXJLRMDBDataSet.B]|[shgxRMDBDataSet.a]") }) };
+    report.setReportTemplate(t);
+    QCOMPARE(documentTexts(report.prepareReport()), (QStringList{ "r1|1|r1", "r2|2|r2", "r4|4|r4" }));
+}
+
+void TstReportBuilder::rowsSpreadOverPagesWithPageCount()
+{
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 60; ++i)
+        rows.append({ QStringLiteral("行%1").arg(i) });
+    MemorySource source({ "Name" }, rows);
+    TestLinks links;
+    links["MyRMDBDataSet"]->setSource(&source);
+    Report report(QStringLiteral("MyRMGridReport"));
+    links.addTo(report);
+    // A4 with 10 mm margins leaves 277 mm; a 10 mm header and footer leave 257 mm, 25 rows of 10 mm.
+    ReportTemplate t;
+    t.bands = { band(T::PageHeader, 100, {}, { textObject(0, 0, 1000, 100, "表头") }),
+                band(T::MasterData, 100, "MyRMDBDataSet", { textObject(0, 0, 1000, 100, "[MyRMDBDataSet.Name]") }),
+                band(T::PageFooter, 100, {}, { textObject(0, 0, 1000, 100, "第[页码]页 共[总页数]页") }) };
+    report.setReportTemplate(t);
+    const ReportDocument doc = report.prepareReport();
+    QCOMPARE(doc.pageCount(), 3);
+    const QList<int> rowsPerPage = { 25, 25, 10 };
+    int next = 1;
+    for (int p = 0; p < 3; ++p) {
+        QStringList expected{ "表头" };
+        for (int i = 0; i < rowsPerPage.at(p); ++i)
+            expected.append(QStringLiteral("行%1").arg(next++));
+        expected.append(QStringLiteral("第%1页 共3页").arg(p + 1));
+        QCOMPARE(pageTexts(doc.pages.at(p)), expected);
+        for (const ReportPrimitive &prim : doc.pages.at(p).primitives)
+            QVERIFY(prim.rect.bottom() <= 2970 - 100 + 0.01);
+    }
+}
+
+void TstReportBuilder::memoTallerThanAPageContinues()
+{
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines.append(QStringLiteral("简历第%1行").arg(i));
+    MemorySource source({ "Name", "Memo" }, { { "甲", lines.join('\n') }, { "乙", "短" } });
+    TestLinks links;
+    links["MyRMDBDataSet"]->setSource(&source);
+    Report report(QStringLiteral("MyRMReport"));
+    links.addTo(report);
+    ReportObject memo = textObject(300, 0, 1500, 60, "[MyRMDBDataSet.Memo]");
+    memo.stretch = true;
+    memo.frame = ReportObject::FrameAll;
+    ReportTemplate t;
+    t.bands = { band(T::PageHeader, 100, {}, { textObject(0, 0, 1000, 100, "表头") }),
+                band(T::MasterData, 60, "MyRMDBDataSet", { textObject(0, 0, 300, 60, "[MyRMDBDataSet.Name]"), memo }) };
+    report.setReportTemplate(t);
+    const ReportDocument doc = report.prepareReport();
+    QVERIFY2(doc.pageCount() >= 3, qPrintable(QString::number(doc.pageCount())));
+
+    // Every line arrives once, in order, inside the printable area of some page.
+    QStringList printed;
+    for (const ReportPage &page : doc.pages) {
+        for (const ReportPrimitive &p : page.primitives) {
+            if (p.kind != ReportPrimitive::Kind::Text || p.rect.left() < 399)
+                continue;
+            QVERIFY(p.rect.top() >= 100 && p.rect.bottom() <= 2870 + 0.01);
+            for (const ReportPrimitive::TextLine &l : p.lines) {
+                QVERIFY(l.rect.bottom() <= p.rect.bottom() + 0.01);
+                printed.append(l.text);
+            }
+        }
+    }
+    QCOMPARE(printed, lines + QStringList{ "短" });
+    QCOMPARE(pageTexts(doc.pages.first()).first(), QStringLiteral("表头"));
+    QCOMPARE(pageTexts(doc.pages.last()).first(), QStringLiteral("表头"));
+    QVERIFY(pageTexts(doc.pages.last()).contains(QStringLiteral("乙")));
+}
+
+void TstReportBuilder::groupFootersReadTheirOwnGroup()
+{
+    MemorySource source({ "Dept", "Name" },
+                        { { "办公室", "甲" }, { "办公室", "乙" }, { "车间", "丙" }, { "仓库", "丁" }, { "仓库", "戊" } });
+    TestLinks links;
+    links["MyRMDBDataSet"]->setSource(&source);
+    Report report(QStringLiteral("MyRMReport"));
+    links.addTo(report);
+    ReportTemplate t;
+    t.bands = { band(T::GroupHeader, 60, {}, { textObject(0, 0, 800, 60, "<[MyRMDBDataSet.Dept]>") }),
+                band(T::MasterData, 60, "MyRMDBDataSet", { textObject(100, 0, 800, 60, "[行号] [MyRMDBDataSet.Name]") }),
+                band(T::GroupFooter, 60, {}, { textObject(0, 0, 800, 60, "</[MyRMDBDataSet.Dept] [MyRMDBDataSet.Name]>") }),
+                band(T::ReportSummary, 60, {}, { textObject(0, 0, 800, 60, "共[行号]人") }) };
+    t.bands[0].condition = QStringLiteral("[MyRMDBDataSet.Dept]");
+    report.setReportTemplate(t);
+    QCOMPARE(documentTexts(report.prepareReport()),
+             (QStringList{ "<办公室>", "1 甲", "2 乙", "</办公室 乙>", "<车间>", "3 丙", "</车间 丙>",
+                           "<仓库>", "4 丁", "5 戊", "</仓库 戊>", "共5人" }));
+}
+
+void TstReportBuilder::variablesAnsweredByTheRightObject()
+{
+    // As the application answers them: "dwmc" on both objects, "cxrq" on the grid report only.
+    const QString orgName = QStringLiteral("某某公司");
+    const QString queryDate = QStringLiteral("2024-01-01至2024-12-31");
+    Report archive(QStringLiteral("MyRMReport"));
+    Report grid(QStringLiteral("MyRMGridReport"));
+    archive.setValueHandler([&](const QString &name) {
+        return name == QLatin1String("dwmc") ? QVariant(orgName) : QVariant();
+    });
+    grid.setValueHandler([&](const QString &name) {
+        if (name == QLatin1String("dwmc"))
+            return QVariant(orgName);
+        if (name == QLatin1String("cxrq"))
+            return QVariant(queryDate);
+        return QVariant();
+    });
+    const QDateTime fixed(QDate(2024, 5, 6), QTime(7, 8, 9));
+    ReportTemplate t;
+    t.bands = { band(T::ReportTitle, 100, {}, { textObject(0, 0, 1800, 100, "[dwmc]|[cxrq]|[Dwmc]|[日期]|[时间]") }) };
+    for (Report *r : { &archive, &grid }) {
+        r->setClock([fixed] { return fixed; });
+        r->setReportTemplate(t);
+    }
+    QCOMPARE(documentTexts(archive.prepareReport()),
+             QStringList{ orgName + "|||2024-05-06|07:08:09" });
+    QCOMPARE(documentTexts(grid.prepareReport()),
+             QStringList{ orgName + "|" + queryDate + "||2024-05-06|07:08:09" });
+}
+
+void TstReportBuilder::missingTemplateShowsNothingAndForgetsThePrevious()
+{
+    QTemporaryDir dir;
+    ReportTemplate card;
+    card.bands = { band(T::ReportTitle, 100, {}, { textObject(0, 0, 1000, 100, "工作证") }) };
+    QString error;
+    QVERIFY(card.saveFile(dir.filePath("hxgzz.rmf"), &error));
+
+    Report report(QStringLiteral("MyRMReport"));
+    QStringList messages;
+    report.setMessageHandler([&](const QString &text) { messages.append(text); });
+    QVERIFY(report.LoadFromFile(dir.filePath("hxgzz")));   // ".rmf" is added
+    QCOMPARE(documentTexts(report.prepareReport()), QStringList{ "工作证" });
+
+    QVERIFY(!report.LoadFromFile(dir.filePath("StafferDA")));
+    QCOMPARE(report.fileName(), dir.filePath("StafferDA.rmf"));
+    QVERIFY(!report.isLoaded());
+    QVERIFY(report.prepareReport().isEmpty());
+
+    // Showing says which file is missing and opens no preview.
+    bool previewOpened = false;
+    QTimer::singleShot(0, this, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            previewOpened = true;
+            modal->close();
+        }
+    });
+    report.ShowReport();
+    QCoreApplication::processEvents();
+    QVERIFY(!previewOpened);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(QDir::toNativeSeparators(dir.filePath("StafferDA.rmf"))),
+             qPrintable(messages.first()));
+
+    // A file that is there but is no template is not taken either.
+    QFile junk(dir.filePath("KHJL.rls"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("not a template");
+    junk.close();
+    QVERIFY(report.LoadFromFile(dir.filePath("hxgzz.rmf")));
+    QVERIFY(!report.LoadFromFile(dir.filePath("KHJL.rls")));
+    QVERIFY(report.prepareReport().isEmpty());
+    QVERIFY(report.loadError().contains(QStringLiteral("KHJL.rls")));
+}
+
+void TstReportBuilder::pictureFieldGivesAnImageOfItsSize()
+{
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(Qt::darkRed);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(photo.save(&buffer, "JPG"));
+
+    MemorySource staff({ "Id" }, { { "1" }, { "2" } });
+    MemorySource photos({ "Id", "Photo" }, { { "1", jpeg }, { "2", QVariant(QMetaType(QMetaType::QByteArray)) } });
+    staff.afterScroll = [&] {
+        const QVariant id = staff.value(QStringLiteral("Id"));
+        photos.setFilter([id](const QVariantList &row) { return row.at(0) == id; });
+    };
+    TestLinks links;
+    links["MyRMDBDataSet"]->setSource(&staff);
+    links["PhotoDBDataSet"]->setSource(&photos);   // no band walks it: read at its current row
+    Report report(QStringLiteral("MyRMReport"));
+    links.addTo(report);
+    ReportObject picture;
+    picture.kind = ReportObject::Kind::Picture;
+    picture.setRect(QRect(100, 50, 300, 400));
+    picture.source = QStringLiteral("[PhotoDBDataSet.Photo]");
+    ReportTemplate t;
+    t.bands = { band(T::MasterData, 500, "MyRMDBDataSet", { picture }) };
+    report.setReportTemplate(t);
+
+    const ReportDocument doc = report.prepareReport();
+    QList<ReportPrimitive> images;
+    for (const ReportPrimitive &p : doc.pages.first().primitives) {
+        if (p.kind == ReportPrimitive::Kind::Image)
+            images.append(p);
+    }
+    QCOMPARE(images.size(), 1);   // the second staff member's null photo gives nothing
+    QCOMPARE(images.first().rect, QRectF(100 + 100, 100 + 50, 300, 400));
+    QCOMPARE(images.first().image.size(), QSize(40, 30));
+}
+
+QTEST_MAIN(TstReportBuilder)
+#include "tst_report_builder.moc"

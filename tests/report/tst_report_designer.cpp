@@ -1,0 +1,177 @@
+#include "memory_source.h"
+#include "report_design_canvas.h"
+#include "report_designer.h"
+#include "report_test_helpers.h"
+
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <QtTest>
+
+using T = ReportBand::Type;
+using Ref = ReportDesignCanvas::ObjectRef;
+
+// Drives the designer as a clerk would, with the mouse on its canvas, on a real template file.
+class TstReportDesigner : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void dragUndoSaveLeavesTheFileUnchanged();
+    void resizeDropDeleteAndUndoAll();
+    void missingTemplateStartsEmptyAndSavesUnderItsName();
+
+private:
+    QByteArray fileBytes() const;
+    void drag(ReportDesignCanvas *canvas, const QPointF &fromScene, const QPoint &by);
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<MemorySource> m_staff;
+    std::unique_ptr<TestLinks> m_links;
+    std::unique_ptr<Report> m_report;
+    QStringList m_messages;
+};
+
+void TstReportDesigner::init()
+{
+    m_path = m_dir.filePath("StafferDA.rmf");
+    QFile::remove(m_path);
+    ReportTemplate t;
+    t.bands = { band(T::PageHeader, 100, {}, { textObject(0, 0, 600, 100, "职员档案") }),
+                band(T::MasterData, 200, "MyRMDBDataSet",
+                     { textObject(0, 0, 300, 60, "姓名"), textObject(300, 0, 500, 60, "[MyRMDBDataSet.XM]") }) };
+    QString error;
+    QVERIFY(t.saveFile(m_path, &error));
+    m_staff = std::make_unique<MemorySource>(QStringList{ "Id", "XM" }, QList<QVariantList>{ { "1", "甲" } });
+    m_links = std::make_unique<TestLinks>();
+    (*m_links)["MyRMDBDataSet"]->setSource(m_staff.get());
+    m_report = std::make_unique<Report>(QStringLiteral("MyRMReport"));
+    m_links->addTo(*m_report);
+    m_messages.clear();
+    m_report->setMessageHandler([this](const QString &text) { m_messages.append(text); });
+    m_report->setQuestionHandler([](const QString &) { return QMessageBox::No; });
+}
+
+QByteArray TstReportDesigner::fileBytes() const
+{
+    QFile f(m_path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void TstReportDesigner::drag(ReportDesignCanvas *canvas, const QPointF &fromScene, const QPoint &by)
+{
+    QWidget *viewport = canvas->viewport();
+    const QPoint from = canvas->mapFromScene(fromScene);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, from + by / 2);
+    QTest::mouseMove(viewport, from + by);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + by);
+}
+
+void TstReportDesigner::dragUndoSaveLeavesTheFileUnchanged()
+{
+    const QByteArray original = fileBytes();
+    QVERIFY(m_report->LoadFromFile(m_path));
+    ReportDesigner designer(m_report.get());
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    ReportDesignCanvas *canvas = designer.canvas();
+
+    const Ref field{ 1, 1 };
+    const QRectF before = canvas->sceneRectOf(field);
+    drag(canvas, before.center(), QPoint(60, 30));
+    const ReportObject &moved = designer.workingTemplate().bands.at(1).objects.at(1);
+    QVERIFY2(moved.x > 300 && moved.y > 0, qPrintable(QStringLiteral("%1,%2").arg(moved.x).arg(moved.y)));
+    QCOMPARE(moved.x % ReportDesignCanvas::Grid, 0);   // snapped to the grid
+    QCOMPARE(moved.y % ReportDesignCanvas::Grid, 0);
+    QCOMPARE(canvas->selectedObjects(), QList<Ref>{ field });
+    QVERIFY(designer.isModified());
+    QCOMPARE(fileBytes(), original);   // nothing is written before saving
+
+    designer.undo();
+    QCOMPARE(designer.workingTemplate().toXml(), original);
+    QVERIFY(designer.save());
+    QCOMPARE(fileBytes(), original);
+    QVERIFY(!designer.isModified());
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TstReportDesigner::resizeDropDeleteAndUndoAll()
+{
+    const QByteArray original = fileBytes();
+    QVERIFY(m_report->LoadFromFile(m_path));
+    ReportDesigner designer(m_report.get());
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    ReportDesignCanvas *canvas = designer.canvas();
+    const ReportTemplate &t = designer.workingTemplate();
+
+    // Select the caption, then pull its bottom-right grip.
+    const QRectF caption = canvas->sceneRectOf({ 1, 0 });
+    QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {}, canvas->mapFromScene(caption.center()));
+    QCOMPARE(canvas->selectedObjects(), QList<Ref>({ { 1, 0 } }));
+    drag(canvas, caption.bottomRight(), QPoint(40, 40));
+    QVERIFY(t.bands.at(1).objects.at(0).width > 300);
+    QVERIFY(t.bands.at(1).objects.at(0).height > 60);
+    QCOMPARE(t.bands.at(1).objects.at(0).x, 0);
+
+    // Drag the master band's bottom edge down.
+    const QRectF master = canvas->bandSceneRect(1);
+    drag(canvas, QPointF(master.center().x(), master.bottom()), QPoint(0, 40));
+    QVERIFY(t.bands.at(1).height > 200);
+    QCOMPARE(t.bands.at(1).height % ReportDesignCanvas::Grid, 0);
+
+    // A field dropped from the field list becomes a text object showing it.
+    QMimeData mime;
+    mime.setData(ReportDesignCanvas::FieldMimeType, QByteArrayLiteral("[MyRMDBDataSet.Id]"));
+    const QPoint dropAt = canvas->mapFromScene(master.topLeft() + QPointF(1000, 100));
+    QDragEnterEvent enter(dropAt, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(dropAt, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas->viewport(), &drop);
+    QCOMPARE(t.bands.at(1).objects.size(), 3);
+    QCOMPARE(t.bands.at(1).objects.at(2).text, QStringLiteral("[MyRMDBDataSet.Id]"));
+    QVERIFY(qAbs(t.bands.at(1).objects.at(2).x - 1000) <= ReportDesignCanvas::Grid);
+    QCOMPARE(canvas->selectedObjects(), QList<Ref>({ { 1, 2 } }));
+
+    // Delete removes the selection; with nothing selected, the current band.
+    QTest::keyClick(canvas, Qt::Key_Delete);
+    QCOMPARE(t.bands.at(1).objects.size(), 2);
+    canvas->select({}, 0);
+    designer.deleteSelection();
+    QCOMPARE(t.bands.size(), 1);
+    QCOMPARE(t.bands.first().type, T::MasterData);
+
+    QCOMPARE(designer.undoStack()->count(), 5);
+    while (designer.undoStack()->canUndo())
+        designer.undo();
+    QCOMPARE(t.toXml(), original);
+    QVERIFY(!designer.isModified());
+}
+
+void TstReportDesigner::missingTemplateStartsEmptyAndSavesUnderItsName()
+{
+    // A template that cannot be loaded is not designed over the one loaded before.
+    QVERIFY(m_report->LoadFromFile(m_path));
+    QVERIFY(!m_report->LoadFromFile(m_dir.filePath("hxgzz")));
+    ReportDesigner designer(m_report.get());
+    QVERIFY(designer.workingTemplate().isEmpty());
+    designer.addBand(T::MasterData);
+    designer.addObject(0, QPoint(10, 10), ReportObject::Kind::Text, QStringLiteral("[MyRMDBDataSet.XM]"));
+    designer.addBand(T::ReportTitle);
+    QCOMPARE(designer.workingTemplate().bands.first().type, T::ReportTitle);
+    QCOMPARE(designer.workingTemplate().bands.at(1).link, QStringLiteral("MyRMDBDataSet"));
+    QVERIFY(designer.save());
+
+    Report other(QStringLiteral("MyRMReport"));
+    QVERIFY(other.LoadFromFile(m_dir.filePath("hxgzz.rmf")));
+    QCOMPARE(other.reportTemplate().toXml(), designer.workingTemplate().toXml());
+    // The designing report takes what was saved.
+    QVERIFY(m_report->isLoaded());
+    QCOMPARE(m_report->reportTemplate().bands.size(), 2);
+}
+
+QTEST_MAIN(TstReportDesigner)
+#include "tst_report_designer.moc"

@@ -1,0 +1,185 @@
+#include "memory_source.h"
+#include "report_preview.h"
+#include "report_test_helpers.h"
+#include "report_xls_export.h"
+
+#include "xls_reader.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using T = ReportBand::Type;
+
+// Builds a small list report over an in-memory dataset and checks what leaves the engine:
+// PDF, separated text, sheets, stored pages and the preview's commands, all without a screen.
+class TstReportOutput : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void pdfHasOnePagePerBuiltPage();
+    void csvUsesSemicolonsAndTheTableLayout();
+    void xlsPutsTenPagesOnASheet();
+    void storedPagesLoadAgain();
+    void previewNavigatesAndFinds();
+
+private:
+    ReportDocument build(int rows);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<MemorySource> m_source;
+    std::unique_ptr<TestLinks> m_links;
+    std::unique_ptr<Report> m_report;
+    QStringList m_messages;
+};
+
+void TstReportOutput::init()
+{
+    m_messages.clear();
+    m_links = std::make_unique<TestLinks>();
+    m_report = std::make_unique<Report>(QStringLiteral("MyRMGridReport"));
+    m_links->addTo(*m_report);
+    m_report->setMessageHandler([this](const QString &text) { m_messages.append(text); });
+}
+
+ReportDocument TstReportOutput::build(int rows)
+{
+    QList<QVariantList> data;
+    for (int i = 1; i <= rows; ++i)
+        data.append({ QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("姓名%1").arg(i),
+                      i == 2 ? QStringLiteral("甲;乙") : QStringLiteral("备注") });
+    m_source = std::make_unique<MemorySource>(QStringList{ "Code", "XM", "BZ" }, data);
+    (*m_links)["MyRMDBDataSet"]->setSource(m_source.get());
+    ReportTemplate t;
+    t.bands = { band(T::PageHeader, 100, {}, { textObject(0, 0, 300, 100, "编号"), textObject(300, 0, 500, 100, "姓名"),
+                                               textObject(800, 0, 500, 100, "备注") }),
+                band(T::MasterData, 100, "MyRMDBDataSet",
+                     { textObject(0, 0, 300, 100, "[MyRMDBDataSet.Code]"), textObject(300, 0, 500, 100, "[MyRMDBDataSet.XM]"),
+                       textObject(800, 0, 500, 100, "[MyRMDBDataSet.BZ]") }),
+                band(T::PageFooter, 100, {}, { textObject(1000, 0, 800, 100, "第[页码]页 共[总页数]页") }) };
+    m_report->setReportTemplate(t);
+    return m_report->prepareReport();
+}
+
+void TstReportOutput::pdfHasOnePagePerBuiltPage()
+{
+    const ReportDocument doc = build(60);
+    QCOMPARE(doc.pageCount(), 3);
+    const QString path = m_dir.filePath("list.pdf");
+    QString error;
+    QVERIFY2(doc.writePdf(path, &error), qPrintable(error));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    QVERIFY(pdf.startsWith("%PDF-"));
+    const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
+    QCOMPARE(QString::fromLatin1(pdf).count(page), 3);
+}
+
+void TstReportOutput::csvUsesSemicolonsAndTheTableLayout()
+{
+    const ReportDocument doc = build(2);
+    const QString path = m_dir.filePath("list.csv");
+    QString error;
+    QVERIFY2(doc.writeCsv(path, &error), qPrintable(error));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray csv = f.readAll();
+    QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(csv.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    // The footer starts a column of its own, right of the table's.
+    QCOMPARE(lines, (QStringList{ "编号;姓名;备注;", "001;姓名1;备注;", "002;姓名2;\"甲;乙\";", ";;;第1页 共1页" }));
+}
+
+void TstReportOutput::xlsPutsTenPagesOnASheet()
+{
+    const ReportDocument doc = build(260);   // 11 pages
+    QCOMPARE(doc.pageCount(), 11);
+    const QString path = m_dir.filePath("list.xls");
+    QString error;
+    QVERIFY2(ReportXlsExport::write(doc, path, &error), qPrintable(error));
+    const Workbook book = XlsReader::read(path);
+    QCOMPARE(book.sheetCount(), 2);
+    QCOMPARE(book.sheet(0).name(), QStringLiteral("第1-10页"));
+    QCOMPARE(book.sheet(1).name(), QStringLiteral("第11页"));
+    const Sheet &first = book.sheet(0);
+    QCOMPARE(first.cell(0, 0).value().toString(), QStringLiteral("编号"));
+    QCOMPARE(first.cell(1, 1).value().toString(), QStringLiteral("姓名1"));
+    QCOMPARE(first.cell(2, 2).value().toString(), QStringLiteral("甲;乙"));
+    // Page 2 follows page 1 after its 27 rows (header, 25 records, footer) and a blank row.
+    QCOMPARE(first.cell(26, 3).value().toString(), QStringLiteral("第1页 共11页"));
+    QCOMPARE(first.cell(28, 0).value().toString(), QStringLiteral("编号"));
+    QCOMPARE(first.cell(29, 1).value().toString(), QStringLiteral("姓名26"));
+    QCOMPARE(book.sheet(1).cell(1, 1).value().toString(), QStringLiteral("姓名251"));
+
+    QVERIFY(!ReportXlsExport::write(doc, m_dir.filePath("no/such/folder/list.xls"), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TstReportOutput::storedPagesLoadAgain()
+{
+    ReportDocument doc = build(30);
+    QImage picture(5, 4, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ReportPrimitive image;
+    image.kind = ReportPrimitive::Kind::Image;
+    image.rect = QRectF(100, 200, 300, 400);
+    image.image = picture;
+    doc.pages.last().primitives.append(image);
+
+    const QString path = m_dir.filePath("list.qrp");
+    QString error;
+    QVERIFY2(doc.save(path, &error), qPrintable(error));
+    ReportDocument loaded;
+    QVERIFY2(loaded.load(path, &error), qPrintable(error));
+    QCOMPARE(loaded.pageCount(), doc.pageCount());
+    QCOMPARE(documentTexts(loaded), documentTexts(doc));
+    QCOMPARE(loaded.pages.last().primitives.last().image, picture);
+    QCOMPARE(loaded.pages.first().primitives.first().font, doc.pages.first().primitives.first().font);
+
+    QFile junk(m_dir.filePath("junk.qrp"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("QRPT but not really");
+    junk.close();
+    QVERIFY(!loaded.load(junk.fileName(), &error));
+    QCOMPARE(loaded.pageCount(), doc.pageCount());   // a failed load keeps what was there
+}
+
+void TstReportOutput::previewNavigatesAndFinds()
+{
+    ReportPreview preview(m_report.get(), build(60));
+    QCOMPARE(preview.pageIndex(), 0);
+    preview.nextPage();
+    preview.nextPage();
+    preview.nextPage();
+    QCOMPARE(preview.pageIndex(), 2);
+    preview.firstPage();
+    QCOMPARE(preview.pageIndex(), 0);
+    preview.zoomIn();
+    QCOMPARE(preview.zoom(), 1.25);
+    preview.setZoom(0.5);
+    preview.zoomOut();
+    QCOMPARE(preview.zoom(), 0.25);
+
+    QVERIFY(preview.findText(QStringLiteral("姓名30")));
+    QCOMPARE(preview.pageIndex(), 1);
+    QVERIFY(preview.findText(QStringLiteral("姓名5")));   // 姓名5, then 姓名50..59
+    QCOMPARE(preview.pageIndex(), 0);
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(preview.findText(QStringLiteral("姓名5")));
+    QCOMPARE(preview.pageIndex(), 2);
+    QVERIFY(!preview.findText(QStringLiteral("姓名5")));
+
+    // Stored pages come back into the preview; export of what is shown goes on working.
+    QVERIFY(preview.savePages(m_dir.filePath("a.qrp")));
+    QVERIFY(preview.loadPages(m_dir.filePath("a.qrp")));
+    QCOMPARE(preview.document().pageCount(), 3);
+    QVERIFY(preview.exportCsv(m_dir.filePath("a.csv")));
+    QVERIFY(!preview.loadPages(m_dir.filePath("missing.qrp")));
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(preview.document().pageCount(), 3);
+}
+
+QTEST_MAIN(TstReportOutput)
+#include "tst_report_output.moc"

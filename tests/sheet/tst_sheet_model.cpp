@@ -1,0 +1,247 @@
+// The workbook model: number-format categories, date serials, the displayed text of cells and
+// the used size of a sheet.
+#include "cell.h"
+#include "cell_text.h"
+#include "excel_date.h"
+#include "number_format.h"
+#include "sheet.h"
+
+#include <QTest>
+
+class TestSheetModel : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void formatCategory_data();
+    void formatCategory();
+    void serialDates_data();
+    void serialDates();
+    void displayedText_data();
+    void displayedText();
+    void displayedTextFollowsLocale();
+    void cellFromVariant_data();
+    void cellFromVariant();
+    void usedSize();
+    void fromTable();
+};
+
+Q_DECLARE_METATYPE(NumberFormat::Category)
+Q_DECLARE_METATYPE(Cell)
+Q_DECLARE_METATYPE(Cell::Kind)
+
+void TestSheetModel::formatCategory_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<NumberFormat::Category>("category");
+
+    QTest::newRow("general") << 0 << QString() << NumberFormat::Plain;
+    QTest::newRow("0.00") << 2 << QString() << NumberFormat::Plain;
+    QTest::newRow("text @") << 49 << QString() << NumberFormat::Plain;
+    QTest::newRow("percent 9") << 9 << QString() << NumberFormat::Percent;
+    QTest::newRow("percent 10") << 10 << QString() << NumberFormat::Percent;
+    for (int id : {14, 15, 16, 17})
+        QTest::addRow("built-in date %d", id) << id << QString() << NumberFormat::Date;
+    for (int id : {18, 19, 20, 21, 45, 46, 47})
+        QTest::addRow("built-in time %d", id) << id << QString() << NumberFormat::Time;
+    QTest::newRow("built-in date and time 22") << 22 << QString() << NumberFormat::DateTime;
+    for (int id : {27, 28, 29, 30, 31, 36, 50, 51, 52, 53, 54, 57, 58})
+        QTest::addRow("chinese date %d", id) << id << QString() << NumberFormat::Date;
+    for (int id : {32, 33, 34, 35, 55, 56})
+        QTest::addRow("chinese time %d", id) << id << QString() << NumberFormat::Time;
+    // Custom codes decide by their tokens.
+    QTest::newRow("yyyy-mm-dd") << 164 << "yyyy-mm-dd" << NumberFormat::Date;
+    QTest::newRow("chinese literal") << 164 << "yyyy\"年\"m\"月\"d\"日\"" << NumberFormat::Date;
+    QTest::newRow("month name") << 164 << "mmmm" << NumberFormat::Date;
+    QTest::newRow("hh:mm") << 164 << "hh:mm" << NumberFormat::Time;
+    QTest::newRow("mm:ss minutes") << 164 << "mm:ss" << NumberFormat::Time;
+    QTest::newRow("elapsed [h]") << 164 << "[h]:mm" << NumberFormat::Time;
+    QTest::newRow("date and time") << 164 << "yyyy/mm/dd hh:mm:ss" << NumberFormat::DateTime;
+    QTest::newRow("chinese am/pm") << 164 << "上午/下午h\"时\"mm\"分\"" << NumberFormat::Time;
+    QTest::newRow("system long date") << 164 << "[$-F800]dddd, mmmm dd, yyyy" << NumberFormat::Date;
+    QTest::newRow("system time") << 164 << "[$-F400]h:mm:ss AM/PM" << NumberFormat::Time;
+    QTest::newRow("red brackets") << 164 << "[Red]0.00" << NumberFormat::Plain;
+    QTest::newRow("quoted days") << 164 << "0\" days\"" << NumberFormat::Plain;
+    QTest::newRow("escaped d") << 164 << "0\\d" << NumberFormat::Plain;
+    QTest::newRow("scientific") << 164 << "0.00E+00" << NumberFormat::Plain;
+    QTest::newRow("accounting") << 164 << "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)" << NumberFormat::Plain;
+    QTest::newRow("custom percent is no built-in") << 164 << "0.0%" << NumberFormat::Plain;
+    QTest::newRow("code spelt out for 14") << 14 << "yyyy/m/d" << NumberFormat::Date;
+}
+
+void TestSheetModel::formatCategory()
+{
+    QFETCH(int, id);
+    QFETCH(QString, code);
+    QFETCH(NumberFormat::Category, category);
+    QCOMPARE(NumberFormat::category(id, code), category);
+}
+
+void TestSheetModel::serialDates_data()
+{
+    QTest::addColumn<double>("serial");
+    QTest::addColumn<bool>("mode1904");
+    QTest::addColumn<QDateTime>("expected");
+
+    auto at = [](int y, int m, int d, int h = 0, int min = 0, int s = 0) {
+        return QDateTime(QDate(y, m, d), QTime(h, min, s), Qt::UTC);
+    };
+    QTest::newRow("day 1") << 1.0 << false << at(1900, 1, 1);
+    QTest::newRow("day 59") << 59.0 << false << at(1900, 2, 28);
+    QTest::newRow("phantom 1900-02-29") << 60.0 << false << at(1900, 2, 28);
+    QTest::newRow("day 61") << 61.0 << false << at(1900, 3, 1);
+    QTest::newRow("birthday") << 32996.0 << false << at(1990, 5, 3);
+    QTest::newRow("afternoon") << 44508.0 + 14.5 / 24 << false << at(2021, 11, 8, 14, 30);
+    QTest::newRow("time of day 0") << 8.5 / 24 << false << at(1899, 12, 31, 8, 30);
+    QTest::newRow("1904 day 0") << 0.0 << true << at(1904, 1, 1);
+    QTest::newRow("1904 birthday") << 32996.0 - 1462 << true << at(1990, 5, 3);
+    QTest::newRow("rounds to next day") << 32996.9999999999 << false << at(1990, 5, 4);
+    QTest::newRow("negative") << -1.0 << false << QDateTime();
+    QTest::newRow("past 9999") << 2958466.0 << false << QDateTime();
+    QTest::newRow("last day") << 2958465.0 << false << at(9999, 12, 31);
+}
+
+void TestSheetModel::serialDates()
+{
+    QFETCH(double, serial);
+    QFETCH(bool, mode1904);
+    QFETCH(QDateTime, expected);
+    const QDateTime value = ExcelDate::fromSerial(serial, mode1904);
+    QCOMPARE(value, expected);
+    if (expected.isValid() && serial != 60.0 && !QByteArray(QTest::currentDataTag()).startsWith("rounds"))
+        QVERIFY(qAbs(ExcelDate::toSerial(value, mode1904) - serial) < 1e-8);
+}
+
+void TestSheetModel::displayedText_data()
+{
+    QTest::addColumn<Cell>("cell");
+    QTest::addColumn<QString>("text");
+
+    const QDateTime birthday(QDate(1990, 5, 3), QTime(0, 0), Qt::UTC);
+    const QDateTime afternoon(QDate(2021, 11, 8), QTime(14, 30), Qt::UTC);
+    QTest::newRow("empty") << Cell() << "";
+    QTest::newRow("formatted blank") << Cell::blank(14) << "";
+    QTest::newRow("text") << Cell::text("张三") << "张三";
+    QTest::newRow("integer") << Cell::number(42) << "42";
+    QTest::newRow("decimal") << Cell::number(1234.5) << "1234.5";
+    QTest::newRow("negative zero") << Cell::number(-0.0) << "0";
+    QTest::newRow("15 digits") << Cell::number(0.1 + 0.2) << "0.3";
+    QTest::newRow("id number") << Cell::number(110101199001011.0) << "110101199001011";
+    QTest::newRow("fixed format shows the value") << Cell::number(3.14159, 2) << "3.14159";
+    QTest::newRow("percent 9") << Cell::number(0.125, 9) << "12.5%";
+    QTest::newRow("percent 10") << Cell::number(0.0725, 10) << "7.25%";
+    QTest::newRow("percent rounding noise") << Cell::number(0.07, 9) << "7%";
+    QTest::newRow("percent over 100") << Cell::number(1.5, 10) << "150%";
+    QTest::newRow("custom percent is plain") << Cell::number(0.5, 164, "0.0%") << "0.5";
+    QTest::newRow("date 14") << Cell::dateTime(birthday, 14) << "1990/5/3";
+    QTest::newRow("chinese date 31") << Cell::dateTime(birthday, 31) << "1990/5/3";
+    QTest::newRow("custom date") << Cell::dateTime(birthday, 164, "yyyy-mm-dd") << "1990/5/3";
+    QTest::newRow("date and time 22") << Cell::dateTime(afternoon, 22) << "2021/11/8 14:30";
+    QTest::newRow("date format with a time of day") << Cell::dateTime(afternoon, 14) << "2021/11/8 14:30";
+    QTest::newRow("midnight in 22") << Cell::dateTime(birthday, 22) << "1990/5/3";
+    QTest::newRow("time 20") << Cell::dateTime(QDateTime(QDate(1899, 12, 31), QTime(8, 30), Qt::UTC), 20)
+                             << "08:30";
+    QTest::newRow("chinese time 32") << Cell::dateTime(QDateTime(QDate(1899, 12, 31), QTime(8, 30), Qt::UTC), 32)
+                                     << "08:30";
+    QTest::newRow("true") << Cell::boolean(true) << "TRUE";
+    QTest::newRow("false") << Cell::boolean(false) << "FALSE";
+}
+
+void TestSheetModel::displayedText()
+{
+    QFETCH(Cell, cell);
+    QFETCH(QString, text);
+    QCOMPARE(CellText::displayed(cell, QLocale(QLocale::Chinese, QLocale::China)), text);
+}
+
+void TestSheetModel::displayedTextFollowsLocale()
+{
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const Cell cell = Cell::dateTime(QDateTime(QDate(2021, 11, 8), QTime(14, 30), Qt::UTC), 22);
+    QCOMPARE(CellText::displayed(cell, us),
+             us.toString(QDate(2021, 11, 8), QLocale::ShortFormat) + u' '
+                 + us.toString(QTime(14, 30), QLocale::ShortFormat));
+    QVERIFY(CellText::displayed(cell, us) != CellText::displayed(cell, QLocale(QLocale::Chinese, QLocale::China)));
+    // Numbers keep '.' whatever the locale: the import hands them on to the database.
+    QCOMPARE(CellText::displayed(Cell::number(0.125, 9), QLocale(QLocale::German, QLocale::Germany)), "12.5%");
+}
+
+void TestSheetModel::cellFromVariant_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<Cell::Kind>("kind");
+    QTest::addColumn<int>("formatId");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("null") << QVariant() << Cell::Empty << 0 << "";
+    QTest::newRow("null date keeps its format") << QVariant(QMetaType(QMetaType::QDate)) << Cell::Empty << 14 << "";
+    QTest::newRow("text") << QVariant("王五") << Cell::Text << 0 << "王五";
+    QTest::newRow("int") << QVariant(7) << Cell::Number << 0 << "7";
+    QTest::newRow("long long") << QVariant(qlonglong(123456789012)) << Cell::Number << 0 << "123456789012";
+    QTest::newRow("double") << QVariant(2.5) << Cell::Number << 0 << "2.5";
+    QTest::newRow("nan") << QVariant(qQNaN()) << Cell::Text << 0 << "nan";
+    QTest::newRow("bool") << QVariant(true) << Cell::Boolean << 0 << "TRUE";
+    QTest::newRow("date") << QVariant(QDate(1990, 5, 3)) << Cell::DateTime << 14 << "1990/5/3";
+    QTest::newRow("date-time") << QVariant(QDateTime(QDate(2021, 11, 8), QTime(14, 30)))
+                               << Cell::DateTime << 22 << "2021/11/8 14:30";
+    QTest::newRow("time") << QVariant(QTime(8, 30)) << Cell::DateTime << 21 << "08:30";
+}
+
+void TestSheetModel::cellFromVariant()
+{
+    QFETCH(QVariant, value);
+    QFETCH(Cell::Kind, kind);
+    QFETCH(int, formatId);
+    QFETCH(QString, text);
+    const Cell cell = Cell::fromVariant(value);
+    QCOMPARE(cell.kind(), kind);
+    QCOMPARE(cell.formatId(), formatId);
+    QCOMPARE(CellText::displayed(cell, QLocale(QLocale::Chinese, QLocale::China)), text);
+}
+
+void TestSheetModel::usedSize()
+{
+    Sheet sheet("S");
+    QCOMPARE(sheet.usedRowCount(), 0);
+    QCOMPARE(sheet.usedColumnCount(), 0);
+    sheet.setCell(4, 2, Cell::text("x"));
+    sheet.setCell(1, 6, Cell::number(1));
+    QCOMPARE(sheet.usedRowCount(), 5);
+    QCOMPARE(sheet.usedColumnCount(), 7);
+    QCOMPARE(sheet.cell(4, 2).value().toString(), "x");
+    QVERIFY(sheet.cell(100, 100).isEmpty());
+    QVERIFY(sheet.cell(-1, 0).isEmpty());
+
+    // Clearing the last cells shrinks the used range; a formatted blank still counts.
+    sheet.setCell(4, 2, Cell());
+    QCOMPARE(sheet.usedRowCount(), 2);
+    sheet.setCell(1, 6, Cell::blank(14));
+    QCOMPARE(sheet.usedColumnCount(), 7);
+    sheet.setCell(1, 6, Cell());
+    QCOMPARE(sheet.usedRowCount(), 0);
+    QCOMPARE(sheet.usedColumnCount(), 0);
+
+    // An empty text is a value (a formula's empty result), not a blank.
+    sheet.setCell(2, 0, Cell::text(QString()));
+    QCOMPARE(sheet.usedRowCount(), 3);
+}
+
+void TestSheetModel::fromTable()
+{
+    const Sheet sheet = Sheet::fromTable("导出", {"编号", "出生日期"},
+                                         {{QVariant("A1"), QVariant(QDate(1990, 5, 3))},
+                                          {QVariant("A2"), QVariant()}});
+    QCOMPARE(sheet.name(), "导出");
+    QCOMPARE(sheet.usedRowCount(), 3);
+    QCOMPARE(sheet.cell(0, 1).value().toString(), "出生日期");
+    QCOMPARE(sheet.cell(1, 1).kind(), Cell::DateTime);
+    QCOMPARE(sheet.cell(1, 1).value().toDateTime().date(), QDate(1990, 5, 3));
+    QVERIFY(sheet.cell(2, 1).isEmpty());
+    QCOMPARE(Sheet::columnName(0), "A");
+    QCOMPARE(Sheet::columnName(25), "Z");
+    QCOMPARE(Sheet::columnName(26), "AA");
+    QCOMPARE(Sheet::columnName(255), "IV");
+}
+
+QTEST_GUILESS_MAIN(TestSheetModel)
+#include "tst_sheet_model.moc"
