@@ -1,15 +1,12 @@
 #include "app_context.h"
-#include "db_connection.h"
-#include "program_folder.h"
-#include "program_globals.h"
 #include "quendrel_main_form.h"
 #include "schema.h"
 #include "single_instance_guard.h"
 #include "splash_form.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QLibraryInfo>
+#include <QScreen>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
@@ -33,23 +30,28 @@ int main(int argc, char *argv[])
 
     TSplashForm splash;
     splash.show();
+    splash.repaint();
     app.processEvents();
 
-    SqlServerMode = QFileInfo::exists(ProgramFile(QStringLiteral("DbConfig.ini")));
-    std::unique_ptr<Database> db = SqlServerMode ? ConnectServerDb(&splash) : OpenEmbeddedDb();
-    if (!db)
-        return 1;
-    AppContext::instance().setDatabase(std::move(db));
-    OrgName = ReadOrgName(AppDb());
-
-    TQuendrelMainForm mainForm;
-    QObject::connect(&guard, &SingleInstanceGuard::activationRequested, &mainForm, [&mainForm] {
-        if (mainForm.isMinimized())
+    int result = 1;
+    {
+        TQuendrelMainForm mainForm;
+        if (mainForm.FormCreate()) {
+            QObject::connect(&guard, &SingleInstanceGuard::activationRequested, &mainForm, [&mainForm] {
+                if (mainForm.isMinimized())
+                    mainForm.showMaximized();
+                mainForm.raise();
+                mainForm.activateWindow();
+            });
+            splash.close();
+            // The whole screen also where no window manager maximises.
+            if (QScreen *screen = QGuiApplication::primaryScreen())
+                mainForm.setGeometry(screen->availableGeometry());
             mainForm.showMaximized();
-        mainForm.raise();
-        mainForm.activateWindow();
-    });
-    splash.close();
-    mainForm.showMaximized();
-    return app.exec();
+            result = app.exec();
+        }
+    }
+    // The connection goes while the application and its SQL drivers are still there.
+    AppContext::instance().setDatabase(nullptr);
+    return result;
 }

@@ -4,14 +4,13 @@
 #include "app_context.h"
 #include "change_pass_form.h"
 #include "common.h"
+#include "db_connection.h"
+#include "file_dialogs.h"
 #include "login_form.h"
 #include "program_folder.h"
 #include "program_globals.h"
-#include "clock.h"
-#include "file_dialogs.h"
 #include "prompter.h"
 #include "ui_services.h"
-#include "window_registry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +19,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -129,7 +127,7 @@ const std::initializer_list<BarDef> &barTable()
         {"Custom 5", false, {{"职员分布", "b_zyfb", "m_zyfbhzb", QStyle::SP_DirIcon},
                              {"工龄结构", "b_gljg", "m_bdwgljghzb", QStyle::SP_FileDialogListView},
                              {"年龄结构", "b_nljghzb", "m_zynljghzb", QStyle::SP_FileIcon},
-                             {"文化程度", "b_zywhcd", "m_zywhcdhzb", QStyle::SP_ComputerIcon}}},
+                             {"文化程度", "b_zywhcd", "m_zywhcdhzb", QStyle::SP_DirOpenIcon}}},
         {"Custom 3", true, {{"系统退出", "b_Exit", "m_Exit", QStyle::SP_DialogCloseButton}}},
     };
     return table;
@@ -145,19 +143,20 @@ bool isFreeItem(const QString &name)
 
 QPixmap builtInBackground(const QSize &size)
 {
-    QPixmap pm(size.isEmpty() ? QSize(1024, 640) : size);
+    QPixmap pm(size);
     QPainter p(&pm);
     QLinearGradient g(0, 0, 0, pm.height());
     g.setColorAt(0, QColor(0x2b, 0x5c, 0x8a));
     g.setColorAt(1, QColor(0x9c, 0xc3, 0xe6));
     p.fillRect(pm.rect(), g);
+    p.setRenderHint(QPainter::TextAntialiasing);
     QFont f = p.font();
-    f.setPointSize(40);
+    f.setPixelSize(pm.height() / 9);
     f.setBold(true);
     p.setFont(f);
     p.setPen(QColor(255, 255, 255, 200));
     p.drawText(pm.rect().adjusted(0, 0, 0, -pm.height() / 6), Qt::AlignCenter, QStringLiteral("Quendrel"));
-    f.setPointSize(18);
+    f.setPixelSize(pm.height() / 22);
     f.setBold(false);
     p.setFont(f);
     p.drawText(pm.rect().adjusted(0, pm.height() / 6, 0, 0), Qt::AlignCenter, QStringLiteral("人事档案管理系统"));
@@ -185,6 +184,7 @@ protected:
             return;
         }
         QPainter p(viewport());
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawPixmap(viewport()->rect(), m_picture);
     }
 
@@ -199,7 +199,7 @@ TQuendrelMainForm::TQuendrelMainForm(QWidget *parent)
     setWindowTitle(QStringLiteral("Quendrel"));
     m_background = new BackgroundArea(this);
     m_background->setObjectName(QStringLiteral("MainImage"));
-    m_background->setPicture(builtInBackground(QSize(1024, 640)));
+    m_background->setPicture(builtInBackground(QSize(1920, 1200)));
     m_background->setContextMenuPolicy(Qt::CustomContextMenu);
     m_mdi = m_background;
     setCentralWidget(m_mdi);
@@ -210,7 +210,7 @@ TQuendrelMainForm::TQuendrelMainForm(QWidget *parent)
     change->setObjectName(QStringLiteral("MPOP_GHBJTP"));
     connect(change, &QAction::triggered, this, &TQuendrelMainForm::MPOP_GHBJTPClick);
     connect(m_background, &QWidget::customContextMenuRequested, this,
-            [this, popup](const QPoint &pos) { popup->exec(m_background->mapToGlobal(pos)); });
+            [this, popup](const QPoint &pos) { popup->exec(m_background->viewport()->mapToGlobal(pos)); });
 
     buildMenus();
     buildToolBars();
@@ -222,7 +222,6 @@ TQuendrelMainForm::TQuendrelMainForm(QWidget *parent)
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &TQuendrelMainForm::MainTimerTimer);
 
-    m_panels[0]->setText(OrgName);
     QuendrelMainForm = this;
 }
 
@@ -232,8 +231,26 @@ TQuendrelMainForm::~TQuendrelMainForm()
         QuendrelMainForm = nullptr;
 }
 
+bool TQuendrelMainForm::FormCreate()
+{
+    AppContext &context = AppContext::instance();
+    if (context.hasDatabase()) {
+        SqlServerMode = context.db().isServer();   // a test fixture's database
+    } else {
+        SqlServerMode = QFileInfo::exists(ProgramFile(QStringLiteral("DbConfig.ini")));
+        std::unique_ptr<Database> db = SqlServerMode ? ConnectServerDb(this) : OpenEmbeddedDb();
+        if (!db)
+            return false;
+        context.setDatabase(std::move(db));
+    }
+    OrgName = ReadOrgName(context.db());
+    m_panels[0]->setText(OrgName);
+    return true;
+}
+
 void TQuendrelMainForm::buildMenus()
 {
+    menuBar()->setObjectName(QStringLiteral("Custom 1"));
     for (const SubMenuDef &sub : menuTable()) {
         QMenu *menu = menuBar()->addMenu(QString::fromUtf8(sub.caption));
         menu->setObjectName(QString::fromUtf8(sub.name));
@@ -244,7 +261,6 @@ void TQuendrelMainForm::buildMenus()
             const QString name = QString::fromUtf8(item.name);
             a->setObjectName(name);
             a->setToolTip(a->text());
-            a->setStatusTip(a->text());
             a->setEnabled(item.initiallyOn);
             m_actions.insert(name, a);
             connect(a, &QAction::triggered, this, [this, name] { openFunction(name); });
@@ -255,7 +271,6 @@ void TQuendrelMainForm::buildMenus()
     registerOpener(QStringLiteral("m_About"), [this] { m_AboutClick(); });
     registerOpener(QStringLiteral("m_xtdl"), [this] { m_xtdlClick(); });
     registerOpener(QStringLiteral("m_xgmim"), [this] { m_xgmimClick(); });
-    registerOpener(QStringLiteral("m_rcgztx"), [this] { openReminder(); });
 }
 
 void TQuendrelMainForm::buildToolBars()
@@ -377,32 +392,39 @@ void TQuendrelMainForm::ResetOperatorRights()
 
 void TQuendrelMainForm::ApplyOperatorRights(const QString &operatorId)
 {
+    // Rights never carry over from an earlier operator of the same run.
+    ResetOperatorRights();
     m_panels[1]->setText(QStringLiteral("登录人：[%1]%2  | 登录时间：%3")
                              .arg(OperatorCode, OperatorName, LoginTime.toString(QStringLiteral("HH:mm:ss"))));
     m_actions.value(QStringLiteral("m_xgmim"))->setEnabled(true);
     for (const QString &bar : {QStringLiteral("Custom 4"), QStringLiteral("Custom 5"), QStringLiteral("Custom 6")})
         m_bars.value(bar)->setVisible(true);
 
-    // Rights never carry over from an earlier operator of the same run.
-    ResetOperatorRights();
-    QSqlQuery q = AppDb().exec(QStringLiteral(
-        "select b.Code, b.BarCode, a.CZQX from S_CZRYFunction a, S_FunctionList b "
-        "where a.FId = b.Id and b.Xtbs = 1 and a.RYId = :ryid"), QVariantMap{{QStringLiteral("ryid"), operatorId}});
-    while (q.next()) {
-        const QString item = q.value(0).toString().trimmed();
-        const QString button = q.value(1).toString().trimmed();
-        const bool allowed = q.value(2).toInt() > 0;
-        QAction *itemAction = m_actions.value(item);
-        if (item.isEmpty() || !itemAction || isFreeItem(item))
-            continue;
-        itemAction->setVisible(allowed);
-        itemAction->setEnabled(allowed);
-        if (!button.isEmpty()) {
-            if (QAction *b = m_actions.value(button)) {
+    // A row reaches only the items and buttons that rights govern, whatever names it holds.
+    const QStringList items = governedItems();
+    const QStringList buttons = governedButtons();
+    try {
+        QSqlQuery q = AppDb().exec(QStringLiteral("select b.Code, b.BarCode, a.CZQX from S_CZRYFunction a, S_FunctionList b "
+                                                  "where a.FId = b.Id and b.Xtbs = 1 and a.RYId = :ryid order by a.Id"),
+                                   QVariantMap{{QStringLiteral("ryid"), operatorId}});
+        while (q.next()) {
+            const QString item = q.value(0).toString().trimmed();
+            const QString button = q.value(1).toString().trimmed();
+            const bool allowed = q.value(2).toInt() > 0;
+            if (!items.contains(item))
+                continue;   // an empty or unknown item name skips the row, its button included
+            QAction *itemAction = m_actions.value(item);
+            itemAction->setVisible(allowed);
+            itemAction->setEnabled(allowed);
+            if (buttons.contains(button)) {
+                QAction *b = m_actions.value(button);
                 b->setVisible(allowed);
                 b->setEnabled(allowed);
             }
         }
+    } catch (const DbError &e) {
+        // The governed items stay as they were reset: nothing is granted.
+        UiServices::prompter().error(FailureText(e));
     }
 }
 
@@ -433,27 +455,15 @@ void TQuendrelMainForm::MainTimerTimer()
         m_reminderPending = true;
         return;
     }
-    openReminder();
+    openFunction(QStringLiteral("m_rcgztx"));
 }
 
 void TQuendrelMainForm::loginSucceeded()
 {
     if (m_reminderPending) {
         m_reminderPending = false;
-        openReminder();
+        openFunction(QStringLiteral("m_rcgztx"));
     }
-}
-
-void TQuendrelMainForm::setReminderOpener(std::function<void()> opener)
-{
-    m_reminderOpener = std::move(opener);
-}
-
-void TQuendrelMainForm::openReminder()
-{
-    Q_EMIT reminderRequested();
-    if (m_reminderOpener)
-        m_reminderOpener();
 }
 
 void TQuendrelMainForm::ReadSystemParameters()
@@ -472,10 +482,10 @@ void TQuendrelMainForm::ReadSystemParameters()
     const QVariant p1 = read(1);
     SeniorityMode = p1.isValid() ? StrToIntDef(p1.toString().trimmed(), 1) : 1;
     const QVariant v91 = read(91), v92 = read(92), v93 = read(93), v94 = read(94);
-    VendorName = v91.isValid() ? v91.toString() : QStringLiteral("Quendrel软件工作室");
-    VendorWeb = v92.isValid() ? v92.toString() : QStringLiteral("www.quendrel.cn");
-    VendorTel = v93.isValid() ? v93.toString() : QStringLiteral("010-00000000");
-    VendorMail = v94.isValid() ? v94.toString() : QStringLiteral("support@quendrel.cn");
+    VendorName = v91.isValid() ? v91.toString() : QStringLiteral("Quendrel 软件工作室");
+    VendorWeb = v92.isValid() ? v92.toString() : QStringLiteral("https://quendrel.example.com");
+    VendorTel = v93.isValid() ? v93.toString() : QStringLiteral("010-62345678  400-800-6123");
+    VendorMail = v94.isValid() ? v94.toString() : QStringLiteral("support@quendrel.example.com");
 }
 
 void TQuendrelMainForm::loadBackgroundFromConfig()
@@ -523,10 +533,10 @@ void TQuendrelMainForm::m_AboutClick()
 
 void TQuendrelMainForm::m_xtdlClick()
 {
-    m_windows.openModal<TLoginForm>(this, [this](const QString &id) {
-        ApplyOperatorRights(id);
+    const int result = m_windows.openModal<TLoginForm>(this, [this](const QString &id) { ApplyOperatorRights(id); });
+    // A reminder held back for the login opens once the login dialog has gone.
+    if (result == QDialog::Accepted)
         loginSucceeded();
-    });
 }
 
 void TQuendrelMainForm::m_xgmimClick()
@@ -534,22 +544,33 @@ void TQuendrelMainForm::m_xgmimClick()
     m_windows.openModal<TChangePassForm>(this);
 }
 
-bool TQuendrelMainForm::closeChildrenForShutdown()
+bool TQuendrelMainForm::FormCloseQuery()
 {
-    return WindowRegistry::closeChildren(m_mdi);
+    // Every child may refuse first (each asks its own save question); then the exit question.
+    return WindowRegistry::mayCloseChildren(m_mdi)
+        && UiServices::prompter().ask(QStringLiteral("真的要退出系统吗？")) == Prompter::Answer::Yes;
+}
+
+bool TQuendrelMainForm::FormClose()
+{
+    if (!WindowRegistry::closeChildren(m_mdi))
+        return false;
+    m_timer->stop();
+    if (AppContext::instance().hasDatabase())
+        AppDb().close();
+    return true;
 }
 
 void TQuendrelMainForm::closeEvent(QCloseEvent *event)
 {
-    // Every child may refuse first (each asks its own save question); then the exit question.
-    if (!WindowRegistry::mayCloseChildren(m_mdi)
-        || UiServices::prompter().ask(QStringLiteral("真的要退出系统吗？")) != Prompter::Answer::Yes
-        || !WindowRegistry::closeChildren(m_mdi)) {
+    if (!FormCloseQuery() || !FormClose()) {
         event->ignore();
         return;
     }
-    m_timer->stop();
-    if (AppContext::instance().hasDatabase())
-        AppDb().close();
     event->accept();
+}
+
+QMenu *TQuendrelMainForm::createPopupMenu()
+{
+    return nullptr;   // the toolbars are shown and hidden by the login, not by the operator
 }

@@ -18,14 +18,21 @@ class QToolBar;
 class BackgroundArea;
 
 // The program's main window: an MDI frame with the menu bar, five toolbars, the three-panel status
-// bar and the stretched background picture. It opens every function window from its menu items
-// and toolbar buttons and runs the one-shot start-up reminder timer.
+// bar and the stretched background picture. It opens the database, opens every function window
+// from its menu items and toolbar buttons and runs the one-shot start-up reminder timer.
 class TQuendrelMainForm : public QMainWindow {
     Q_OBJECT
 
 public:
     explicit TQuendrelMainForm(QWidget *parent = nullptr);
     ~TQuendrelMainForm() override;
+
+    // Chooses the database kind and opens the database (unless the application context holds one
+    // already, as in a test), then reads the organisation name into status-bar panel 0. False when
+    // no database could be opened: the program then ends.
+    bool FormCreate();
+    // The first showing: background picture, system parameters, status bar, start-up timer.
+    void FormShow();
 
     // A menu item or toolbar button by its component name (m_zydagl, b_zgdagl, ...).
     QAction *action(const QString &componentName) const;
@@ -40,49 +47,46 @@ public:
     static QStringList governedItems();
     static QStringList governedButtons();
 
-    // Opener of a function window, by the component name of its menu item. Windows register
-    // their opener here; an item without one opens nothing.
+    // The opener of a function window, by the component name of its menu item; each window
+    // registers its own (modal: WindowRegistry::openModal, child: openSingleChild). An item
+    // without one opens nothing.
     void registerOpener(const QString &menuItem, std::function<void()> opener);
-    // Runs the opener of a menu item, unless the item is disabled or hidden.
+    // Runs the opener of a menu item; refuses (false) while the item is disabled or hidden,
+    // whichever button, shortcut or timer asks.
     bool openFunction(const QString &menuItem);
 
-    // FormShow: background picture, system parameters, status bar, start-up timer.
-    void FormShow();
+    // Reads the system parameters 0, 1 and 91 to 94 into the program globals.
+    void ReadSystemParameters();
     // Puts every governed item and button back into the not-logged-in state.
     void ResetOperatorRights();
-    // Applies the rights of an operator (after a successful login).
+    // Applies the rights of the operator who has just logged in.
     void ApplyOperatorRights(const QString &operatorId);
     // What the start-up timer does when it fires.
     void MainTimerTimer();
-
-    // Called by the login once it succeeds: runs the reminder if the start-up timer deferred it.
+    // After a successful login: opens the reminder that the start-up timer held back.
     void loginSucceeded();
 
-    // Closes the children last to first, each asked once more; false when one refuses.
-    bool closeChildrenForShutdown();
-    // The reminder window's opener (its own window registers it).
-    void setReminderOpener(std::function<void()> opener);
-    // Reads the system parameters 0, 1 and 91 to 94 into the program globals.
-    void ReadSystemParameters();
+    // Shut-down: every child may refuse, then the exit question.
+    bool FormCloseQuery();
+    // Closes the children last to first, then the connection; false when a child still refuses.
+    bool FormClose();
 
-Q_SIGNALS:
-    void reminderRequested();
+    void MPOP_GHBJTPClick();
+    void m_helpClick();
+    void m_AboutClick();
+    void m_xtdlClick();
+    void m_xgmimClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    QMenu *createPopupMenu() override;
 
 private:
     void buildMenus();
     void buildToolBars();
     void buildStatusBar();
     void loadBackgroundFromConfig();
-    void MPOP_GHBJTPClick();
-    void m_helpClick();
-    void m_AboutClick();
-    void m_xtdlClick();
-    void m_xgmimClick();
-    void openReminder();
 
     QMdiArea *m_mdi = nullptr;
     BackgroundArea *m_background = nullptr;
@@ -91,7 +95,6 @@ private:
     QHash<QString, QAction *> m_actions;
     QHash<QString, QToolBar *> m_bars;
     QHash<QString, std::function<void()>> m_openers;
-    std::function<void()> m_reminderOpener;
     WindowRegistry m_windows;
     bool m_shown = false;
     bool m_reminderPending = false;

@@ -3,16 +3,28 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 #include <unistd.h>
+
+namespace {
+
+// The user's private runtime folder where there is one, so that no other user can hold our lock
+// or our socket; else the temporary folder, under a name with the user's number.
+QString guardFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QDir(runtime).exists() ? runtime : QDir::tempPath();
+}
+
+} // namespace
 
 SingleInstanceGuard::SingleInstanceGuard(const QString &key, QObject *parent)
     : QObject(parent)
 {
-    const QString user = QString::number(::getuid());
-    m_lockPath = QDir(QDir::tempPath()).filePath(QStringLiteral("%1-%2.lock").arg(key, user));
-    m_serverName = QStringLiteral("%1-%2").arg(key, user);
+    const QString name = QStringLiteral("%1-%2").arg(key).arg(::getuid());
+    const QDir folder(guardFolder());
+    m_lockPath = folder.filePath(name + QStringLiteral(".lock"));
+    m_serverName = folder.filePath(name + QStringLiteral(".socket"));
 }
 
 SingleInstanceGuard::~SingleInstanceGuard()
@@ -41,8 +53,9 @@ bool SingleInstanceGuard::tryAcquire()
     QLocalServer::removeServer(m_serverName);   // a socket left by a crashed instance
     if (m_server->listen(m_serverName)) {
         connect(m_server, &QLocalServer::newConnection, this, [this] {
+            // Being reached is the whole request; what was sent does not matter.
             while (QLocalSocket *c = m_server->nextPendingConnection()) {
-                connect(c, &QLocalSocket::disconnected, c, &QObject::deleteLater);
+                c->deleteLater();
                 Q_EMIT activationRequested();
             }
         });

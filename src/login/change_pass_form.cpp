@@ -3,9 +3,8 @@
 #include "app_context.h"
 #include "common.h"
 #include "enter_as_tab.h"
+#include "login_side_picture.h"
 #include "program_globals.h"
-#include "clock.h"
-#include "file_dialogs.h"
 #include "prompter.h"
 #include "ui_services.h"
 
@@ -15,8 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-QPixmap LoginSidePicture();
 
 TChangePassForm::TChangePassForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint)
@@ -63,7 +60,8 @@ TChangePassForm::TChangePassForm(QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->addWidget(picture);
     row->addLayout(right);
-    setMinimumWidth(400);
+    row->setSizeConstraint(QLayout::SetFixedSize);
+    CodenameTextEdit->setMinimumWidth(200);
 
     setTabOrder(OldPassTextEdit, NewPass1TextEdit);
     setTabOrder(NewPass1TextEdit, NewPass2TextEdit);

@@ -3,14 +3,12 @@
 #include "common.h"
 #include "frm_db_link_set.h"
 #include "program_folder.h"
-#include "clock.h"
-#include "file_dialogs.h"
 #include "prompter.h"
-#include "ui_services.h"
 #include "schema.h"
+#include "ui_services.h"
 
-#include <QFileInfo>
-#include <QSqlQuery>
+#include <QApplication>
+#include <QWidget>
 
 DbConfig DbConfig::read(const QString &path)
 {
@@ -45,25 +43,32 @@ ServerParams BuildConnStr(const QString &server, const QString &database, const 
 {
     ServerParams p;
     p.database = database;
-    QString host = server;
-    // "host:port" and "host,port"; a socket folder ("/run/postgresql") keeps its colons-free path.
-    const int sep = qMax(host.lastIndexOf(QLatin1Char(',')), host.startsWith(QLatin1Char('/')) ? -1 : host.lastIndexOf(QLatin1Char(':')));
+    p.host = server;
+    // The port follows a comma, or a single colon: a socket folder or a bare IPv6 address keeps
+    // its colons.
+    qsizetype sep = server.lastIndexOf(QLatin1Char(','));
+    if (sep < 0 && !server.startsWith(QLatin1Char('/')) && server.count(QLatin1Char(':')) == 1)
+        sep = server.indexOf(QLatin1Char(':'));
     if (sep > 0) {
         bool ok = false;
-        const int port = host.mid(sep + 1).trimmed().toInt(&ok);
-        if (ok) {
+        const int port = server.mid(sep + 1).toInt(&ok);
+        if (ok && port > 0 && port < 65536) {
             p.port = port;
-            host = host.left(sep);
+            p.host = server.left(sep);
         }
     }
-    p.host = host;
     if (kind == QLatin1String("3"))
-        return p;   // the operating-system login: no user, no password
+        return p;
     p.user = user;
     p.password = password;
     if (kind == QLatin1String("2") && p.host.isEmpty())
-        p.host = QStringLiteral("localhost");   // TCP needs a host; the socket is kind 1
+        p.host = QStringLiteral("localhost");   // TCP needs a host; the local socket is kind 1
     return p;
+}
+
+QString FailureText(const DbError &e)
+{
+    return e.driverText().isEmpty() ? e.message() : e.driverText();
 }
 
 bool ParseConnTimeOut(const QString &text, int *seconds, QString *error)
@@ -77,52 +82,86 @@ bool ParseConnTimeOut(const QString &text, int *seconds, QString *error)
     return true;
 }
 
+namespace {
+
+// A question must not hide behind the start-up window.
+void hideSplash()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->windowType() == Qt::SplashScreen)
+            w->hide();
+    }
+}
+
+ServerParams maintenanceOf(const ServerParams &params)
+{
+    ServerParams m = params;
+    m.database = QStringLiteral("postgres");
+    return m;
+}
+
+bool serverDatabaseExists(Database &maintenance, const QString &name)
+{
+    return maintenance.scalar(QStringLiteral("select 1 from pg_database where datname = :name"),
+                              QVariantMap{{QStringLiteral("name"), name}}).isValid();
+}
+
+// CREATE and DROP DATABASE take no parameters: the server itself quotes the bound name.
+void runDatabaseDdl(Database &maintenance, const QString &pattern, const QString &name)
+{
+    const QString ddl = maintenance.scalar(QStringLiteral("select format(:pattern, cast(:name as text))"),
+                                           QVariantMap{{QStringLiteral("pattern"), pattern},
+                                                       {QStringLiteral("name"), name}}).toString();
+    maintenance.execute(ddl);
+}
+
+void requireOwnTables(Database &db)
+{
+    if (!db.hasTable(QStringLiteral("S_XTCS")))
+        throw DbError(QStringLiteral("数据库“%1”中没有本系统的数据表。").arg(db.serverParams().database));
+}
+
+// Kind 3 with the database missing: the old program attached its files from DBFile; here the
+// database is made on the server and filled with the schema and the delivered rows. Null when
+// the database exists after all (the first failure then stands).
+std::unique_ptr<Database> createMissingDatabase(const ServerParams &params)
+{
+    auto maintenance = Database::openServer(maintenanceOf(params));
+    if (serverDatabaseExists(*maintenance, params.database))
+        return nullptr;
+    runDatabaseDdl(*maintenance, QStringLiteral("CREATE DATABASE %I ENCODING 'UTF8' TEMPLATE template0"), params.database);
+    try {
+        auto db = Database::openServer(params);
+        CreateOptions options;
+        options.demoData = false;
+        CreateDatabaseContent(*db, options);
+        return db;
+    } catch (const DbError &) {
+        // An empty database of ours would only be refused at the next start: take it away.
+        try {
+            runDatabaseDdl(*maintenance, QStringLiteral("DROP DATABASE IF EXISTS %I WITH (FORCE)"), params.database);
+        } catch (const DbError &) {
+        }
+        throw;
+    }
+}
+
+} // namespace
+
 std::unique_ptr<Database> OpenEmbeddedDb()
 {
     try {
         auto db = Database::openEmbedded(ProgramFile(QStringLiteral("Quendrel.db")));
         // Some other SQLite file under our name is no Quendrel database either.
         if (!db->hasTable(QStringLiteral("S_XTCS")))
-            throw DbError(QStringLiteral("不是Quendrel数据库"));
+            throw DbError(QStringLiteral("不是本系统的数据库"));
         return db;
     } catch (const DbError &) {
-        UiServices::prompter().info(QStringLiteral("连接桌面数据库失败！系统将退出！"));
+        hideSplash();
+        UiServices::prompter().error(QStringLiteral("连接桌面数据库失败！系统将退出！"));
         return nullptr;
     }
 }
-
-namespace {
-
-bool serverDatabaseExists(Database &maintenance, const QString &name)
-{
-    return maintenance.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = :name"),
-                              QVariantMap{{QStringLiteral("name"), name}}).isValid();
-}
-
-// Creates a database on the server and fills it with the schema and the delivered rows.
-std::unique_ptr<Database> createServerDatabase(const ServerParams &params)
-{
-    ServerParams maintenanceParams = params;
-    maintenanceParams.database = QStringLiteral("postgres");
-    {
-        auto maintenance = Database::openServer(maintenanceParams);
-        if (!serverDatabaseExists(*maintenance, params.database)) {
-            // The server quotes the name itself, so it never stands unbound in the statement.
-            const QString ddl = maintenance->scalar(QStringLiteral("SELECT format('CREATE DATABASE %I ENCODING %L TEMPLATE template0', :name, 'UTF8')"),
-                                                    QVariantMap{{QStringLiteral("name"), params.database}}).toString();
-            maintenance->execute(ddl);
-        }
-    }
-    auto db = Database::openServer(params);
-    if (!db->hasTable(QStringLiteral("S_XTCS"))) {
-        CreateOptions options;
-        options.demoData = false;
-        CreateDatabaseContent(*db, options);
-    }
-    return db;
-}
-
-} // namespace
 
 std::unique_ptr<Database> OpenServerDb(const DbConfig &config)
 {
@@ -130,35 +169,37 @@ std::unique_ptr<Database> OpenServerDb(const DbConfig &config)
     QString error;
     if (!ParseConnTimeOut(config.connTimeOut, &timeout, &error))
         throw DbError(QStringLiteral("连接超时设置错误"), error);
-    ServerParams params = BuildConnStr(config.dataSource, config.dataBaseName, config.userId, config.password, config.connDbType);
+    ServerParams params = BuildConnStr(config.dataSource, config.dataBaseName, config.userId, config.password,
+                                       config.connDbType);
     params.connectTimeoutSeconds = timeout;
+    std::unique_ptr<Database> db;
     try {
-        return Database::openServer(params);
-    } catch (const DbError &first) {
+        db = Database::openServer(params);
+    } catch (const DbError &) {
         if (config.connDbType != QLatin1String("3") || config.dataBaseName.isEmpty())
             throw;
-        // Kind 3 with a missing database: make it, as the old program attached its files.
-        ServerParams maintenanceParams = params;
-        maintenanceParams.database = QStringLiteral("postgres");
-        auto maintenance = Database::openServer(maintenanceParams);
-        if (serverDatabaseExists(*maintenance, params.database))
+        db = createMissingDatabase(params);
+        if (!db)
             throw;
-        maintenance.reset();
-        return createServerDatabase(params);
     }
+    requireOwnTables(*db);
+    return db;
 }
 
 std::unique_ptr<Database> ConnectServerDb(QWidget *owner)
 {
     const QString path = ProgramFile(QStringLiteral("DbConfig.ini"));
+    // Each round reads the file afresh: the dialog may have saved new settings.
     for (;;) {
         QString failure;
         try {
             return OpenServerDb(DbConfig::read(path));
         } catch (const DbError &e) {
-            failure = e.driverText().isEmpty() ? e.message() : e.driverText();
+            failure = FailureText(e);
         }
-        if (UiServices::prompter().askConnectionRetry(QStringLiteral("数据库连接错误！是否现在重新设置！\r") + failure) != Prompter::Answer::Yes)
+        hideSplash();
+        if (UiServices::prompter().askConnectionRetry(QStringLiteral("数据库连接错误！是否现在重新设置！\n") + failure)
+            != Prompter::Answer::Yes)
             return nullptr;
         TFrmDBLinkSet dialog(owner);
         if (dialog.exec() != QDialog::Accepted)
@@ -168,6 +209,10 @@ std::unique_ptr<Database> ConnectServerDb(QWidget *owner)
 
 QString ReadOrgName(Database &db)
 {
-    const QVariant v = db.scalar(QStringLiteral("select CSSZ from S_XTCS where CSBH = 90"));
-    return v.isValid() ? v.toString().trimmed() : QString();
+    try {
+        const QVariant v = db.scalar(QStringLiteral("select CSSZ from S_XTCS where CSBH = 90"));
+        return v.isValid() ? v.toString().trimmed() : QString();
+    } catch (const DbError &) {
+        return QString();
+    }
 }

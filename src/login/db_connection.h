@@ -25,27 +25,31 @@ struct DbConfig {
 
 // The server connection parameters for a DbConfig.ini entry. Kind "1": user and password,
 // over the local socket when no server is named; "2": user and password over TCP; "3": the
-// operating-system login; any other kind is taken as "1". The server may be "host",
-// "host:port" or "host,port".
+// operating-system login (no user, no password); any other kind is taken as "1". The server
+// may be "host", "host:port" or "host,port" ("folder,port" for a socket folder).
 ServerParams BuildConnStr(const QString &server, const QString &database, const QString &user,
                           const QString &password, const QString &kind);
+
+// The text a connection failure shows the operator: the driver's own words where there are any.
+QString FailureText(const DbError &e);
 
 // Connection time-out of DbConfig.ini: the integer value, or an error text when it is none.
 bool ParseConnTimeOut(const QString &text, int *seconds, QString *error);
 
 // Opens Quendrel.db in the program folder. On failure shows "连接桌面数据库失败！系统将退出！"
-// and returns null: the program then ends.
+// and returns null: the program then ends. A missing file is never created.
 std::unique_ptr<Database> OpenEmbeddedDb();
 
 // Opens the server database that DbConfig.ini describes. Kind "3" with the database missing
 // creates it with the schema and the delivered rows. Any other failure asks whether to change
-// the settings; Yes opens the link-settings dialog and tries again with what it saved. No, or
-// cancelling the dialog, returns null: the program then ends.
+// the settings; Yes opens the link-settings dialog (owned by `owner`) and tries again with what
+// it saved. No, or cancelling the dialog, returns null: the program then ends.
 std::unique_ptr<Database> ConnectServerDb(QWidget *owner);
 
 // One attempt with the given settings, without questions (the dialog's link test uses it too).
-// Kind "3" creates a missing database. Throws DbError.
+// Kind "3" creates a missing database. A database without this system's tables is refused.
+// Throws DbError.
 std::unique_ptr<Database> OpenServerDb(const DbConfig &config);
 
-// The organisation name, system parameter 90, read as soon as the database is open.
+// The organisation name, system parameter 90; empty when it cannot be read.
 QString ReadOrgName(Database &db);

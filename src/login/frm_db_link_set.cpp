@@ -1,14 +1,12 @@
 #include "frm_db_link_set.h"
 
+#include "common.h"
 #include "db_connection.h"
 #include "enter_as_tab.h"
 #include "program_folder.h"
-#include "clock.h"
-#include "file_dialogs.h"
 #include "prompter.h"
 #include "ui_services.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -17,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -102,6 +101,9 @@ void TFrmDBLinkSet::showEvent(QShowEvent *event)
 {
     FormShow();
     QDialog::showEvent(event);
+    // Centred on the screen: at start-up its owner, the main window, is not shown yet.
+    if (QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
 }
 
 void TFrmDBLinkSet::FormShow()
@@ -121,7 +123,7 @@ void TFrmDBLinkSet::FormShow()
     edtServerName->setText(c.dataSource);
     edtUser->setText(c.userId);
     edtPass->setText(c.password);
-    edtTimeOut->setValue(c.connTimeOut.trimmed().toInt());
+    edtTimeOut->setValue(StrToIntDef(c.connTimeOut, 30));   // the box keeps it within 10 to 120
 }
 
 void TFrmDBLinkSet::cmbDBTypeClick()
@@ -194,7 +196,6 @@ void TFrmDBLinkSet::btnLinkTestClick()
         probe.reset();
         UiServices::prompter().info(QStringLiteral("连接成功！"));
     } catch (const DbError &e) {
-        UiServices::prompter().info(QStringLiteral("连接失败,请更改连接参数后重试！\r")
-                                    + (e.driverText().isEmpty() ? e.message() : e.driverText()));
+        UiServices::prompter().info(QStringLiteral("连接失败,请更改连接参数后重试！\n") + FailureText(e));
     }
 }

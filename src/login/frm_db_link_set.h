@@ -41,5 +41,4 @@ protected:
 
 private:
     QString selectedKind(const QString &none) const;
-    bool m_settingUp = false;
 };

@@ -1,54 +1,35 @@
 #include "login_form.h"
 
 #include "app_context.h"
+#include "clock.h"
 #include "common.h"
+#include "db_connection.h"
 #include "enter_as_tab.h"
+#include "login_side_picture.h"
 #include "program_folder.h"
 #include "program_globals.h"
-#include "clock.h"
-#include "file_dialogs.h"
 #include "prompter.h"
 #include "ui_services.h"
 
-#include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
-QPixmap LoginSidePicture()
-{
-    QPixmap pm(110, 150);
-    QPainter p(&pm);
-    QLinearGradient g(0, 0, 0, pm.height());
-    g.setColorAt(0, QColor(0x1f, 0x4e, 0x79));
-    g.setColorAt(1, QColor(0x6f, 0xa8, 0xdc));
-    p.fillRect(pm.rect(), g);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPointSize(14);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("Quendrel"));
-    return pm;
-}
-
 TLoginForm::TLoginForm(QWidget *parent, std::function<void(const QString &)> loggedIn)
     : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint)
+    , onLoggedIn(std::move(loggedIn))
 {
     setObjectName(QStringLiteral("LoginForm"));
-    onLoggedIn = std::move(loggedIn);
     setWindowTitle(QStringLiteral("系统登录"));
     auto *picture = new QLabel(this);
     picture->setPixmap(LoginSidePicture());
 
     CodeTextEdit = new QLineEdit(QStringLiteral("Admin"), this);
     CodeTextEdit->setObjectName(QStringLiteral("CodeTextEdit"));
-    CodeTextEdit->setMaxLength(20);
     PassTextEdit = new QLineEdit(this);
     PassTextEdit->setObjectName(QStringLiteral("PassTextEdit"));
     PassTextEdit->setEchoMode(QLineEdit::Password);
@@ -77,7 +58,8 @@ TLoginForm::TLoginForm(QWidget *parent, std::function<void(const QString &)> log
     auto *row = new QHBoxLayout(this);
     row->addWidget(picture);
     row->addLayout(right);
-    setMinimumWidth(380);
+    row->setSizeConstraint(QLayout::SetFixedSize);
+    CodeTextEdit->setMinimumWidth(200);
 
     setTabOrder(CodeTextEdit, PassTextEdit);
     setTabOrder(PassTextEdit, Okbtn);
@@ -115,11 +97,28 @@ void TLoginForm::OkbtnClick()
 {
     const QString code = CodeTextEdit->text().trimmed();
     const QString password = PassTextEdit->text().trimmed();
-    // Codes are matched trimmed and ignoring letter case; the first operator by Id wins.
-    QSqlQuery q = AppDb().exec(QStringLiteral("select Id, Name, Pass, DeptLvCode, Code from S_CZRYB "
-                                              "where upper(trim(Code)) = upper(:code) order by Id"),
-                               QVariantMap{{QStringLiteral("code"), code}});
-    if (!q.next()) {
+    QString id, name, stored, deptLvCode, storedCode;
+    bool found = false;
+    try {
+        // Codes match trimmed and ignoring letter case, as the old databases compared them;
+        // where codes repeat, the first operator by Id wins.
+        QSqlQuery q = AppDb().exec(QStringLiteral("select Id, Name, Pass, DeptLvCode, Code from S_CZRYB "
+                                                  "where upper(trim(Code)) = upper(:code) order by Id"),
+                                   QVariantMap{{QStringLiteral("code"), code}});
+        found = q.next();
+        if (found) {
+            id = q.value(0).toString();
+            name = q.value(1).toString().trimmed();
+            stored = DecryptPass(q.value(2).toString().trimmed());
+            deptLvCode = q.value(3).toString().trimmed();
+            storedCode = q.value(4).toString().trimmed();
+        }
+    } catch (const DbError &e) {
+        // Not counted as a failed try: the operator may simply try again.
+        UiServices::prompter().error(FailureText(e));
+        return;
+    }
+    if (!found) {
         UiServices::prompter().info(QStringLiteral("没有此用户，请重新登录！"));
         CodeTextEdit->clear();
         PassTextEdit->clear();
@@ -127,11 +126,6 @@ void TLoginForm::OkbtnClick()
         failed();
         return;
     }
-    const QString id = q.value(0).toString();
-    const QString name = q.value(1).toString().trimmed();
-    const QString stored = DecryptPass(q.value(2).toString().trimmed());
-    const QString deptLvCode = q.value(3).toString().trimmed();
-    const QString storedCode = q.value(4).toString().trimmed();
     if (password != stored) {
         UiServices::prompter().info(QStringLiteral("密码错误，请重新登录！"));
         PassTextEdit->clear();
@@ -139,6 +133,7 @@ void TLoginForm::OkbtnClick()
         failed();
         return;
     }
+    // The code as the operators table holds it, whatever letter case was typed.
     OperatorCode = storedCode;
     OperatorName = name;
     LoginTime = UiServices::clock().now();

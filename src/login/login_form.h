@@ -14,6 +14,9 @@ class TLoginForm : public QDialog {
 public:
     explicit TLoginForm(QWidget *parent = nullptr, std::function<void(const QString &operatorId)> loggedIn = {});
 
+    // Called after a successful login with the operator's id (the main window applies rights).
+    std::function<void(const QString &operatorId)> onLoggedIn;
+
     QLineEdit *CodeTextEdit = nullptr;
     QLineEdit *PassTextEdit = nullptr;
     QPushButton *Okbtn = nullptr;
@@ -22,9 +25,6 @@ public:
     void FormShow();
     void OkbtnClick();
     int failedAttempts() const { return m_failed; }
-
-    // Called after a successful login with the operator's id (the main window applies rights).
-    std::function<void(const QString &operatorId)> onLoggedIn;
 
 protected:
     void showEvent(QShowEvent *event) override;
