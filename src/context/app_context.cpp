@@ -1,5 +1,10 @@
 #include "app_context.h"
 
+#include "report_objects.h"
+
+AppContext::AppContext() = default;
+AppContext::~AppContext() = default;
+
 AppContext &AppContext::instance()
 {
     static AppContext ctx;
@@ -21,4 +26,11 @@ void AppContext::setDatabase(std::unique_ptr<Database> db)
 std::unique_ptr<Database> AppContext::takeDatabase()
 {
     return std::move(m_db);
+}
+
+ReportObjects &AppContext::reports()
+{
+    if (!m_reports)
+        m_reports = std::make_unique<ReportObjects>();
+    return *m_reports;
 }

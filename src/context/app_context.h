@@ -4,8 +4,10 @@
 
 #include <memory>
 
-// The shared objects every window reaches: the one database connection of the program. The main
-// window sets it up at start; a test fixture may set up its own instead.
+class ReportObjects;
+
+// The shared objects every window reaches: the one database connection of the program and the
+// report objects. The main window sets them up at start; a test fixture may set up its own.
 class AppContext {
 public:
     static AppContext &instance();
@@ -15,9 +17,14 @@ public:
     void setDatabase(std::unique_ptr<Database> db);
     std::unique_ptr<Database> takeDatabase();
 
+    // MyRMReport, MyRMGridReport and their dataset links, made on first use.
+    ReportObjects &reports();
+
 private:
-    AppContext() = default;
+    AppContext();
+    ~AppContext();
     std::unique_ptr<Database> m_db;
+    std::unique_ptr<ReportObjects> m_reports;
 };
 
 // Short form used throughout the windows.

@@ -1,0 +1,74 @@
+#include "report_objects.h"
+
+#include "clock.h"
+#include "file_dialogs.h"
+#include "program_folder.h"
+#include "program_globals.h"
+#include "prompter.h"
+#include "ui_services.h"
+
+namespace {
+
+void wireToUiServices(Report &report)
+{
+    report.setMessageHandler([](const QString &text) { UiServices::prompter().info(text); });
+    report.setQuestionHandler([](const QString &text) {
+        switch (UiServices::prompter().askYesNoCancel(text)) {
+        case Prompter::Answer::Yes:
+            return QMessageBox::Yes;
+        case Prompter::Answer::No:
+            return QMessageBox::No;
+        default:
+            return QMessageBox::Cancel;
+        }
+    });
+    report.setFileAsker([](bool save, const QString &caption, const QString &filter, const QString &proposed) {
+        return save ? UiServices::fileDialogs().saveFile(caption, proposed, filter)
+                    : UiServices::fileDialogs().openFile(caption, filter, ProgramFile(QStringLiteral("Reports")));
+    });
+    report.setClock([] { return UiServices::clock().now(); });
+}
+
+} // namespace
+
+ReportObjects::ReportObjects()
+{
+    for (Report *r : {&MyRMReport, &MyRMGridReport}) {
+        for (ReportDataLink *l : {&MyRMDBDataSet, &gzjlRMDBDataSet, &jyjlRMDBDataSet, &shgxRMDBDataSet,
+                                  &TJJLRMDBDataSet, &PXJLRMDBDataSet, &PhotoDBDataSet})
+            r->addLink(l);
+        wireToUiServices(*r);
+    }
+    MyRMReport.setValueHandler(&ReportObjects::MyRMReportGetValue);
+    MyRMReport.setVariableNames({QStringLiteral("dwmc")});
+    MyRMGridReport.setValueHandler(&ReportObjects::MyRMGridReportGetValue);
+    MyRMGridReport.setVariableNames({QStringLiteral("dwmc"), QStringLiteral("cxrq")});
+}
+
+void ReportObjects::bind(ReportDataLink &link, DataSet *dataSet)
+{
+    if (!dataSet) {
+        link.setSource(nullptr);
+        m_sources.remove(&link);
+        return;
+    }
+    auto source = std::make_shared<DataSetReportSource>(dataSet);
+    link.setSource(source.get());
+    m_sources.insert(&link, source);
+}
+
+QVariant ReportObjects::MyRMReportGetValue(const QString &name)
+{
+    if (name == QLatin1String("dwmc"))
+        return OrgName;
+    return QVariant();
+}
+
+QVariant ReportObjects::MyRMGridReportGetValue(const QString &name)
+{
+    if (name == QLatin1String("dwmc"))
+        return OrgName;
+    if (name == QLatin1String("cxrq"))
+        return QueryDateText;
+    return QVariant();
+}

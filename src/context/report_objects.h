@@ -1,0 +1,42 @@
+#pragma once
+
+#include "data_set_report_source.h"
+#include "report.h"
+#include "report_data_link.h"
+
+#include <QHash>
+
+#include <memory>
+
+class DataSet;
+
+// The program's two report objects and the seven dataset links they share. A printing window
+// points the links at its datasets (bind), loads a template into one report object and shows
+// or designs it. "dwmc" is answered with OrgName by both objects; "cxrq" with QueryDateText by
+// the grid report only.
+class ReportObjects {
+public:
+    ReportObjects();
+    ReportObjects(const ReportObjects &) = delete;
+    ReportObjects &operator=(const ReportObjects &) = delete;
+
+    Report MyRMReport{QStringLiteral("MyRMReport")};
+    Report MyRMGridReport{QStringLiteral("MyRMGridReport")};
+
+    ReportDataLink MyRMDBDataSet{QStringLiteral("MyRMDBDataSet")};
+    ReportDataLink gzjlRMDBDataSet{QStringLiteral("gzjlRMDBDataSet")};
+    ReportDataLink jyjlRMDBDataSet{QStringLiteral("jyjlRMDBDataSet")};
+    ReportDataLink shgxRMDBDataSet{QStringLiteral("shgxRMDBDataSet")};
+    ReportDataLink TJJLRMDBDataSet{QStringLiteral("TJJLRMDBDataSet")};
+    ReportDataLink PXJLRMDBDataSet{QStringLiteral("PXJLRMDBDataSet")};
+    ReportDataLink PhotoDBDataSet{QStringLiteral("PhotoDBDataSet")};
+
+    // Points a link at a dataset (null: at nothing).
+    void bind(ReportDataLink &link, DataSet *dataSet);
+    // The variable answers of the two objects.
+    static QVariant MyRMReportGetValue(const QString &name);
+    static QVariant MyRMGridReportGetValue(const QString &name);
+
+private:
+    QHash<ReportDataLink *, std::shared_ptr<DataSetReportSource>> m_sources;
+};

@@ -1,0 +1,1471 @@
+#include "data_set.h"
+
+#include "cell_values.h"
+#include "database.h"
+#include "filter_expression.h"
+#include "type_hints.h"
+#include "update_conflict.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <numeric>
+#include <string_view>
+#include <unordered_map>
+
+struct DataSet::Apply {
+    struct GeneratedKey {
+        int row;
+        int slot;
+        QVariant previous;
+    };
+    Database *db = nullptr;
+    std::vector<int> rows;               // rows whose pending change was sent (or had nothing for the table)
+    std::vector<GeneratedKey> keys;      // generated values written into rows, to take back on cancel
+};
+
+namespace {
+
+QCollator &chineseCollator()
+{
+    static QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    return collator;
+}
+
+// Characters as the databases count them: a pair of UTF-16 surrogates is one character.
+qsizetype characterCount(const QString &s)
+{
+    qsizetype n = s.size();
+    for (const QChar c : s)
+        if (c.isLowSurrogate())
+            --n;
+    return n;
+}
+
+} // namespace
+
+DataSet::DataSet(QObject *parent)
+    : QObject(parent)
+{
+}
+
+DataSet::~DataSet() = default;
+
+// ---- Fields -------------------------------------------------------------------------------
+
+DataField &DataSet::addField(const QString &name, QMetaType::Type type, int size)
+{
+    if (isOpen())
+        throw DbError(QStringLiteral("数据集已打开，不能再增加数据字段“%1”").arg(name));
+    auto f = std::make_unique<DataField>(name, FieldKind::Data, type);
+    f->setSize(size);
+    f->m_declared = true;
+    return addFieldObject(std::move(f));
+}
+
+DataField &DataSet::addCalculatedField(const QString &name, QMetaType::Type type, CalcFunction calc)
+{
+    auto f = std::make_unique<DataField>(name, FieldKind::Calculated, type);
+    f->m_calc = std::move(calc);
+    f->m_readOnly = true;
+    f->m_declared = true;
+    return addFieldObject(std::move(f));
+}
+
+DataField &DataSet::addLookupField(const QString &name, const QString &keyField, DataSet *lookupDataSet,
+                                   const QString &lookupKeyField, const QString &lookupResultField)
+{
+    if (!lookupDataSet)
+        throw DbError(QStringLiteral("查找字段“%1”没有数据来源").arg(name));
+    auto f = std::make_unique<DataField>(name, FieldKind::Lookup, QMetaType::UnknownType);
+    f->m_keyField = keyField;
+    f->m_lookupDataSet = lookupDataSet;
+    f->m_lookupKeyField = lookupKeyField;
+    f->m_lookupResultField = lookupResultField;
+    f->m_declared = true;
+    DataField &added = addFieldObject(std::move(f));
+    connect(lookupDataSet, &DataSet::dataMutated, this, &DataSet::refreshCalculatedFields, Qt::UniqueConnection);
+    return added;
+}
+
+DataField &DataSet::addFieldObject(std::unique_ptr<DataField> field)
+{
+    if (fieldIndex(field->name()) >= 0)
+        throw DbError(QStringLiteral("字段“%1”重复").arg(field->name()));
+    // Models show one column per field.
+    beginReset();
+    m_fields.push_back(std::move(field));
+    rebuildFieldIndex();
+    endReset();
+    return *m_fields.back();
+}
+
+void DataSet::rebuildFieldIndex()
+{
+    m_fieldByName.clear();
+    for (int i = 0; i < int(m_fields.size()); ++i)
+        m_fieldByName.insert(m_fields[i]->name().toLower(), i);
+}
+
+int DataSet::fieldIndex(const QString &name) const
+{
+    return m_fieldByName.value(name.toLower(), -1);
+}
+
+int DataSet::requireFieldIndex(const QString &name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw DbError(QStringLiteral("没有字段“%1”").arg(name));
+    return i;
+}
+
+DataField &DataSet::field(const QString &name)
+{
+    return *m_fields[requireFieldIndex(name)];
+}
+
+const DataField &DataSet::field(const QString &name) const
+{
+    return *m_fields[requireFieldIndex(name)];
+}
+
+DataField *DataSet::findField(const QString &name)
+{
+    const int i = fieldIndex(name);
+    return i < 0 ? nullptr : m_fields[i].get();
+}
+
+const DataField *DataSet::findField(const QString &name) const
+{
+    const int i = fieldIndex(name);
+    return i < 0 ? nullptr : m_fields[i].get();
+}
+
+QStringList DataSet::fieldNames() const
+{
+    QStringList out;
+    for (const auto &f : m_fields)
+        out << f->name();
+    return out;
+}
+
+// ---- Opening ------------------------------------------------------------------------------
+
+void DataSet::setupFields(const QSqlRecord &record, std::vector<int> &columnOfSlot)
+{
+    const auto columnOf = [&record](const QString &name) {
+        for (int i = 0; i < record.count(); ++i)
+            if (record.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    const auto typeOf = [&record](int column) {
+        const QSqlField f = record.field(column);
+        const QMetaType::Type hint = typeHint(f.tableName(), f.name());
+        return hint != QMetaType::UnknownType ? hint : QMetaType::Type(f.metaType().id());
+    };
+
+    const bool persistent = std::any_of(m_fields.begin(), m_fields.end(),
+                                        [](const auto &f) { return f->isData() && f->m_declared; });
+    columnOfSlot.clear();
+    if (persistent) {
+        for (auto &f : m_fields) {
+            if (!f->isData())
+                continue;
+            const int column = columnOf(f->name());
+            if (column < 0)
+                throw DbError(QStringLiteral("查询结果中没有字段“%1”").arg(f->name()));
+            if (f->m_type == QMetaType::UnknownType)
+                f->m_type = typeOf(column);
+            f->m_slot = int(columnOfSlot.size());
+            columnOfSlot.push_back(column);
+        }
+    } else {
+        std::vector<std::unique_ptr<DataField>> previous;
+        std::vector<std::unique_ptr<DataField>> others;
+        for (auto &f : m_fields)
+            (f->isData() ? previous : others).push_back(std::move(f));
+        std::vector<std::unique_ptr<DataField>> fields;
+        QSet<QString> taken;
+        for (const auto &f : others)
+            taken.insert(f->name().toLower());
+        for (int column = 0; column < record.count(); ++column) {
+            QString name = record.fieldName(column);
+            // Two result columns of one name (a.Code, b.Code): the second is Code_1.
+            for (int n = 1; taken.contains(name.toLower()); ++n)
+                name = record.fieldName(column) + QStringLiteral("_%1").arg(n);
+            taken.insert(name.toLower());
+            std::unique_ptr<DataField> f;
+            for (auto &old : previous) {
+                if (old && old->name().compare(name, Qt::CaseInsensitive) == 0) {
+                    f = std::move(old);
+                    break;
+                }
+            }
+            if (!f) {
+                f = std::make_unique<DataField>(name, FieldKind::Data, QMetaType::UnknownType);
+                const int length = record.field(column).length();
+                if (length > 0 && typeOf(column) == QMetaType::QString)
+                    f->m_size = length;
+            }
+            f->m_type = typeOf(column);
+            f->m_slot = int(columnOfSlot.size());
+            columnOfSlot.push_back(column);
+            fields.push_back(std::move(f));
+        }
+        for (auto &f : others)
+            fields.push_back(std::move(f));
+        m_fields = std::move(fields);
+        rebuildFieldIndex();
+    }
+    m_slotCount = int(columnOfSlot.size());
+}
+
+void DataSet::open(Database &db, const QString &sql, const QVariantMap &params)
+{
+    close();
+    beginReset();
+    try {
+        QSqlQuery q = db.exec(sql, params);
+        std::vector<int> columnOfSlot;
+        setupFields(q.record(), columnOfSlot);
+        checkViewFields();   // the filter and sort kept from before must fit the fields
+        // Only columns whose engine keeps values in another form need a look at each value.
+        std::vector<QMetaType::Type> convert(m_slotCount, QMetaType::UnknownType);
+        bool anyConvert = false;
+        for (const auto &f : m_fields) {
+            if (f->isData() && (f->type() == QMetaType::QDate || f->type() == QMetaType::QDateTime
+                                || f->type() == QMetaType::Bool)) {
+                convert[f->m_slot] = f->type();
+                anyConvert = true;
+            }
+        }
+        const int n = m_slotCount;
+        while (q.next()) {
+            Row r;
+            r.values.reset(new QVariant[n]);
+            for (int s = 0; s < n; ++s) {
+                QVariant v = q.value(columnOfSlot[s]);
+                if (v.isNull())
+                    continue;
+                r.values[s] = anyConvert && convert[s] != QMetaType::UnknownType ? loadedCell(v, convert[s])
+                                                                                  : std::move(v);
+            }
+            m_rows.push_back(std::move(r));
+        }
+        q.finish();
+    } catch (...) {
+        m_rows.clear();
+        endReset();
+        throw;
+    }
+    finishOpen();
+}
+
+void DataSet::openInMemory()
+{
+    close();
+    int slot = 0;
+    for (auto &f : m_fields)
+        if (f->isData())
+            f->m_slot = slot++;
+    if (slot == 0)
+        throw DbError(QStringLiteral("内存数据集没有声明字段"));
+    m_slotCount = slot;
+    checkViewFields();
+    beginReset();
+    finishOpen();
+}
+
+void DataSet::checkViewFields() const
+{
+    if (const FilterExpression *e = m_filter.expression())
+        for (const QString &name : e->fieldNames())
+            requireFieldIndex(name);
+    for (const SortTerm &term : m_sort)
+        if (field(term.field).isBlob())
+            throw DbError(QStringLiteral("不能按二进制字段“%1”排序").arg(term.field));
+}
+
+void DataSet::finishOpen()
+{
+    m_order.resize(m_rows.size());
+    std::iota(m_order.begin(), m_order.end(), 0);
+    ++m_version;
+    try {
+        m_view = computeView();   // a filter predicate may throw
+    } catch (...) {
+        m_rows.clear();
+        m_order.clear();
+        endReset();
+        throw;
+    }
+    m_state = State::Browse;
+    m_viewPosValid = false;
+    m_current = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+    endReset();
+    Q_EMIT stateChanged();
+    Q_EMIT dataMutated();
+    Q_EMIT afterScroll();
+}
+
+void DataSet::close()
+{
+    if (!isOpen())
+        return;
+    beginReset();
+    m_rows.clear();
+    m_order.clear();
+    m_view.clear();
+    m_viewPos.clear();
+    m_viewPosValid = false;
+    m_buffer.clear();
+    m_editRow = -1;
+    m_current = -1;
+    m_bof = m_eof = true;
+    m_state = State::Inactive;
+    m_apply.reset();
+    m_statements.clear();
+    m_lookupIndex.clear();
+    ++m_version;
+    endReset();
+    Q_EMIT stateChanged();
+    Q_EMIT dataMutated();
+}
+
+// ---- Navigation ---------------------------------------------------------------------------
+
+void DataSet::requireOpen() const
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据集没有打开"));
+}
+
+void DataSet::requireWritable() const
+{
+    requireOpen();
+    if (m_readOnly)
+        throw DbError(QStringLiteral("数据集是只读的"));
+    if (m_apply)
+        throw DbError(QStringLiteral("正在保存，暂时不能修改数据"));
+}
+
+void DataSet::checkBrowse()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+}
+
+void DataSet::moveTo(int viewRow)
+{
+    const int before = currentRow();
+    m_current = viewRow;
+    if (currentRow() != before)
+        Q_EMIT afterScroll();
+}
+
+void DataSet::first()
+{
+    requireOpen();
+    checkBrowse();
+    m_bof = true;
+    m_eof = m_view.empty();
+    moveTo(m_view.empty() ? -1 : 0);
+}
+
+void DataSet::last()
+{
+    requireOpen();
+    checkBrowse();
+    m_eof = true;
+    m_bof = m_view.empty();
+    moveTo(count() - 1);
+}
+
+void DataSet::next()
+{
+    requireOpen();
+    checkBrowse();
+    if (m_current + 1 < count()) {
+        m_bof = m_eof = false;
+        moveTo(m_current + 1);
+    } else {
+        m_eof = true;
+        m_bof = m_view.empty();
+    }
+}
+
+void DataSet::prior()
+{
+    requireOpen();
+    checkBrowse();
+    if (m_current > 0) {
+        m_bof = m_eof = false;
+        moveTo(m_current - 1);
+    } else {
+        m_bof = true;
+        m_eof = m_view.empty();
+    }
+}
+
+void DataSet::setRecNo(int recNo)
+{
+    requireOpen();
+    if (recNo < 1 || recNo > count() || recNo == m_current + 1)
+        return;
+    checkBrowse();
+    m_bof = m_eof = false;
+    moveTo(recNo - 1);
+}
+
+int DataSet::bookmark() const
+{
+    return currentRow();
+}
+
+bool DataSet::isBookmarkValid(int bookmark) const
+{
+    return bookmark >= 0 && bookmark < int(m_rows.size()) && m_rows[bookmark].status != RowState::Dropped
+           && m_rows[bookmark].status != RowState::Deleted;
+}
+
+bool DataSet::gotoBookmark(int bookmark)
+{
+    requireOpen();
+    if (!isBookmarkValid(bookmark))
+        return false;
+    checkBrowse();
+    const int pos = viewPosition(bookmark);
+    if (pos < 0)
+        return false;
+    m_bof = m_eof = false;
+    moveTo(pos);
+    return true;
+}
+
+bool DataSet::locate(const QString &field, const QVariant &value)
+{
+    return locate(QStringList{field}, QVariantList{value});
+}
+
+bool DataSet::locate(const QStringList &fields, const QVariantList &values)
+{
+    requireOpen();
+    if (fields.size() != values.size())
+        throw DbError(QStringLiteral("查找的字段与值个数不一致"));
+    std::vector<int> idx;
+    QVariantList wanted;
+    for (int i = 0; i < fields.size(); ++i) {
+        const int fi = requireFieldIndex(fields.at(i));
+        idx.push_back(fi);
+        QVariant v = values.at(i);
+        if (m_fields[fi]->isData()) {
+            try {
+                v = convertCell(v, m_fields[fi]->type(), m_fields[fi]->name());
+            } catch (const DbError &) {
+                return false;   // a value the field cannot hold matches no row
+            }
+        }
+        wanted << v;
+    }
+    checkBrowse();
+    for (int pos = 0; pos < count(); ++pos) {
+        bool all = true;
+        for (size_t i = 0; i < idx.size() && all; ++i)
+            all = sameCellValue(cellValue(m_view[pos], idx[i], pos + 1), wanted.at(int(i)));
+        if (all) {
+            m_bof = m_eof = false;
+            moveTo(pos);
+            return true;
+        }
+    }
+    return false;
+}
+
+int DataSet::viewPosition(int row) const
+{
+    if (!m_viewPosValid) {
+        m_viewPos.assign(m_rows.size(), -1);
+        for (int i = 0; i < int(m_view.size()); ++i)
+            m_viewPos[m_view[i]] = i;
+        m_viewPosValid = true;
+    }
+    return row >= 0 && row < int(m_viewPos.size()) ? m_viewPos[row] : -1;
+}
+
+// ---- Values -------------------------------------------------------------------------------
+
+const QVariant *DataSet::rowValues(int row) const
+{
+    if (row == m_editRow)
+        return m_buffer.data();
+    return m_rows[row].values.get();
+}
+
+QVariant DataSet::cellValue(int row, int fieldIndex, int recNo) const
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return QVariant();
+    const DataField &f = *m_fields.at(fieldIndex);
+    switch (f.kind()) {
+    case FieldKind::Data: {
+        const QVariant *values = rowValues(row);
+        return values ? values[f.m_slot] : QVariant();
+    }
+    case FieldKind::Calculated:
+        return f.m_calc ? f.m_calc(DataRow(*this, row, recNo)) : QVariant();
+    case FieldKind::Lookup: {
+        const DataSet *source = f.m_lookupDataSet;
+        if (!source)
+            return QVariant();
+        const QVariant key = cellValue(row, requireFieldIndex(f.m_keyField), recNo);
+        if (cellIsNull(key))
+            return QVariant();
+        return source->lookup(f.m_lookupKeyField, key, f.m_lookupResultField);
+    }
+    }
+    return QVariant();
+}
+
+QVariant DataSet::value(const QString &field) const
+{
+    const int fi = requireFieldIndex(field);
+    return m_current < 0 ? QVariant() : cellValue(currentRow(), fi, m_current + 1);
+}
+
+QVariant DataSet::value(int fieldIndex) const
+{
+    return m_current < 0 ? QVariant() : cellValue(currentRow(), fieldIndex, m_current + 1);
+}
+
+QVariant DataSet::valueAt(int viewRow, int fieldIndex) const
+{
+    if (viewRow < 0 || viewRow >= count())
+        return QVariant();
+    return cellValue(m_view[viewRow], fieldIndex, viewRow + 1);
+}
+
+DataRow DataSet::row(int bookmark) const
+{
+    if (bookmark < 0 || bookmark >= int(m_rows.size()) || m_rows[bookmark].status == RowState::Dropped)
+        throw DbError(QStringLiteral("书签无效"));
+    return DataRow(*this, bookmark, viewPosition(bookmark) + 1);
+}
+
+QVariant DataSet::oldValue(const QString &field) const
+{
+    const DataField &f = *m_fields[requireFieldIndex(field)];
+    const int row = currentRow();
+    if (row < 0 || !f.isData())
+        return QVariant();
+    const Row &r = m_rows[row];
+    if (r.status == RowState::Inserted)
+        return QVariant();
+    return r.original ? r.original[f.m_slot] : r.values[f.m_slot];
+}
+
+QVariant DataSet::lookup(const QString &keyField, const QVariant &key, const QString &resultField) const
+{
+    if (!isOpen() || cellIsNull(key))
+        return QVariant();
+    const int keyIndex = requireFieldIndex(keyField);
+    const int resultIndex = requireFieldIndex(resultField);
+    if (m_lookupIndexVersion != m_version) {
+        m_lookupIndex.clear();
+        m_lookupIndexVersion = m_version;
+    }
+    auto it = m_lookupIndex.find(keyIndex);
+    if (it == m_lookupIndex.end()) {
+        QHash<QString, int> index;
+        index.reserve(qsizetype(m_order.size()));
+        for (const int row : m_order) {
+            const QString k = cellKeyText(cellValue(row, keyIndex, 0));
+            if (!k.isEmpty() && !index.contains(k))
+                index.insert(k, row);
+        }
+        it = m_lookupIndex.insert(keyIndex, index);
+    }
+    const int row = it->value(cellKeyText(key), -1);
+    return row < 0 ? QVariant() : cellValue(row, resultIndex, 0);
+}
+
+void DataSet::setValue(const QString &field, const QVariant &value)
+{
+    setValue(requireFieldIndex(field), value);
+}
+
+void DataSet::setValue(int fieldIndex, const QVariant &value)
+{
+    requireOpen();
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw DbError(QStringLiteral("数据集不在编辑状态"));
+    const DataField &f = *m_fields.at(fieldIndex);
+    if (f.isCalculated())
+        throw DbError(QStringLiteral("计算字段“%1”不能修改").arg(f.displayName()));
+    if (f.isReadOnly())
+        throw DbError(QStringLiteral("字段“%1”是只读的").arg(f.displayName()));
+    if (f.isLookup()) {
+        const int keyIndex = requireFieldIndex(f.keyField());
+        if (cellIsNull(value) || (value.typeId() == QMetaType::QString && value.toString().isEmpty())) {
+            setValue(keyIndex, QVariant());
+            return;
+        }
+        const DataSet *source = f.lookupDataSet();
+        if (!source || !source->isOpen())
+            throw DbError(QStringLiteral("查找字段“%1”的数据来源没有打开").arg(f.displayName()));
+        // The row whose shown value is the chosen one gives the key.
+        const int resultIndex = source->requireFieldIndex(f.lookupResultField());
+        const int sourceKey = source->requireFieldIndex(f.lookupKeyField());
+        for (const int row : source->m_order) {
+            if (sameCellValue(source->cellValue(row, resultIndex, 0), value)) {
+                setValue(keyIndex, source->cellValue(row, sourceKey, 0));
+                return;
+            }
+        }
+        throw DbError(QStringLiteral("“%1”不是“%2”的可选值").arg(cellText(value), f.displayName()));
+    }
+    const QVariant converted = convertCell(value, f.type(), f.name());
+    if (f.size() > 0 && converted.typeId() == QMetaType::QString) {
+        const QString s = converted.toString();
+        if (s.size() > f.size() && characterCount(s) > f.size())
+            throw DbError(QStringLiteral("字段“%1”最多%2个字符").arg(f.displayName()).arg(f.size()));
+    }
+    setValueUnchecked(fieldIndex, converted);
+}
+
+void DataSet::setValueUnchecked(int fieldIndex, const QVariant &value)
+{
+    const DataField &f = *m_fields[fieldIndex];
+    m_buffer[f.m_slot] = value;
+    ++m_version;
+    notifyRowChanged(m_editRow);
+    Q_EMIT fieldChanged(f.name());
+    Q_EMIT dataMutated();
+}
+
+// ---- The view -----------------------------------------------------------------------------
+
+void DataSet::setFilter(const DataFilter &filter)
+{
+    const DataFilter previous = m_filter;
+    m_filter = filter;
+    if (!isOpen())
+        return;
+    try {
+        rebuildView(true);
+    } catch (...) {
+        m_filter = previous;
+        throw;
+    }
+}
+
+void DataSet::setFilter(const QString &expression)
+{
+    setFilter(DataFilter(expression));
+}
+
+void DataSet::clearFilter()
+{
+    setFilter(DataFilter());
+}
+
+void DataSet::setSort(const QString &sort)
+{
+    std::vector<SortTerm> terms;
+    for (const QString &part : sort.split(QLatin1Char(','))) {
+        const QStringList words = part.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            continue;
+        SortTerm term;
+        term.field = words.at(0);
+        if (words.size() > 2
+            || (words.size() == 2 && words.at(1).compare(QLatin1String("ASC"), Qt::CaseInsensitive) != 0
+                && words.at(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) != 0))
+            throw DbError(QStringLiteral("排序条件有误：%1").arg(sort));
+        term.descending = words.size() == 2 && words.at(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+        terms.push_back(term);
+    }
+    const auto previous = std::move(m_sort);
+    const QString previousText = m_sortText;
+    m_sort = std::move(terms);
+    m_sortText = sort;
+    if (!isOpen())
+        return;
+    try {
+        rebuildView(false);
+    } catch (...) {
+        m_sort = previous;
+        m_sortText = previousText;
+        throw;
+    }
+}
+
+std::vector<int> DataSet::computeView() const
+{
+    std::vector<int> view = filterRows();
+    if (!m_sort.empty())
+        sortRows(view);
+    return view;
+}
+
+std::vector<int> DataSet::filterRows() const
+{
+    std::vector<int> view;
+    if (m_filter.isEmpty()) {
+        view = m_order;
+    } else if (const FilterExpression *e = m_filter.expression()) {
+        std::vector<int> idx;
+        for (const QString &name : e->fieldNames())
+            idx.push_back(requireFieldIndex(name));
+        int row = -1;
+        // Stored values are read in place; computed ones land in a scratch slot.
+        std::vector<QVariant> scratch(idx.size());
+        const FilterExpression::ValueGetter get = [&](int p) -> const QVariant & {
+            const DataField &f = *m_fields[idx[p]];
+            if (f.isData())
+                return rowValues(row)[f.m_slot];
+            scratch[p] = cellValue(row, idx[p], 0);
+            if (cellIsNull(scratch[p]))
+                scratch[p] = QVariant();
+            return scratch[p];
+        };
+        view.reserve(m_order.size());
+        for (const int r : m_order) {
+            row = r;
+            if (e->matches(get))
+                view.push_back(r);
+        }
+    } else {
+        for (const int r : m_order)
+            if (m_filter.predicate()(DataRow(*this, r, 0)))
+                view.push_back(r);
+    }
+    return view;
+}
+
+void DataSet::sortRows(std::vector<int> &rows) const
+{
+    // One key per row and term, computed once; texts are replaced by their rank in the Chinese
+    // collation, so that the stable sort itself compares numbers only. Each distinct text gets
+    // its collation key once (QHash of QString is slow here; std::hash of the UTF-16 is not).
+    struct Key {
+        qint64 ord = 0;
+        double num = 0;
+        quint8 rank = 0;   // 0 null, 1 number, 2 date, 3 text
+    };
+    const size_t n = rows.size();
+    std::vector<std::vector<Key>> keys(m_sort.size());
+    QCollator &collator = chineseCollator();
+    for (size_t t = 0; t < m_sort.size(); ++t) {
+        const int fi = requireFieldIndex(m_sort[t].field);
+        const DataField &field = *m_fields[fi];
+        if (field.isBlob())
+            throw DbError(QStringLiteral("不能按二进制字段“%1”排序").arg(field.name()));
+        std::vector<Key> &k = keys[t];
+        k.resize(n);
+        std::vector<QString> texts;                          // distinct texts
+        std::unordered_map<std::u16string_view, qint64> textIndex;
+        std::vector<QVariant> computed;                      // values of calculated and lookup fields
+        if (!field.isData())
+            computed.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (!field.isData()) {
+                computed[i] = cellValue(rows[i], fi, 0);
+                if (cellIsNull(computed[i]))
+                    computed[i] = QVariant();
+                else if (computed[i].typeId() != QMetaType::QString && !cellIsNumeric(computed[i])
+                         && computed[i].typeId() != QMetaType::QDate && computed[i].typeId() != QMetaType::QDateTime)
+                    computed[i] = cellText(computed[i]);
+            }
+            // In the cache a null is always an invalid QVariant.
+            const QVariant &v = field.isData() ? rowValues(rows[i])[field.m_slot] : computed[i];
+            Key &key = k[i];
+            const void *data = v.constData();
+            switch (v.typeId()) {
+            case QMetaType::UnknownType:
+                break;
+            case QMetaType::LongLong:
+                key.rank = 1;
+                key.num = double(*static_cast<const qlonglong *>(data));
+                break;
+            case QMetaType::Int:
+                key.rank = 1;
+                key.num = *static_cast<const int *>(data);
+                break;
+            case QMetaType::Double:
+                key.rank = 1;
+                key.num = *static_cast<const double *>(data);
+                break;
+            case QMetaType::QDate:
+                key.rank = 2;
+                key.ord = static_cast<const QDate *>(data)->toJulianDay() * 86400000;
+                break;
+            case QMetaType::QDateTime: {
+                const QDateTime &dt = *static_cast<const QDateTime *>(data);
+                key.rank = 2;
+                key.ord = dt.date().toJulianDay() * 86400000 + dt.time().msecsSinceStartOfDay();
+                break;
+            }
+            case QMetaType::QString: {
+                // The view points into the cached (or computed) text, which outlives the sort.
+                const QString &text = *static_cast<const QString *>(data);
+                const std::u16string_view view(reinterpret_cast<const char16_t *>(text.constData()), size_t(text.size()));
+                const auto [it, added] = textIndex.try_emplace(view, qint64(texts.size()));
+                if (added)
+                    texts.push_back(text);
+                key.rank = 3;
+                key.ord = it->second;
+                break;
+            }
+            default:
+                key.rank = 1;   // other numeric types (texts, dates and nulls are handled above)
+                key.num = v.toDouble();
+            }
+        }
+        if (!texts.empty()) {
+            std::vector<QCollatorSortKey> sortKeys;
+            sortKeys.reserve(texts.size());
+            for (const QString &text : texts)
+                sortKeys.push_back(collator.sortKey(text));
+            std::vector<qint64> order(texts.size());
+            std::iota(order.begin(), order.end(), 0);
+            std::sort(order.begin(), order.end(), [&](qint64 a, qint64 b) { return sortKeys[a].compare(sortKeys[b]) < 0; });
+            std::vector<qint64> rankOf(texts.size());
+            qint64 rank = 0;
+            for (size_t i = 0; i < order.size(); ++i) {
+                if (i > 0 && sortKeys[order[i - 1]].compare(sortKeys[order[i]]) != 0)
+                    ++rank;
+                rankOf[order[i]] = rank;
+            }
+            for (Key &key : k)
+                if (key.rank == 3)
+                    key.ord = rankOf[key.ord];
+        }
+    }
+    std::vector<int> idx(n);
+    std::iota(idx.begin(), idx.end(), 0);
+    std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
+        for (size_t t = 0; t < m_sort.size(); ++t) {
+            const Key &x = keys[t][a];
+            const Key &y = keys[t][b];
+            int c = 0;
+            if (x.rank != y.rank)
+                c = x.rank < y.rank ? -1 : 1;
+            else if (x.rank == 1)
+                c = x.num < y.num ? -1 : (y.num < x.num ? 1 : 0);
+            else
+                c = x.ord < y.ord ? -1 : (y.ord < x.ord ? 1 : 0);
+            if (c != 0)
+                return m_sort[t].descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    std::vector<int> sorted(n);
+    for (size_t i = 0; i < n; ++i)
+        sorted[i] = rows[idx[i]];
+    rows = std::move(sorted);
+}
+
+void DataSet::rebuildView(bool refilter)
+{
+    requireOpen();
+    checkBrowse();
+    const int keep = currentRow();
+    std::vector<int> view;
+    if (refilter) {
+        view = filterRows();
+    } else {
+        // A new order of the same rows: back to load order first, so that the sort is stable
+        // with respect to it.
+        std::vector<char> shown(m_rows.size(), 0);
+        for (const int r : m_view)
+            shown[r] = 1;
+        view.reserve(m_view.size());
+        for (const int r : m_order)
+            if (shown[r])
+                view.push_back(r);
+    }
+    if (!m_sort.empty())
+        sortRows(view);
+    beginReset();
+    m_view = std::move(view);
+    m_viewPosValid = false;
+    const int pos = keep >= 0 ? viewPosition(keep) : -1;
+    if (m_view.empty()) {
+        m_current = -1;
+        m_bof = m_eof = true;
+    } else if (pos >= 0) {
+        m_current = pos;
+        m_bof = m_eof = false;
+    } else {
+        m_current = 0;
+        m_bof = true;
+        m_eof = false;
+    }
+    endReset();
+    if (currentRow() != keep)
+        Q_EMIT afterScroll();
+}
+
+// ---- Editing ------------------------------------------------------------------------------
+
+void DataSet::edit()
+{
+    requireWritable();
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    if (m_current < 0)
+        throw DbError(QStringLiteral("没有可编辑的记录"));
+    m_editRow = currentRow();
+    const Row &r = m_rows[m_editRow];
+    m_buffer.assign(r.values.get(), r.values.get() + m_slotCount);
+    m_state = State::Edit;
+    Q_EMIT stateChanged();
+}
+
+void DataSet::append()
+{
+    startNewRow(true);
+}
+
+void DataSet::insert()
+{
+    startNewRow(false);
+}
+
+void DataSet::startNewRow(bool atEnd)
+{
+    requireWritable();
+    checkBrowse();
+    const int row = int(m_rows.size());
+    Row r;
+    r.values.reset(new QVariant[m_slotCount]);
+    r.status = RowState::Inserted;
+    m_rows.push_back(std::move(r));
+    m_returnBookmark = currentRow();
+    int pos = count();
+    if (atEnd || m_current < 0) {
+        m_order.push_back(row);
+    } else {
+        pos = m_current;
+        m_order.insert(std::find(m_order.begin(), m_order.end(), currentRow()), row);
+    }
+    const bool silent = m_disableDepth > 0 || m_resetPending;
+    if (m_disableDepth > 0)
+        beginReset();
+    if (!silent)
+        Q_EMIT viewRowAboutToBeInserted(pos);
+    m_view.insert(m_view.begin() + pos, row);
+    m_viewPosValid = false;
+    m_current = pos;
+    m_editRow = row;
+    m_buffer.assign(m_slotCount, QVariant());
+    m_state = State::Insert;
+    m_bof = m_eof = false;
+    ++m_version;
+    if (!silent)
+        Q_EMIT viewRowInserted(pos);
+    if (hasCalculatedFields())
+        notifyRowsChanged(pos + 1, count() - 1);   // later rows moved: their row numbers change
+    Q_EMIT stateChanged();
+    Q_EMIT newRecord();
+    Q_EMIT afterScroll();
+    Q_EMIT dataMutated();
+}
+
+bool DataSet::bufferDiffers() const
+{
+    const QVariant *stored = m_rows[m_editRow].values.get();
+    for (int s = 0; s < m_slotCount; ++s)
+        if (!sameCellValue(stored[s], m_buffer[s]))
+            return true;
+    return false;
+}
+
+void DataSet::post()
+{
+    requireOpen();
+    if (m_state == State::Browse)
+        return;
+    if (m_beforePost) {
+        m_beforePost(*this);
+        if (m_state == State::Browse)
+            return;   // the handler finished the edit itself
+    }
+    const int row = m_editRow;
+    Row &r = m_rows[row];
+    const auto takeBuffer = [this]() {
+        std::unique_ptr<QVariant[]> values(new QVariant[m_slotCount]);
+        for (int s = 0; s < m_slotCount; ++s)
+            values[s] = std::move(m_buffer[s]);
+        return values;
+    };
+    if (m_state == State::Insert) {
+        r.values = takeBuffer();
+    } else if (bufferDiffers()) {
+        if (r.status == RowState::Unchanged) {
+            r.original = std::move(r.values);
+            r.status = RowState::Modified;
+        }
+        r.values = takeBuffer();
+        if (r.status == RowState::Modified) {
+            // Edited back to what was loaded: nothing is pending for this row any more.
+            bool same = true;
+            for (int s = 0; s < m_slotCount && same; ++s)
+                same = sameCellValue(r.original[s], r.values[s]);
+            if (same) {
+                r.original.reset();
+                r.status = RowState::Unchanged;
+            }
+        }
+    }
+    m_editRow = -1;
+    m_buffer.clear();
+    m_state = State::Browse;
+    ++m_version;
+    notifyRowChanged(row);
+    Q_EMIT stateChanged();
+    Q_EMIT afterPost();
+    Q_EMIT dataMutated();
+}
+
+void DataSet::cancel()
+{
+    requireOpen();
+    if (m_state == State::Browse)
+        return;
+    const int row = m_editRow;
+    m_editRow = -1;
+    m_buffer.clear();
+    const bool inserting = m_state == State::Insert;
+    m_state = State::Browse;
+    ++m_version;
+    if (!inserting) {
+        notifyRowChanged(row);
+        Q_EMIT stateChanged();
+        Q_EMIT dataMutated();
+        return;
+    }
+    // The new row disappears; the row that was current before the insert comes back.
+    const int pos = m_current;
+    const bool silent = m_disableDepth > 0 || m_resetPending;
+    if (m_disableDepth > 0)
+        beginReset();
+    if (!silent)
+        Q_EMIT viewRowAboutToBeRemoved(pos);
+    m_view.erase(m_view.begin() + pos);
+    m_viewPosValid = false;
+    m_order.erase(std::find(m_order.begin(), m_order.end(), row));
+    releaseRow(m_rows[row]);
+    int target = viewPosition(m_returnBookmark);
+    if (target < 0)
+        target = std::min(pos, count() - 1);
+    m_current = target;
+    m_bof = m_eof = m_view.empty();
+    if (!silent)
+        Q_EMIT viewRowRemoved(pos);
+    if (hasCalculatedFields())
+        notifyRowsChanged(pos, count() - 1);   // later rows moved: their row numbers change
+    Q_EMIT stateChanged();
+    Q_EMIT afterScroll();
+    Q_EMIT dataMutated();
+}
+
+void DataSet::deleteRecord()
+{
+    requireWritable();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit) {
+        // The edit of a row being deleted is of no further use.
+        m_editRow = -1;
+        m_buffer.clear();
+        m_state = State::Browse;
+        Q_EMIT stateChanged();
+    }
+    if (m_current < 0)
+        throw DbError(QStringLiteral("没有可删除的记录"));
+    const int row = currentRow();
+    const int pos = m_current;
+    Row &r = m_rows[row];
+    if (r.status == RowState::Inserted)
+        releaseRow(r);   // never sent: nothing to delete in the database
+    else
+        r.status = RowState::Deleted;
+    m_order.erase(std::find(m_order.begin(), m_order.end(), row));
+    const bool silent = m_disableDepth > 0 || m_resetPending;
+    if (m_disableDepth > 0)
+        beginReset();
+    if (!silent)
+        Q_EMIT viewRowAboutToBeRemoved(pos);
+    m_view.erase(m_view.begin() + pos);
+    m_viewPosValid = false;
+    m_current = m_view.empty() ? -1 : std::min(pos, count() - 1);
+    m_bof = m_eof = m_view.empty();
+    ++m_version;
+    if (!silent)
+        Q_EMIT viewRowRemoved(pos);
+    if (hasCalculatedFields())
+        notifyRowsChanged(pos, count() - 1);   // later rows moved: their row numbers change
+    Q_EMIT afterScroll();
+    Q_EMIT dataMutated();
+}
+
+void DataSet::releaseRow(Row &r)
+{
+    r.values.reset();
+    r.original.reset();
+    r.status = RowState::Dropped;
+}
+
+// ---- Controls and notifications -----------------------------------------------------------
+
+void DataSet::disableControls()
+{
+    ++m_disableDepth;
+}
+
+void DataSet::enableControls()
+{
+    if (m_disableDepth == 0)
+        return;
+    if (--m_disableDepth == 0)
+        endReset();
+}
+
+bool DataSet::hasCalculatedFields() const
+{
+    return std::any_of(m_fields.begin(), m_fields.end(), [](const auto &f) { return f->isCalculated(); });
+}
+
+void DataSet::refreshCalculatedFields()
+{
+    if (isOpen())
+        notifyRowsChanged(0, count() - 1);
+}
+
+void DataSet::beginReset()
+{
+    if (!m_resetPending) {
+        m_resetPending = true;
+        Q_EMIT viewAboutToBeReset();
+    }
+}
+
+void DataSet::endReset()
+{
+    if (m_disableDepth == 0 && m_resetPending) {
+        m_resetPending = false;
+        Q_EMIT viewReset();
+    }
+}
+
+void DataSet::notifyRowsChanged(int first, int last)
+{
+    if (first < 0 || first > last || last >= count())
+        return;
+    if (m_disableDepth > 0)
+        beginReset();
+    else if (!m_resetPending)
+        Q_EMIT viewRowsChanged(first, last);
+}
+
+void DataSet::notifyRowChanged(int row)
+{
+    const int pos = viewPosition(row);
+    if (pos >= 0)
+        notifyRowsChanged(pos, pos);
+}
+
+// ---- Pending changes ----------------------------------------------------------------------
+
+bool DataSet::hasPendingUpdates() const
+{
+    if (!isOpen())
+        return false;
+    if (m_state == State::Insert || (m_state == State::Edit && bufferDiffers()))
+        return true;
+    return std::any_of(m_rows.begin(), m_rows.end(), [](const Row &r) {
+        return r.status == RowState::Inserted || r.status == RowState::Modified || r.status == RowState::Deleted;
+    });
+}
+
+int DataSet::pendingCount() const
+{
+    if (!isOpen())
+        return 0;
+    int n = 0;
+    for (const Row &r : m_rows)
+        if (r.status == RowState::Inserted || r.status == RowState::Modified || r.status == RowState::Deleted)
+            ++n;
+    if (m_state == State::Edit && m_rows[m_editRow].status == RowState::Unchanged && bufferDiffers())
+        ++n;
+    return n;
+}
+
+DataSet::RowStatus DataSet::rowStatus(int bookmark) const
+{
+    if (bookmark < 0 || bookmark >= int(m_rows.size()) || m_rows[bookmark].status == RowState::Dropped)
+        throw DbError(QStringLiteral("书签无效"));
+    switch (m_rows[bookmark].status) {
+    case RowState::Inserted:
+        return RowStatus::Inserted;
+    case RowState::Modified:
+        return RowStatus::Modified;
+    case RowState::Deleted:
+        return RowStatus::Deleted;
+    default:
+        return RowStatus::Unchanged;
+    }
+}
+
+// ---- Two-phase save -----------------------------------------------------------------------
+
+void DataSet::applyUpdates(Database &db, const QString &table, const QStringList &keyFields)
+{
+    requireOpen();
+    if (m_state != State::Browse)
+        throw DbError(QStringLiteral("有记录正在编辑，保存前请先提交或取消"));
+    if (m_apply)
+        throw DbError(QStringLiteral("上一次保存尚未结束"));
+    if (!db.inTransaction())
+        throw DbError(QStringLiteral("保存数据必须在事务中进行"));
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(table).hasMatch())
+        throw DbError(QStringLiteral("表名无效：%1").arg(table));
+    if (keyFields.isEmpty())
+        throw DbError(QStringLiteral("保存表%1需要主键字段").arg(table));
+
+    QSet<QString> columns;
+    for (const QString &c : db.columns(table))
+        columns.insert(c.toLower());
+    if (columns.isEmpty())
+        throw DbError(QStringLiteral("数据表不存在：%1").arg(table));
+    // Stored fields that are columns of the table, by slot; the rest is never sent.
+    std::vector<QString> columnOfSlot(m_slotCount);
+    for (const auto &f : m_fields)
+        if (f->isData() && columns.contains(f->name().toLower()))
+            columnOfSlot[f->m_slot] = f->name();
+    std::vector<QMetaType::Type> typeOfSlot(m_slotCount, QMetaType::UnknownType);
+    for (const auto &f : m_fields)
+        if (f->isData())
+            typeOfSlot[f->m_slot] = f->type();
+    std::vector<int> keySlots;
+    for (const QString &k : keyFields) {
+        const DataField *f = findField(k);
+        if (!f || !f->isData() || columnOfSlot[f->m_slot].isEmpty())
+            throw DbError(QStringLiteral("主键字段“%1”不是表%2的列").arg(k, table));
+        keySlots.push_back(f->m_slot);
+    }
+    const auto isKey = [&keySlots](int slot) {
+        return std::find(keySlots.begin(), keySlots.end(), slot) != keySlots.end();
+    };
+
+    m_statements.clear();
+    // Rows of one shape (which columns they send, which checked originals are null) share one
+    // prepared statement; its text is built once.
+    QHash<QByteArray, qsizetype> statementOf;
+    QByteArray shape;
+    QVariantList params;
+    std::vector<int> changed;
+    const auto statement = [&](const std::function<QString()> &sql) -> QSqlQuery & {
+        auto it = statementOf.find(shape);
+        if (it == statementOf.end()) {
+            m_statements.append(db.prepare(sql()));
+            it = statementOf.insert(shape, m_statements.size() - 1);
+        }
+        return m_statements[*it];
+    };
+    const auto addShape = [&shape](int slot, bool null) {
+        shape.append(char(slot >> 8)).append(char(slot & 0xff)).append(null ? 'n' : 'v');
+    };
+    const auto check = [&columnOfSlot](int slot, const QVariant &original) {
+        return columnOfSlot[slot] + (cellIsNull(original) ? QStringLiteral(" IS NULL") : QStringLiteral("=?"));
+    };
+    const auto bindOriginal = [&params](const QVariant &original) {
+        if (!cellIsNull(original))
+            params << original;
+    };
+    // The WHERE clause: the key and every changed column, each with its value as loaded.
+    const auto whereText = [&](const QVariant *original) {
+        QStringList where;
+        for (const int s : keySlots)
+            where << check(s, original[s]);
+        for (const int s : changed)
+            if (!isKey(s))
+                where << check(s, original[s]);
+        return where.join(QLatin1String(" AND "));
+    };
+    const auto shapeAndBindWhere = [&](const QVariant *original) {
+        for (const int s : keySlots) {
+            addShape(s, cellIsNull(original[s]));
+            bindOriginal(original[s]);
+        }
+        for (const int s : changed) {
+            if (!isKey(s)) {
+                addShape(s, cellIsNull(original[s]));
+                bindOriginal(original[s]);
+            }
+        }
+    };
+    const auto keyText = [&](const QVariant *values) {
+        QStringList parts;
+        for (const int s : keySlots)
+            parts << columnOfSlot[s] + QLatin1Char('=') + cellText(values[s]);
+        return parts.join(QLatin1Char(','));
+    };
+
+    m_apply = std::make_unique<Apply>();
+    m_apply->db = &db;
+    try {
+        for (const RowState pass : {RowState::Deleted, RowState::Modified, RowState::Inserted}) {
+            for (int row = 0; row < int(m_rows.size()); ++row) {
+                Row &r = m_rows[row];
+                if (r.status != pass)
+                    continue;
+                const QVariant *current = r.values.get();
+                const QVariant *original = r.original ? r.original.get() : current;
+                changed.clear();
+                if (original != current)
+                    for (int s = 0; s < m_slotCount; ++s)
+                        if (!columnOfSlot[s].isEmpty() && !sameCellValue(original[s], current[s]))
+                            changed.push_back(s);
+                shape.clear();
+                params.clear();
+                if (pass == RowState::Deleted) {
+                    shape.append('D');
+                    shapeAndBindWhere(original);
+                    QSqlQuery &q = statement([&] { return QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, whereText(original)); });
+                    db.run(q, params);
+                    if (q.numRowsAffected() != 1)
+                        throw UpdateConflict(table, keyText(original));
+                } else if (pass == RowState::Modified) {
+                    if (!changed.empty()) {
+                        shape.append('U');
+                        for (const int s : changed) {
+                            addShape(s, false);
+                            params << current[s];
+                        }
+                        shape.append('W');
+                        shapeAndBindWhere(original);
+                        QSqlQuery &q = statement([&] {
+                            QStringList set;
+                            for (const int s : changed)
+                                set << columnOfSlot[s] + QStringLiteral("=?");
+                            return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, set.join(QLatin1Char(',')), whereText(original));
+                        });
+                        db.run(q, params);
+                        if (q.numRowsAffected() != 1)
+                            throw UpdateConflict(table, keyText(original));
+                    }
+                } else {
+                    shape.append('I');
+                    for (int s = 0; s < m_slotCount; ++s) {
+                        if (!columnOfSlot[s].isEmpty() && !cellIsNull(current[s])) {
+                            addShape(s, false);
+                            params << current[s];
+                        }
+                    }
+                    std::vector<int> generated;
+                    for (const int s : keySlots)
+                        if (cellIsNull(current[s]))
+                            generated.push_back(s);
+                    QSqlQuery &q = statement([&] {
+                        QStringList names;
+                        QStringList marks;
+                        for (int s = 0; s < m_slotCount; ++s) {
+                            if (!columnOfSlot[s].isEmpty() && !cellIsNull(current[s])) {
+                                names << columnOfSlot[s];
+                                marks << QStringLiteral("?");
+                            }
+                        }
+                        QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                                      : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                            .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+                        QStringList returning;
+                        for (const int s : generated)
+                            returning << columnOfSlot[s];
+                        if (!returning.isEmpty())
+                            sql += QStringLiteral(" RETURNING ") + returning.join(QLatin1Char(','));
+                        return sql;
+                    });
+                    db.run(q, params);
+                    if (!generated.empty()) {
+                        if (!q.next())
+                            throw DbError(QStringLiteral("插入记录后没有返回主键（表%1）").arg(table));
+                        for (size_t i = 0; i < generated.size(); ++i) {
+                            const int s = generated[i];
+                            m_apply->keys.push_back({row, s, r.values[s]});
+                            r.values[s] = loadedCell(q.value(int(i)), typeOfSlot[s]);
+                        }
+                        q.finish();
+                        ++m_version;
+                        notifyRowChanged(row);
+                    }
+                }
+                m_apply->rows.push_back(row);
+            }
+        }
+    } catch (...) {
+        undoApply();
+        throw;
+    }
+    for (QSqlQuery &q : m_statements)
+        q.finish();
+}
+
+void DataSet::commitUpdates()
+{
+    if (!m_apply)
+        throw DbError(QStringLiteral("没有等待确认的保存"));
+    if (m_apply->db->inTransaction())
+        throw DbError(QStringLiteral("事务尚未提交，不能确认保存"));
+    for (const int row : m_apply->rows) {
+        Row &r = m_rows[row];
+        if (r.status == RowState::Deleted) {
+            releaseRow(r);
+        } else {
+            r.original.reset();
+            r.status = RowState::Unchanged;
+        }
+    }
+    m_apply.reset();
+    m_statements.clear();
+    ++m_version;
+    Q_EMIT dataMutated();
+}
+
+void DataSet::cancelApply()
+{
+    undoApply();
+    m_statements.clear();
+}
+
+void DataSet::undoApply()
+{
+    if (!m_apply)
+        return;
+    const std::unique_ptr<Apply> apply = std::move(m_apply);
+    for (auto it = apply->keys.rbegin(); it != apply->keys.rend(); ++it) {
+        m_rows[it->row].values[it->slot] = it->previous;
+        notifyRowChanged(it->row);
+    }
+    if (!apply->keys.empty()) {
+        ++m_version;
+        Q_EMIT dataMutated();
+    }
+}
