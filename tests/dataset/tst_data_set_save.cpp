@@ -588,6 +588,12 @@ void TstDataSetSave::wrongOrderIsRefused()
     QVERIFY_THROWS_EXCEPTION(DbError, set.applyUpdates(db, QStringLiteral("H_Rec"), {QStringLiteral("Id")}));   // twice
     QVERIFY_THROWS_EXCEPTION(DbError, set.commitUpdates());   // before the commit
     QVERIFY(set.hasPendingUpdates());
+    db.rollback();
+    QVERIFY_THROWS_EXCEPTION(DbError, set.commitUpdates());   // after a rollback
+    QVERIFY(set.hasPendingUpdates());
+    set.cancelApply();
+    db.begin();
+    set.applyUpdates(db, QStringLiteral("H_Rec"), {QStringLiteral("Id")});
     db.commit();
     set.commitUpdates();
     QVERIFY(!set.hasPendingUpdates());

@@ -29,6 +29,7 @@ struct DataSet::Apply {
         QVariant previous;
     };
     Database *db = nullptr;
+    quint64 transaction = 0;             // the transaction the rows were sent in
     std::vector<int> rows;               // rows whose pending change was sent (or had nothing for the table)
     std::vector<GeneratedKey> keys;      // generated values written into rows, to take back on cancel
 };
@@ -1331,6 +1332,7 @@ void DataSet::applyUpdates(Database &db, const QString &table, const QStringList
 
     m_apply = std::make_unique<Apply>();
     m_apply->db = &db;
+    m_apply->transaction = db.transactionSerial();
     try {
         for (const RowState pass : {RowState::Deleted, RowState::Modified, RowState::Inserted}) {
             for (int row = 0; row < int(m_rows.size()); ++row) {
@@ -1434,6 +1436,8 @@ void DataSet::commitUpdates()
         throw DbError(QStringLiteral("没有等待确认的保存"));
     if (m_apply->db->inTransaction())
         throw DbError(QStringLiteral("事务尚未提交，不能确认保存"));
+    if (m_apply->db->lastCommittedSerial() != m_apply->transaction)
+        throw DbError(QStringLiteral("事务已回滚，不能确认保存"));
     for (const int row : m_apply->rows) {
         Row &r = m_rows[row];
         if (r.status == RowState::Deleted) {

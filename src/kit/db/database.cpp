@@ -296,6 +296,7 @@ void Database::begin()
     if (!handle().transaction())
         fail(QStringLiteral("无法开始事务"), errorText(handle().lastError()));
     m_inTransaction = true;
+    ++m_transactionSerial;
 }
 
 void Database::commit()
@@ -309,6 +310,7 @@ void Database::commit()
         fail(QStringLiteral("提交事务失败"), t);
     }
     m_inTransaction = false;
+    m_lastCommittedSerial = m_transactionSerial;
 }
 
 void Database::rollback()

@@ -87,6 +87,10 @@ public:
     void commit();
     void rollback();   // never throws
     bool inTransaction() const { return m_inTransaction; }
+    // Serial of the transaction begun last (0: none yet), and of the last one that committed.
+    // A cache that sent its rows in transaction N may accept them only once N has committed.
+    quint64 transactionSerial() const { return m_transactionSerial; }
+    quint64 lastCommittedSerial() const { return m_lastCommittedSerial; }
 
     // The form in which a value is bound on this engine (dates, date-times, booleans).
     QVariant toDb(const QVariant &value) const;
@@ -112,6 +116,8 @@ private:
     QString m_path;
     ServerParams m_server;
     bool m_inTransaction = false;
+    quint64 m_transactionSerial = 0;
+    quint64 m_lastCommittedSerial = 0;
     QString m_lastDriverText;
 };
 
