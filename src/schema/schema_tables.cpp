@@ -392,4 +392,8 @@ void InstallSchemaTypeHints()
         const FieldDef *f = FindField(table, field);
         return f ? metaTypeOf(f->type) : QMetaType::UnknownType;
     });
+    setSizeHintProvider([](const QString &table, const QString &field) {
+        const FieldDef *f = FindField(table, field);
+        return (f && f->type == FieldType::Text) ? f->size : 0;
+    });
 }

@@ -1,3 +1,4 @@
+#include "data_set.h"
 #include "schema.h"
 #include "test_db.h"
 #include "text_helpers.h"
@@ -138,6 +139,7 @@ private Q_SLOTS:
     void syntheticStaff_data();
     void syntheticStaff();
     void embeddedFileCreation();
+    void loadedColumnsKnowTheirTypesAndSizes();
 };
 
 void TstSchema::dictionaryMendsAndTypeHints()
@@ -546,4 +548,22 @@ void TstSchema::embeddedFileCreation()
 }
 
 QTEST_GUILESS_MAIN(TstSchema)
+void TstSchema::loadedColumnsKnowTheirTypesAndSizes()
+{
+    // SQLite reports neither dates nor text limits: the schema tells the data layer.
+    QUENDREL_REQUIRE_DB();
+    TestDb t;
+    CreateDatabaseContent(t.db(), {});
+    InstallSchemaTypeHints();
+    DataSet staff;
+    staff.open(t.db(), QStringLiteral("select Id, Name, CSRQ, Syqx from H_Staffer order by Id"));
+    QVERIFY(staff.count() > 0);
+    QCOMPARE(staff.value(QStringLiteral("CSRQ")).typeId(), int(QMetaType::QDate));
+    QCOMPARE(staff.field(QStringLiteral("Name")).size(), 20);
+    staff.edit();
+    QVERIFY_THROWS_EXCEPTION(DbError, staff.setValue(QStringLiteral("Name"), QString(21, QChar(0x5F20))));
+    staff.setValue(QStringLiteral("Name"), QString(20, QChar(0x5F20)));
+    staff.post();
+}
+
 #include "tst_schema.moc"

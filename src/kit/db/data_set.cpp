@@ -215,7 +215,8 @@ void DataSet::setupFields(const QSqlRecord &record, std::vector<int> &columnOfSl
             }
             if (!f) {
                 f = std::make_unique<DataField>(name, FieldKind::Data, QMetaType::UnknownType);
-                const int length = record.field(column).length();
+                const QSqlField source = record.field(column);
+                const int length = source.length() > 0 ? source.length() : sizeHint(source.tableName(), source.name());
                 if (length > 0 && typeOf(column) == QMetaType::QString)
                     f->m_size = length;
             }

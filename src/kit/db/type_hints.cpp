@@ -6,6 +6,11 @@ TypeHintProvider &provider()
     static TypeHintProvider p;
     return p;
 }
+SizeHintProvider &sizeProvider()
+{
+    static SizeHintProvider p;
+    return p;
+}
 } // namespace
 
 void setTypeHintProvider(TypeHintProvider p)
@@ -17,4 +22,15 @@ QMetaType::Type typeHint(const QString &table, const QString &field)
 {
     const auto &p = provider();
     return p ? p(table, field) : QMetaType::UnknownType;
+}
+
+void setSizeHintProvider(SizeHintProvider p)
+{
+    sizeProvider() = std::move(p);
+}
+
+int sizeHint(const QString &table, const QString &field)
+{
+    const auto &p = sizeProvider();
+    return (p && !table.isEmpty()) ? p(table, field) : 0;
 }

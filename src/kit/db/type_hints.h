@@ -14,3 +14,10 @@ using TypeHintProvider = std::function<QMetaType::Type(const QString &table, con
 void setTypeHintProvider(TypeHintProvider provider);
 // QMetaType::UnknownType when no provider is installed or it knows no type for the column.
 QMetaType::Type typeHint(const QString &table, const QString &field);
+
+// Likewise the character limit of a text column, which SQLite does not enforce itself, so the
+// data layer refuses longer texts on edit. 0 when unknown (also for an empty table name).
+using SizeHintProvider = std::function<int(const QString &table, const QString &field)>;
+
+void setSizeHintProvider(SizeHintProvider provider);
+int sizeHint(const QString &table, const QString &field);
