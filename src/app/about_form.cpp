@@ -1,31 +1,13 @@
 #include "about_form.h"
 
+#include "brand_picture.h"
+
 #include "program_globals.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-QPixmap aboutPicture()
-{
-    QPixmap pm(120, 160);
-    QPainter p(&pm);
-    QLinearGradient g(0, 0, 0, pm.height());
-    g.setColorAt(0, QColor(0x1f, 0x4e, 0x79));
-    g.setColorAt(1, QColor(0x6f, 0xa8, 0xdc));
-    p.fillRect(pm.rect(), g);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPointSize(40);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("Q"));
-    return pm;
-}
-} // namespace
 
 TAboutForm::TAboutForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
@@ -33,7 +15,7 @@ TAboutForm::TAboutForm(QWidget *parent)
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("关于"));
     auto *picture = new QLabel(this);
-    picture->setPixmap(aboutPicture());
+    picture->setPixmap(BrandPicture(QSize(120, 160), QStringLiteral("Q"), 54));
 
     auto *title = new QLabel(QStringLiteral("Quendrel"), this);
     QFont f = title->font();

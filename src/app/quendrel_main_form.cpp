@@ -1,6 +1,7 @@
 #include "quendrel_main_form.h"
 
 #include "about_form.h"
+#include "brand_picture.h"
 #include "app_context.h"
 #include "change_pass_form.h"
 #include "common.h"
@@ -143,24 +144,7 @@ bool isFreeItem(const QString &name)
 
 QPixmap builtInBackground(const QSize &size)
 {
-    QPixmap pm(size);
-    QPainter p(&pm);
-    QLinearGradient g(0, 0, 0, pm.height());
-    g.setColorAt(0, QColor(0x2b, 0x5c, 0x8a));
-    g.setColorAt(1, QColor(0x9c, 0xc3, 0xe6));
-    p.fillRect(pm.rect(), g);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    QFont f = p.font();
-    f.setPixelSize(pm.height() / 9);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(QColor(255, 255, 255, 200));
-    p.drawText(pm.rect().adjusted(0, 0, 0, -pm.height() / 6), Qt::AlignCenter, QStringLiteral("Quendrel"));
-    f.setPixelSize(pm.height() / 22);
-    f.setBold(false);
-    p.setFont(f);
-    p.drawText(pm.rect().adjusted(0, pm.height() / 6, 0, 0), Qt::AlignCenter, QStringLiteral("人事档案管理系统"));
-    return pm;
+    return BrandPicture(size, QStringLiteral("Quendrel"), size.height() / 9, QStringLiteral("人事档案管理系统"));
 }
 
 } // namespace

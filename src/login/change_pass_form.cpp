@@ -3,7 +3,7 @@
 #include "app_context.h"
 #include "common.h"
 #include "enter_as_tab.h"
-#include "login_side_picture.h"
+#include "brand_picture.h"
 #include "program_globals.h"
 #include "prompter.h"
 #include "ui_services.h"
@@ -21,7 +21,7 @@ TChangePassForm::TChangePassForm(QWidget *parent)
     setObjectName(QStringLiteral("ChangePassForm"));
     setWindowTitle(QStringLiteral("修改密码"));
     auto *picture = new QLabel(this);
-    picture->setPixmap(LoginSidePicture());
+    picture->setPixmap(BrandPicture(QSize(110, 150), QStringLiteral("Quendrel"), 19));
 
     CodenameTextEdit = new QLineEdit(this);
     CodenameTextEdit->setObjectName(QStringLiteral("CodenameTextEdit"));

@@ -5,7 +5,7 @@
 #include "common.h"
 #include "db_connection.h"
 #include "enter_as_tab.h"
-#include "login_side_picture.h"
+#include "brand_picture.h"
 #include "program_folder.h"
 #include "program_globals.h"
 #include "prompter.h"
@@ -26,7 +26,7 @@ TLoginForm::TLoginForm(QWidget *parent, std::function<void(const QString &)> log
     setObjectName(QStringLiteral("LoginForm"));
     setWindowTitle(QStringLiteral("系统登录"));
     auto *picture = new QLabel(this);
-    picture->setPixmap(LoginSidePicture());
+    picture->setPixmap(BrandPicture(QSize(110, 150), QStringLiteral("Quendrel"), 19));
 
     CodeTextEdit = new QLineEdit(QStringLiteral("Admin"), this);
     CodeTextEdit->setObjectName(QStringLiteral("CodeTextEdit"));
