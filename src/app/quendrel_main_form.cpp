@@ -1,6 +1,7 @@
 #include "quendrel_main_form.h"
 
 #include "about_form.h"
+#include "admin_openers.h"
 #include "brand_picture.h"
 #include "app_context.h"
 #include "change_pass_form.h"
@@ -255,6 +256,9 @@ void TQuendrelMainForm::buildMenus()
     registerOpener(QStringLiteral("m_About"), [this] { m_AboutClick(); });
     registerOpener(QStringLiteral("m_xtdl"), [this] { m_xtdlClick(); });
     registerOpener(QStringLiteral("m_xgmim"), [this] { m_xgmimClick(); });
+    registerOpener(QStringLiteral("m_xtcssz"), [this] { OpenXtcsszForm(m_windows, this); });
+    registerOpener(QStringLiteral("m_csqlwh"), [this] { OpenSJQLWHForm(m_windows, this); });
+    registerOpener(QStringLiteral("m_DbBackUp"), [this] { OpenDBBackupForm(m_windows, this); });
 }
 
 void TQuendrelMainForm::buildToolBars()

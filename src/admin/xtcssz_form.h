@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+
+// The two system parameters an operator may change: whether the HR work reminder opens at
+// start (parameter 0) and how seniority is computed (parameter 1). The running program keeps
+// the values it read at start; changes take effect at the next start.
+class TXtcsszForm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TXtcsszForm(QWidget *parent = nullptr);
+
+    QCheckBox *sfsxCheckBox = nullptr;
+    QComboBox *gljsfsComboBox = nullptr;
+    QPushButton *OkBtn = nullptr;
+    QPushButton *CancelBtn = nullptr;
+
+    void FormCreate();
+    void OkBtnClick();
+};

@@ -1,0 +1,90 @@
+#include "admin_fixture.h"
+#include "sjqlwh_form.h"
+
+#include <QPushButton>
+
+namespace {
+
+// Tables the clean-up must leave alone.
+const QStringList KeptTables{QStringLiteral("S_CZRYB"),     QStringLiteral("S_CZRYFunction"), QStringLiteral("S_FunctionList"),
+                             QStringLiteral("S_XTCS"),      QStringLiteral("S_DMMC"),         QStringLiteral("S_DMDZB"),
+                             QStringLiteral("S_SJDRGZ"),    QStringLiteral("H_StafferSX"),    QStringLiteral("H_StafferSXXX")};
+
+// The demo database with at least one row in each of the thirteen tables.
+struct CleanupFixture : AdminFixture {
+    CleanupFixture()
+        : AdminFixture(withDemoData(true))
+    {
+        for (const QString &table : TSJQLWHForm::ClearedTables()) {
+            if (count(table) == 0)
+                db().execute(QStringLiteral("insert into %1 (StafferId) values (:id)").arg(table),
+                             QVariantMap{{QStringLiteral("id"), QStringLiteral("24010500000000000001")}});
+        }
+    }
+
+    QMap<QString, int> counts(const QStringList &tables)
+    {
+        QMap<QString, int> out;
+        for (const QString &t : tables)
+            out.insert(t, count(t));
+        return out;
+    }
+};
+
+} // namespace
+
+class TestSJQLWHForm : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QUENDREL_REQUIRE_DB(); }
+
+    void clearsTheThirteenTables()
+    {
+        CleanupFixture f;
+        const QMap<QString, int> kept = f.counts(KeptTables);
+        QCOMPARE(TSJQLWHForm::ClearedTables().size(), 13);
+        for (const QString &t : TSJQLWHForm::ClearedTables())
+            QVERIFY2(f.count(t) > 0, qPrintable(t));
+
+        TSJQLWHForm form;
+        f.ui.prompter.answer(Prompter::Answer::Yes);
+        form.QLYSSJBtn->click();
+
+        QCOMPARE(f.ui.prompter.texts(), (QStringList{QStringLiteral("要清理演示数据吗？"), QStringLiteral("完成演示数据清理！")}));
+        QCOMPARE(f.ui.prompter.shown().first().message.caption, QStringLiteral("提示信息"));
+        for (const QString &t : TSJQLWHForm::ClearedTables())
+            QVERIFY2(f.count(t) == 0, qPrintable(t));
+        QCOMPARE(f.counts(KeptTables), kept);
+    }
+
+    void answeredNoChangesNothing()
+    {
+        CleanupFixture f;
+        const QMap<QString, QStringList> before = dumpAll(f.db());
+        TSJQLWHForm form;
+        f.ui.prompter.answer(Prompter::Answer::No);
+        form.QLYSSJBtn->click();
+        QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("要清理演示数据吗？")});
+        QCOMPARE(dumpAll(f.db()), before);
+    }
+
+    // The last table cannot be emptied: the twelve before it keep their rows.
+    void failureDeletesNothing()
+    {
+        CleanupFixture f;
+        const QMap<QString, int> before = f.counts(TSJQLWHForm::ClearedTables().mid(0, 12));
+        f.db().execute(QStringLiteral("alter table H_TJJL rename to H_TJJL_Away"));
+
+        TSJQLWHForm form;
+        f.ui.prompter.answer(Prompter::Answer::Yes);
+        form.QLYSSJBtn->click();
+
+        QCOMPARE(f.ui.prompter.texts(), (QStringList{QStringLiteral("要清理演示数据吗？"), QStringLiteral("演示数据清理错误！")}));
+        QCOMPARE(f.counts(TSJQLWHForm::ClearedTables().mid(0, 12)), before);
+        QVERIFY(!f.db().inTransaction());
+    }
+};
+
+QTEST_MAIN(TestSJQLWHForm)
+#include "tst_sjqlwh_form.moc"
