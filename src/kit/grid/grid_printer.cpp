@@ -1,0 +1,255 @@
+#include "grid_printer.h"
+
+#include "clock.h"
+#include "data_grid.h"
+#include "data_set.h"
+#include "grid_date_edit.h"
+#include "ui_services.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScreen>
+
+#include <cmath>
+
+namespace {
+
+// A font for paper: pixel sizes are read as pixels of a 96 dpi screen.
+QFont paperFont(QFont font)
+{
+    if (font.pixelSize() > 0)
+        font.setPointSizeF(font.pixelSize() * 72.0 / 96.0);
+    return font;
+}
+
+// One line of text in a box, on a baseline set by the font itself: a text whose characters come
+// from a fallback font (Chinese in a Latin font) stands on the same line as any other.
+void drawTextLine(QPainter &painter, const QRectF &box, Qt::Alignment alignment, const QString &text)
+{
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, box.width());
+    const qreal width = metrics.horizontalAdvance(shown);
+    qreal x = box.left();
+    if (alignment & Qt::AlignRight)
+        x = box.right() - width;
+    else if (alignment & Qt::AlignHCenter)
+        x = box.left() + (box.width() - width) / 2;
+    const qreal baseline = box.top() + (box.height() + metrics.ascent() - metrics.descent()) / 2;
+    painter.drawText(QPointF(x, baseline), shown);
+}
+
+}   // namespace
+
+struct GridPrinter::Layout {
+    QRectF area;            // the paper within the margins
+    qreal dpi = 96;
+    qreal scale = 1;        // device pixels per screen pixel
+    qreal pen = 1;
+    qreal pad = 1;
+    QFont gridFont, headerFont, footerFont;
+    qreal rowHeight = 0;
+    int titleLevels = 1;
+    qreal headerHeight = 0; // header lines and their rule
+    qreal footerHeight = 0; // the page footer with its rule
+    QList<QList<int>> bands;   // grid columns of each band of pages, left to right
+    int rows = 0;              // rows of the view
+    int lines = 0;             // rows, and the footer row when there is one
+    int rowsPerPage = 1;
+    int pages = 1;
+    QString date;
+};
+
+GridPrinter::GridPrinter(DataGrid *grid, QObject *parent)
+    : QObject(parent)
+    , m_grid(grid)
+    , m_headerFont(QStringLiteral("宋体"), 12)
+    , m_footerFont(QStringLiteral("宋体"), 9)
+{
+}
+
+QString GridPrinter::expandMacros(const QString &text, int page, int pages, const QString &date)
+{
+    QString t = text;
+    // "&[Pages]" before "&[Page]", which is its start.
+    t.replace(QLatin1String("&[Pages]"), QString::number(pages));
+    t.replace(QLatin1String("&[Page]"), QString::number(page));
+    t.replace(QLatin1String("&[Date]"), date);
+    return t;
+}
+
+GridPrinter::Layout GridPrinter::layout(QPainter &painter, const QRectF &paper, qreal dpi) const
+{
+    Layout l;
+    const qreal mm = dpi / 25.4;
+    l.area = paper.adjusted(m_margins.left() * mm, m_margins.top() * mm, -m_margins.right() * mm,
+                            -m_margins.bottom() * mm);
+    l.dpi = dpi;
+    l.scale = dpi / 96.0;
+    l.pen = qMax<qreal>(1, 0.15 * mm);
+    l.pad = 0.8 * mm;
+    l.gridFont = paperFont(m_grid ? m_grid->font() : QFont());
+    l.headerFont = paperFont(m_headerFont);
+    l.footerFont = paperFont(m_footerFont);
+    QPaintDevice *device = painter.device();
+    l.rowHeight = QFontMetricsF(l.gridFont, device).height() + 2 * l.pad;
+    l.date = GridDateEdit::toText(UiServices::clock().today());
+
+    const qreal headerLine = QFontMetricsF(l.headerFont, device).height() * 1.2;
+    l.headerHeight = m_headerLines.size() * headerLine + (m_headerLines.isEmpty() ? 0 : 3 * mm);
+    l.footerHeight = QFontMetricsF(l.footerFont, device).height() * 1.2 + 2 * mm;
+
+    const QList<int> columns = m_grid ? m_grid->visibleColumns() : QList<int>();
+    bool twoLevels = false;
+    if (m_grid && m_grid->hasTwoLevelTitles())
+        for (int c : columns)
+            twoLevels = twoLevels || m_grid->column(c).caption().contains(QLatin1Char('|'));
+    l.titleLevels = twoLevels ? 2 : 1;
+    qreal used = 0;
+    l.bands.append(QList<int>());
+    for (int c : columns) {
+        const qreal w = m_grid->column(c).width() * l.scale;
+        if (!l.bands.last().isEmpty() && used + w > l.area.width()) {
+            l.bands.append(QList<int>());
+            used = 0;
+        }
+        l.bands.last().append(c);
+        used += w;
+    }
+
+    const DataSet *set = m_grid ? m_grid->dataSet() : nullptr;
+    l.rows = set && set->isOpen() ? set->count() : 0;
+    l.lines = l.rows + (m_grid && m_grid->hasFooter() ? 1 : 0);
+    const qreal body = l.area.height() - l.headerHeight - l.footerHeight - l.titleLevels * l.rowHeight;
+    l.rowsPerPage = qMax(1, int(std::floor(body / l.rowHeight)));
+    const int rowPages = qMax(1, (l.lines + l.rowsPerPage - 1) / l.rowsPerPage);
+    l.pages = rowPages * int(l.bands.size());
+    return l;
+}
+
+int GridPrinter::paint(QPainter &painter, const QRectF &paper, qreal dpi, const std::function<void()> &newPage) const
+{
+    const Layout l = layout(painter, paper, dpi);
+    for (int page = 0; page < l.pages; ++page) {
+        if (page > 0)
+            newPage();
+        paintPage(painter, l, page);
+    }
+    return l.pages;
+}
+
+void GridPrinter::paintPage(QPainter &painter, const Layout &l, int page) const
+{
+    const int band = page % int(l.bands.size());
+    const int firstLine = (page / int(l.bands.size())) * l.rowsPerPage;
+    const QList<int> &columns = l.bands.at(band);
+    const QRectF &area = l.area;
+    QPen pen(Qt::black);
+    pen.setWidthF(l.pen);
+    painter.setPen(pen);
+
+    // Page header: centre lines, a double rule under them.
+    qreal y = area.top();
+    painter.setFont(l.headerFont);
+    const qreal headerLine = QFontMetricsF(l.headerFont, painter.device()).height() * 1.2;
+    for (const QString &line : m_headerLines) {
+        drawTextLine(painter, QRectF(area.left(), y, area.width(), headerLine), Qt::AlignHCenter, line);
+        y += headerLine;
+    }
+    if (!m_headerLines.isEmpty()) {
+        const qreal gap = l.dpi / 25.4;
+        painter.drawLine(QPointF(area.left(), y + gap), QPointF(area.right(), y + gap));
+        painter.drawLine(QPointF(area.left(), y + gap + 3 * l.pen), QPointF(area.right(), y + gap + 3 * l.pen));
+        y = area.top() + l.headerHeight;
+    }
+
+    // The table.
+    painter.setFont(l.gridFont);
+    auto cell = [&](const QRectF &r, const QString &text, Qt::Alignment alignment) {
+        painter.drawRect(r);
+        drawTextLine(painter, r.adjusted(l.pad, 0, -l.pad, 0), alignment, text);
+    };
+    QList<qreal> xs;   // left edge of each column of the band, then the right edge
+    qreal x = area.left();
+    for (int c : columns) {
+        xs.append(x);
+        x += qMin<qreal>(m_grid->column(c).width() * l.scale, area.width());
+    }
+    xs.append(x);
+    for (int i = 0; i < columns.size(); ++i) {
+        const GridColumn &column = m_grid->column(columns[i]);
+        const qreal w = xs[i + 1] - xs[i];
+        if (l.titleLevels == 2 && column.caption().contains(QLatin1Char('|'))) {
+            // The upper caption once over the neighbours that share it.
+            const bool first = i == 0 || !m_grid->column(columns[i - 1]).caption().contains(QLatin1Char('|'))
+                               || m_grid->column(columns[i - 1]).upperCaption() != column.upperCaption();
+            if (first) {
+                int last = i;
+                while (last + 1 < columns.size()
+                       && m_grid->column(columns[last + 1]).caption().contains(QLatin1Char('|'))
+                       && m_grid->column(columns[last + 1]).upperCaption() == column.upperCaption())
+                    ++last;
+                cell(QRectF(xs[i], y, xs[last + 1] - xs[i], l.rowHeight), column.upperCaption(), Qt::AlignHCenter);
+            }
+            cell(QRectF(xs[i], y + l.rowHeight, w, l.rowHeight), column.lowerCaption(), column.titleAlignment());
+        } else {
+            cell(QRectF(xs[i], y, w, l.titleLevels * l.rowHeight), column.caption(), column.titleAlignment());
+        }
+    }
+    y += l.titleLevels * l.rowHeight;
+    for (int line = firstLine; line < qMin(l.lines, firstLine + l.rowsPerPage); ++line) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const GridColumn &column = m_grid->column(columns[i]);
+            const QRectF r(xs[i], y, xs[i + 1] - xs[i], l.rowHeight);
+            if (line < l.rows)
+                cell(r, m_grid->cellText(line, columns[i]), column.alignment());
+            else
+                cell(r, m_grid->footerText(columns[i]), column.footerAlignment());
+        }
+        y += l.rowHeight;
+    }
+
+    // Page footer: a rule, then the left and right texts.
+    painter.setFont(l.footerFont);
+    const qreal top = area.bottom() - l.footerHeight + l.dpi / 25.4;
+    painter.drawLine(QPointF(area.left(), top), QPointF(area.right(), top));
+    const QRectF text(area.left(), top + l.pen, area.width(), area.bottom() - top - l.pen);
+    drawTextLine(painter, text, Qt::AlignLeft, expandMacros(m_footerLeft, page + 1, l.pages, l.date));
+    drawTextLine(painter, text, Qt::AlignRight, expandMacros(m_footerRight, page + 1, l.pages, l.date));
+}
+
+int GridPrinter::paintOn(QPrinter &printer) const
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return 0;
+    const QRectF paper = printer.pageLayout().fullRectPixels(printer.resolution());
+    const int pages = paint(painter, paper, printer.resolution(), [&printer] { printer.newPage(); });
+    painter.end();
+    return pages;
+}
+
+void GridPrinter::preview(QWidget *parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setFullPage(true);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QStringLiteral("打印预览"));
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) { paintOn(*p); });
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        dialog.resize(screen->availableSize() * 0.9);   // where no window manager maximises it
+    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    dialog.exec();
+}
+
+int GridPrinter::printToPdf(const QString &path)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setFullPage(true);
+    return paintOn(printer);
+}

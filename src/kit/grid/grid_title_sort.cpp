@@ -1,0 +1,105 @@
+#include "grid_title_sort.h"
+
+#include "data_grid.h"
+#include "data_set.h"
+#include "dataset_helpers.h"
+
+#include <QApplication>
+#include <QStringList>
+
+namespace {
+
+const QChar kAscending(0x25B3);    // △
+const QChar kDescending(0x25BD);   // ▽
+
+// The field to sort by when the sender is a grid over an open dataset and the column can be
+// sorted; empty otherwise.
+QString sortField(QObject *sender, GridColumn *column)
+{
+    auto *grid = qobject_cast<DataGrid *>(sender);
+    if (!grid || !column || column->grid() != grid || !grid->dataSet() || !grid->dataSet()->isOpen())
+        return {};
+    const QString field = column->sortFieldName();
+    return field.contains(QLatin1Char(';')) ? QString() : field;
+}
+
+// The term of the sort text that orders by `field` (whole field names, ignoring case); empty
+// when there is none.
+QString termOf(const QString &sort, const QString &field)
+{
+    for (const QString &term : sort.split(QLatin1Char(','))) {
+        const QString t = term.simplified();
+        if (t.section(QLatin1Char(' '), 0, 0).compare(field, Qt::CaseInsensitive) == 0)
+            return t;
+    }
+    return {};
+}
+
+// The caption without the marker the title sort appended; a marker inside a caption is part of
+// its text.
+QString plainCaption(const QString &caption)
+{
+    QString c = caption.trimmed();
+    if (c.endsWith(kAscending) || c.endsWith(kDescending))
+        c.chop(1);
+    return c.trimmed();
+}
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}   // namespace
+
+void GridTitleSort(QObject *sender, GridColumn *column)
+{
+    const QString field = sortField(sender, column);
+    if (field.isEmpty())
+        return;
+    DataSet &set = *column->grid()->dataSet();
+    const int bookmark = set.bookmark();
+    const QString sort = set.sort();
+    const QString term = termOf(sort, field);
+    const QString asc = field + QStringLiteral(" ASC");
+    const QString desc = field + QStringLiteral(" DESC");
+    try {
+        switch (column->tag()) {
+        case 0:
+            set.setSort(sort.isEmpty() ? asc : !term.isEmpty() ? ReplaceSortTerm(sort, term, asc) : sort + QLatin1Char(',') + asc);
+            column->setCaption(plainCaption(column->caption()) + kAscending);
+            column->setTitleColor(QColor(0, 64, 0));
+            column->setTag(1);
+            break;
+        case 1:
+            set.setSort(sort.isEmpty() ? desc : !term.isEmpty() ? ReplaceSortTerm(sort, term, desc) : sort + QLatin1Char(',') + desc);
+            column->setCaption(plainCaption(column->caption()) + kDescending);
+            column->setTitleColor(QColor(0, 0, 128));
+            column->setTag(2);
+            break;
+        case 2:
+            set.setSort(term.isEmpty() ? sort : ReplaceSortTerm(sort, term, QString()));
+            column->setCaption(plainCaption(column->caption()));
+            column->setTitleColor(QColor(0, 0, 0));
+            column->setTag(0);
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        set.gotoBookmark(bookmark);
+        throw;
+    }
+    set.gotoBookmark(bookmark);
+}
+
+void GridMarkerSort(QObject *sender, GridColumn *column)
+{
+    const WaitCursor wait;
+    const QString field = sortField(sender, column);
+    if (field.isEmpty())
+        return;
+    const bool descending = column->sortMarker() == GridSortMarker::Down;
+    column->grid()->dataSet()->setSort(field + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+}

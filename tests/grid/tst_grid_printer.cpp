@@ -1,0 +1,215 @@
+// Grid printing: pages of a wide or long grid, the footer macros on every page, and the same
+// pages as a PDF file.
+#include "data_grid.h"
+#include "grid_fixture.h"
+#include "grid_printer.h"
+#include "scripted_ui.h"
+
+#include <QPaintEngine>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextItem>
+#include <QtTest>
+
+namespace {
+
+// A page-sized paint device that keeps the text drawn on each page (96 dpi, A4).
+class TextPages : public QPaintDevice {
+public:
+    QStringList pages{QString()};
+    static constexpr int kWidth = 794;
+    static constexpr int kHeight = 1123;
+
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    void newPage() { pages.append(QString()); }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return kWidth;
+        case PdmHeight: return kHeight;
+        case PdmWidthMM: return 210;
+        case PdmHeightMM: return 297;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(TextPages *device) : QPaintEngine(AllFeatures), m_device(device) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+        void drawLines(const QLineF *, int) override {}
+        void drawRects(const QRectF *, int) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override { m_device->pages.last() += item.text(); }
+        Type type() const override { return User; }
+
+    private:
+        TextPages *m_device;
+    };
+    mutable Engine m_engine{this};
+};
+
+}   // namespace
+
+class TstGridPrinter : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void widePagesContinue();
+    void longListPagesInRowsThenColumns();
+    void macros_data();
+    void macros();
+    void pdfHasThePages();
+
+private:
+    // A grid of `rows` rows and `columns` columns 150 pixels wide (four fit across A4 with
+    // margins of 10 mm), captions 列1, 列2 …, cells r<row>c<column>.
+    void makeWideList(int rows, int columns);
+    QStringList print(GridPrinter &printer);
+
+    std::unique_ptr<ScriptedUi> m_ui;
+    std::unique_ptr<DataSet> m_set;
+    std::unique_ptr<DataGrid> m_grid;
+};
+
+void TstGridPrinter::init()
+{
+    m_ui = std::make_unique<ScriptedUi>();
+    m_ui->clock.setNow(QDateTime(QDate(2024, 3, 8), QTime(10, 0)));
+}
+
+void TstGridPrinter::cleanup()
+{
+    m_grid.reset();
+    m_set.reset();
+    m_ui.reset();
+}
+
+void TstGridPrinter::makeWideList(int rows, int columns)
+{
+    m_set = std::make_unique<DataSet>();
+    for (int c = 1; c <= columns; ++c)
+        m_set->addField(QStringLiteral("F%1").arg(c), QMetaType::QString, 20).setLabel(QStringLiteral("列%1").arg(c));
+    m_set->openInMemory();
+    for (int r = 1; r <= rows; ++r) {
+        m_set->append();
+        for (int c = 1; c <= columns; ++c)
+            m_set->setValue(c - 1, QStringLiteral("r%1c%2").arg(r).arg(c));
+        m_set->post();
+    }
+    m_grid = std::make_unique<DataGrid>();
+    m_grid->setDataSet(m_set.get());
+    for (int c = 0; c < columns; ++c)
+        m_grid->column(c).setWidth(150);
+    m_grid->column(0).setFooter(GridFooterKind::Text, QStringLiteral("合计"));
+}
+
+QStringList TstGridPrinter::print(GridPrinter &printer)
+{
+    TextPages device;
+    QPainter painter(&device);
+    const int pages = printer.paint(painter, QRectF(0, 0, TextPages::kWidth, TextPages::kHeight), 96,
+                                    [&device] { device.newPage(); });
+    painter.end();
+    if (pages != device.pages.size())
+        qWarning("paint() counted %d pages, painted %lld", pages, qlonglong(device.pages.size()));
+    return device.pages;
+}
+
+void TstGridPrinter::widePagesContinue()
+{
+    makeWideList(5, 10);
+    m_grid->setColumnVisible(4, false);   // nine columns print: four, four, one
+    GridPrinter printer(m_grid.get());
+    printer.setMargins(QMarginsF(10, 10, 10, 10));
+    printer.setHeaderLines({QStringLiteral("入职的职员列表")});
+    printer.setFooterLeft(QStringLiteral("&[Date]"));
+    printer.setFooterRight(QStringLiteral("第&[Page]页 共&[Pages]页"));
+    const QStringList pages = print(printer);
+    QCOMPARE(pages.size(), 3);
+    for (int p = 0; p < 3; ++p) {
+        QVERIFY(pages[p].contains(QStringLiteral("入职的职员列表")));
+        QVERIFY2(pages[p].contains(QStringLiteral("第%1页 共3页").arg(p + 1)), qPrintable(pages[p]));
+        QVERIFY(pages[p].contains(QStringLiteral("r5")));
+    }
+    QVERIFY(pages[0].contains(QStringLiteral("列1")) && pages[0].contains(QStringLiteral("r1c4")));
+    QVERIFY(!pages[0].contains(QStringLiteral("列6")));
+    QVERIFY(!pages[0].contains(QStringLiteral("r1c5")));
+    QVERIFY(pages[1].contains(QStringLiteral("列6")) && pages[1].contains(QStringLiteral("r3c9")));
+    QVERIFY(!pages[1].contains(QStringLiteral("r1c1")));
+    QVERIFY(pages[2].contains(QStringLiteral("列10")) && pages[2].contains(QStringLiteral("r5c10")));
+    QVERIFY(pages[0].contains(QStringLiteral("合计")));
+}
+
+void TstGridPrinter::longListPagesInRowsThenColumns()
+{
+    makeWideList(120, 6);   // two bands of columns; the rows need more than one page
+    GridPrinter printer(m_grid.get());
+    printer.setFooterRight(QStringLiteral("&[Page]/&[Pages]"));
+    const QStringList pages = print(printer);
+    QVERIFY(pages.size() >= 4);
+    QCOMPARE(pages.size() % 2, 0);
+    QVERIFY(pages[0].contains(QStringLiteral("r1c1")));
+    QVERIFY(pages[1].contains(QStringLiteral("r1c5")));   // the same rows, further columns
+    QVERIFY(!pages[1].contains(QStringLiteral("r1c1")));
+    QVERIFY(!pages[2].contains(QStringLiteral("r1c1")));
+    QVERIFY(pages.last().contains(QStringLiteral("r120c6")));
+    QVERIFY(pages.last().endsWith(QStringLiteral("%1/%1").arg(pages.size())));
+    QVERIFY(pages[pages.size() - 2].contains(QStringLiteral("合计")));
+}
+
+void TstGridPrinter::macros_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("page of pages") << "第&[Page]页 共&[Pages]页" << "第2页 共12页";
+    QTest::newRow("date") << "&[Date]" << "2024-03-08";
+    QTest::newRow("plain") << "Quendrel" << "Quendrel";
+    QTest::newRow("twice") << "&[Page]&[Page]" << "22";
+}
+
+void TstGridPrinter::macros()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(GridPrinter::expandMacros(text, 2, 12, QStringLiteral("2024-03-08")), expected);
+}
+
+void TstGridPrinter::pdfHasThePages()
+{
+    makeWideList(5, 10);
+    GridPrinter printer(m_grid.get());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.pdf"));
+    QCOMPARE(printer.printToPdf(path), 3);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    QVERIFY(pdf.startsWith("%PDF"));
+    const QRegularExpressionMatch count = QRegularExpression(QStringLiteral("/Type\\s*/Pages\\s*/Kids\\s*\\[[^\\]]*\\]\\s*/Count (\\d+)"))
+                                              .match(QString::fromLatin1(pdf));
+    QVERIFY(count.hasMatch());
+    QCOMPARE(count.captured(1).toInt(), 3);
+
+    QCOMPARE(printer.printToPdf(dir.filePath(QStringLiteral("missing/list.pdf"))), 0);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing/list.pdf"))));
+}
+
+QTEST_MAIN(TstGridPrinter)
+#include "tst_grid_printer.moc"
