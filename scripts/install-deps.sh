@@ -12,7 +12,7 @@ PACKAGES=(
   postgresql
   libbenchmark-dev libxlsxwriter-dev
   python3 python3-xlrd python3-xlwt
-  clang
+  clang libclang-rt-14-dev
   xvfb xauth
 )
 
