@@ -108,7 +108,8 @@ struct ButtonDef {
     const char *caption;
     const char *name;
     const char *menuItem;
-    QStyle::StandardPixmap icon;
+    const char *glyph;     // the character on the button's picture
+    QRgb colour;
 };
 
 struct BarDef {
@@ -121,18 +122,41 @@ struct BarDef {
 const std::initializer_list<BarDef> &barTable()
 {
     static const std::initializer_list<BarDef> table = {
-        {"Custom 2", true, {{"系统登录", "b_xtdl", "m_xtdl", QStyle::SP_DialogApplyButton}}},
-        {"Custom 4", false, {{"档案管理", "b_zgdagl", "m_zydagl", QStyle::SP_FileDialogDetailedView},
-                             {"工作提醒", "b_rcgztx", "m_rcgztx", QStyle::SP_MessageBoxInformation}}},
-        {"Custom 6", false, {{"档案查询", "b_ZGDACX", "m_zydacx", QStyle::SP_FileDialogContentsView},
-                             {"构成分析", "b_gcfx", "m_zygcfx", QStyle::SP_FileDialogInfoView}}},
-        {"Custom 5", false, {{"职员分布", "b_zyfb", "m_zyfbhzb", QStyle::SP_DirIcon},
-                             {"工龄结构", "b_gljg", "m_bdwgljghzb", QStyle::SP_FileDialogListView},
-                             {"年龄结构", "b_nljghzb", "m_zynljghzb", QStyle::SP_FileIcon},
-                             {"文化程度", "b_zywhcd", "m_zywhcdhzb", QStyle::SP_DirOpenIcon}}},
-        {"Custom 3", true, {{"系统退出", "b_Exit", "m_Exit", QStyle::SP_DialogCloseButton}}},
+        {"Custom 2", true, {{"系统登录", "b_xtdl", "m_xtdl", "登", 0x2e7d32}}},
+        {"Custom 4", false, {{"档案管理", "b_zgdagl", "m_zydagl", "档", 0x1565c0},
+                             {"工作提醒", "b_rcgztx", "m_rcgztx", "醒", 0xef6c00}}},
+        {"Custom 6", false, {{"档案查询", "b_ZGDACX", "m_zydacx", "查", 0x00838f},
+                             {"构成分析", "b_gcfx", "m_zygcfx", "析", 0x6a1b9a}}},
+        {"Custom 5", false, {{"职员分布", "b_zyfb", "m_zyfbhzb", "布", 0x4527a0},
+                             {"工龄结构", "b_gljg", "m_bdwgljghzb", "龄", 0x283593},
+                             {"年龄结构", "b_nljghzb", "m_zynljghzb", "年", 0x0277bd},
+                             {"文化程度", "b_zywhcd", "m_zywhcdhzb", "文", 0x558b2f}}},
+        {"Custom 3", true, {{"系统退出", "b_Exit", "m_Exit", "退", 0xc62828}}},
     };
     return table;
+}
+
+// A toolbar picture: a rounded tile with one character, drawn at any size the bar asks for.
+QIcon toolbarIcon(const QString &glyph, QColor colour)
+{
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64}) {
+        QPixmap pm(side, side);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(0.5, 0.5, side - 1, side - 1), side / 5.0, side / 5.0);
+        QFont f = p.font();
+        f.setPixelSize(side * 5 / 8);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(pm.rect(), Qt::AlignCenter, glyph);
+        icon.addPixmap(pm);
+    }
+    return icon;
 }
 
 // Items that work without a login, and therefore without a rights row.
@@ -271,7 +295,7 @@ void TQuendrelMainForm::buildToolBars()
         tb->setIconSize(QSize(32, 32));
         tb->setMovable(false);
         for (const ButtonDef &b : bar.buttons) {
-            QAction *a = tb->addAction(style()->standardIcon(b.icon), QString::fromUtf8(b.caption));
+            QAction *a = tb->addAction(toolbarIcon(QString::fromUtf8(b.glyph), QColor(b.colour)), QString::fromUtf8(b.caption));
             const QString name = QString::fromUtf8(b.name);
             const QString item = QString::fromUtf8(b.menuItem);
             a->setObjectName(name);
