@@ -1,11 +1,17 @@
 #include "admin_openers.h"
 
+#include "czrygl_form.h"
 #include "db_backup_form.h"
 #include "db_file_backup_form.h"
+#include "jcdmwh_form.h"
 #include "program_globals.h"
 #include "sjqlwh_form.h"
 #include "window_registry.h"
 #include "xtcssz_form.h"
+
+#include <QMdiSubWindow>
+
+#include <memory>
 
 int OpenXtcsszForm(WindowRegistry &windows, QWidget *owner)
 {
@@ -22,4 +28,24 @@ int OpenDBBackupForm(WindowRegistry &windows, QWidget *owner)
     if (SqlServerMode)
         return windows.openModal<TDBBackupForm>(owner);
     return windows.openModal<TDBFileBackupForm>(owner);
+}
+
+int OpenJCDMWHForm(WindowRegistry &windows, QWidget *owner)
+{
+    return windows.openModal<TJCDMWHForm>(owner);
+}
+
+TCZRYGLForm *OpenCZRYGLForm(WindowRegistry &windows, QMdiArea *area)
+{
+    bool made = false;
+    TCZRYGLForm *form = windows.openSingleChild<TCZRYGLForm>(area, [&made]() -> TCZRYGLForm * {
+        auto created = std::make_unique<TCZRYGLForm>();
+        if (!created->isOpened())
+            return nullptr;
+        made = true;
+        return created.release();
+    });
+    if (made && form->parentWidget())
+        form->parentWidget()->showMaximized();
+    return form;
 }

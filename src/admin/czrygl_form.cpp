@@ -1,0 +1,420 @@
+#include "czrygl_form.h"
+
+#include "app_context.h"
+#include "common.h"
+#include "data_grid.h"
+#include "data_set.h"
+#include "dataset_helpers.h"
+#include "enter_as_tab.h"
+#include "filter_expression.h"
+#include "grid_edit_finisher.h"
+#include "grid_header_view.h"
+#include "grid_title_sort.h"
+#include "prompter.h"
+#include "save_transaction.h"
+#include "ui_services.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHash>
+#include <QScopeGuard>
+#include <QLabel>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kLightGreen(0xC0, 0xDC, 0xC0);
+
+// A panel with its heading on top and the grid filling the rest.
+QWidget *headedPanel(const QString &heading, DataGrid *grid, QWidget *parent)
+{
+    auto *panel = new QWidget(parent);
+    auto *title = new QLabel(heading, panel);
+    title->setAlignment(Qt::AlignCenter);
+    title->setFrameShape(QFrame::Panel);
+    title->setFrameShadow(QFrame::Raised);
+    title->setMinimumHeight(title->sizeHint().height() + 8);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(title);
+    layout->addWidget(grid, 1);
+    return panel;
+}
+
+QAction *toolButton(QWidget *window, QToolBar *bar, const QString &name, const QString &caption,
+                    QStyle::StandardPixmap icon, const QKeySequence &shortcut)
+{
+    QAction *action = bar->addAction(window->style()->standardIcon(icon), caption);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    // The short-cuts serve this window wherever its focus is, and no other window.
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    window->addAction(action);
+    return action;
+}
+
+} // namespace
+
+TCZRYGLForm::TCZRYGLForm(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("CZRYGLForm"));
+    setWindowTitle(QStringLiteral("操作人员管理"));
+
+    CZRYADOQuery = new DataSet(this);
+    CZRYADOQuery->setObjectName(QStringLiteral("CZRYADOQuery"));
+    CZQXADOQuery = new DataSet(this);
+    CZQXADOQuery->setObjectName(QStringLiteral("CZQXADOQuery"));
+    FanctionADOQuery = new DataSet(this);
+    FanctionADOQuery->setObjectName(QStringLiteral("FanctionADOQuery"));
+    FanctionADOQuery->setReadOnly(true);
+    DeptADOQuery = new DataSet(this);
+    DeptADOQuery->setObjectName(QStringLiteral("DeptADOQuery"));
+    DeptADOQuery->setReadOnly(true);
+
+    CZRYADOQuery->addField(QStringLiteral("Code"), QMetaType::QString, 20).setLabel(QStringLiteral("登录编号"));
+    CZRYADOQuery->addField(QStringLiteral("Pass"), QMetaType::QString, 40);
+    CZRYADOQuery->addField(QStringLiteral("Name"), QMetaType::QString, 20).setLabel(QStringLiteral("操作员"));
+    CZRYADOQuery->addField(QStringLiteral("DeptLvCode"), QMetaType::QString, 20).setLabel(QStringLiteral("管辖部门"));
+    CZRYADOQuery->addLookupField(QStringLiteral("DeptName"), QStringLiteral("DeptLvCode"), DeptADOQuery,
+                                 QStringLiteral("LvCode"), QStringLiteral("Name"))
+        .setLabel(QStringLiteral("管辖部门"))
+        .setSize(50);
+    CZRYADOQuery->addField(QStringLiteral("Id"), QMetaType::QString, 20);
+    CZRYADOQuery->addField(QStringLiteral("MyFlag"), QMetaType::QString, 50);
+    CZRYADOQuery->addField(QStringLiteral("MyTag"), QMetaType::Int);
+
+    CZQXADOQuery->addField(QStringLiteral("Id"), QMetaType::Int).setReadOnly(true);
+    CZQXADOQuery->addField(QStringLiteral("CZQX"), QMetaType::Int).setLabel(QStringLiteral("操作权限"));
+    CZQXADOQuery->addField(QStringLiteral("XTbs"), QMetaType::Int);
+    CZQXADOQuery->addField(QStringLiteral("RYId"), QMetaType::QString, 20);
+    CZQXADOQuery->addField(QStringLiteral("FId"), QMetaType::QString, 10);
+    CZQXADOQuery->addLookupField(QStringLiteral("FName"), QStringLiteral("FId"), FanctionADOQuery,
+                                 QStringLiteral("Id"), QStringLiteral("Name"))
+        .setLabel(QStringLiteral("功能模块"))
+        .setSize(50);
+
+    FanctionADOQuery->addField(QStringLiteral("Name"), QMetaType::QString, 60);
+    FanctionADOQuery->addField(QStringLiteral("Xtbs"), QMetaType::Int);
+    FanctionADOQuery->addField(QStringLiteral("Code"), QMetaType::QString, 20);
+    FanctionADOQuery->addField(QStringLiteral("BarCode"), QMetaType::QString, 20);
+    FanctionADOQuery->addField(QStringLiteral("Id"), QMetaType::QString, 10);
+
+    DeptADOQuery->addField(QStringLiteral("LvCode"), QMetaType::QString, 20);
+    DeptADOQuery->addField(QStringLiteral("Code"), QMetaType::QString, 20);
+    DeptADOQuery->addField(QStringLiteral("Name"), QMetaType::QString, 80);
+    DeptADOQuery->addField(QStringLiteral("Id"), QMetaType::QString, 20);
+    DeptADOQuery->addField(QStringLiteral("PLvCode"), QMetaType::QString, 20);
+
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    AppendBtn = toolButton(this, ToolBar, QStringLiteral("AppendBtn"), QStringLiteral("增加"),
+                           QStyle::SP_FileDialogNewFolder, QKeySequence(Qt::CTRL | Qt::Key_A));
+    Delbtn = toolButton(this, ToolBar, QStringLiteral("Delbtn"), QStringLiteral("删除"), QStyle::SP_TrashIcon,
+                        QKeySequence(Qt::CTRL | Qt::Key_D));
+    SaveBtn = toolButton(this, ToolBar, QStringLiteral("SaveBtn"), QStringLiteral("保存"),
+                         QStyle::SP_DialogSaveButton, QKeySequence(Qt::CTRL | Qt::Key_S));
+    ToolBar->addSeparator();
+    CloseBtn = toolButton(this, ToolBar, QStringLiteral("CloseBtn"), QStringLiteral("返回"),
+                          QStyle::SP_DialogCloseButton, QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    buildGrids();
+
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("Splitter"));
+    splitter->addWidget(headedPanel(QStringLiteral("操作人员信息"), CZRYDBGridEh, splitter));
+    splitter->addWidget(headedPanel(QStringLiteral("操作人员权限"), CZQXDBGridEh, splitter));
+    splitter->setChildrenCollapsible(false);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    // The operators' columns side by side, the rights beside them.
+    splitter->setSizes({490, 300});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar);
+    layout->addWidget(splitter, 1);
+    resize(800, 500);
+
+    new EnterAsTab(this, EnterAsTab::Mode::EditingWindow);
+
+    connect(AppendBtn, &QAction::triggered, this, &TCZRYGLForm::AppendBtnClick);
+    connect(Delbtn, &QAction::triggered, this, &TCZRYGLForm::DelBtnClick);
+    connect(SaveBtn, &QAction::triggered, this, &TCZRYGLForm::SaveBtnClick);
+    connect(CloseBtn, &QAction::triggered, this, &TCZRYGLForm::CloseBtnClick);
+    connect(CZRYADOQuery, &DataSet::afterScroll, this, &TCZRYGLForm::CZRYADOQueryAfterScroll);
+    connect(DeptADOQuery, &DataSet::afterScroll, this, &TCZRYGLForm::CZRYADOQueryAfterScroll);
+    for (DataSet *set : {CZRYADOQuery, CZQXADOQuery})
+        connect(set, &DataSet::dataMutated, this, [this] { m_discardAgreed = false; });
+
+    m_opened = FormCreate();
+}
+
+TCZRYGLForm::~TCZRYGLForm() = default;
+
+void TCZRYGLForm::buildGrids()
+{
+    CZRYDBGridEh = new DataGrid(this);
+    CZRYDBGridEh->setObjectName(QStringLiteral("CZRYDBGridEh"));
+    CZRYDBGridEh->setDataSet(CZRYADOQuery);
+    CZRYDBGridEh->clearColumns();
+    CZRYDBGridEh->addColumn(QStringLiteral("Code"), {}, 112);
+    CZRYDBGridEh->addColumn(QStringLiteral("Name"), {}, 126);
+    CZRYDBGridEh->addColumn(QStringLiteral("DeptName"), {}, 212)
+        .setLookupList({QStringLiteral("LvCode"), QStringLiteral("Name")});
+
+    CZQXDBGridEh = new DataGrid(this);
+    CZQXDBGridEh->setObjectName(QStringLiteral("CZQXDBGridEh"));
+    CZQXDBGridEh->setDataSet(CZQXADOQuery);
+    CZQXDBGridEh->clearColumns();
+    CZQXDBGridEh->addColumn(QStringLiteral("FName"), {}, 198).setReadOnly(true);
+    // Its title inverts the rights instead of sorting (CZQXDBGridEhTitleClick).
+    CZQXDBGridEh->addColumn(QStringLiteral("CZQX"), {}, 65)
+        .setCheckBox()
+        .setAlignment(Qt::AlignCenter)
+        .setTitleButton(false);
+
+    for (DataGrid *grid : {CZRYDBGridEh, CZQXDBGridEh}) {
+        grid->setEvenRowColor(kLightGreen);
+        grid->setAutoSortMarking(true);
+        connect(grid, &DataGrid::titleBtnClick, this,
+                [grid](int, GridColumn *column) { GridMarkerSort(grid, column); });
+    }
+    connect(CZQXDBGridEh->gridHeader(), &GridHeaderView::titleClicked, this,
+            [this](int modelColumn, Qt::KeyboardModifiers) { CZQXDBGridEhTitleClick(modelColumn); });
+
+    // A new operator, however started, has an identifier and the root of all departments.
+    m_operatorEditing = new GridEditFinisher(CZRYDBGridEh, [](DataSet &set) {
+        set.setValue(QStringLiteral("Id"), NewId());
+        set.setValue(QStringLiteral("DeptLvCode"), QStringLiteral("00"));
+    });
+    m_rightsEditing = new GridEditFinisher(CZQXDBGridEh);
+}
+
+bool TCZRYGLForm::FormCreate()
+{
+    try {
+        Database &db = AppDb();
+        if (!FanctionADOQuery->isOpen())
+            FanctionADOQuery->open(db, QStringLiteral("SELECT * FROM S_FunctionList ORDER BY Id"));
+        if (!CZQXADOQuery->isOpen())
+            CZQXADOQuery->open(db, QStringLiteral("SELECT * FROM S_CZRYFunction  ORDER BY FId"));
+        if (!DeptADOQuery->isOpen())
+            DeptADOQuery->open(db, QStringLiteral("SELECT * FROM H_Depart ORDER BY LvCODE"));
+        if (!CZRYADOQuery->isOpen())
+            CZRYADOQuery->open(db, QStringLiteral("SELECT * FROM S_CZRYB ORDER BY CODE"));
+        CZRYADOQueryAfterScroll();
+    } catch (const DbError &e) {
+        showError(e.message());
+        return false;
+    }
+    return true;
+}
+
+void TCZRYGLForm::showError(const QString &text)
+{
+    UiServices::prompter().error(text);
+}
+
+void TCZRYGLForm::CZRYADOQueryAfterScroll()
+{
+    if (!CZQXADOQuery->isOpen())
+        return;   // still opening: FormCreate runs the filter once all lists are there
+    QString filter = QStringLiteral("xtbs=1 and  RYID=''");
+    if (CZRYADOQuery->isOpen() && !CZRYADOQuery->isEmpty())
+        filter = QStringLiteral("xtbs=1 and RYID=")
+                 + FilterExpression::quoted(CZRYADOQuery->value(QStringLiteral("Id")).toString());
+    try {
+        CZQXADOQuery->setFilter(filter);
+        if (!CZQXADOQuery->isEmpty())
+            CZQXADOQuery->first();
+    } catch (const DbError &e) {
+        showError(e.message());
+    }
+}
+
+void TCZRYGLForm::postOperator()
+{
+    const bool isNew = CZRYADOQuery->state() == DataSet::State::Insert;
+    const QString id = CZRYADOQuery->value(QStringLiteral("Id")).toString();
+    CZRYADOQuery->post();
+    if (!isNew)
+        return;
+    // One rights row per function, in Id order, whatever the function's Xtbs; none allowed yet.
+    const int idField = FanctionADOQuery->fieldIndex(QStringLiteral("Id"));
+    const int xtbsField = FanctionADOQuery->fieldIndex(QStringLiteral("Xtbs"));
+    CZQXADOQuery->disableControls();
+    const auto enable = qScopeGuard([this] { CZQXADOQuery->enableControls(); });
+    for (int row = 0; row < FanctionADOQuery->count(); ++row) {
+        CZQXADOQuery->append();
+        CZQXADOQuery->setValue(QStringLiteral("RYId"), id);
+        CZQXADOQuery->setValue(QStringLiteral("FId"), FanctionADOQuery->valueAt(row, idField));
+        CZQXADOQuery->setValue(QStringLiteral("XTbs"), FanctionADOQuery->valueAt(row, xtbsField));
+        CZQXADOQuery->setValue(QStringLiteral("CZQX"), 0);
+        CZQXADOQuery->post();
+    }
+}
+
+void TCZRYGLForm::AppendBtnClick()
+{
+    if (!CZRYADOQuery->isOpen())
+        return;
+    try {
+        m_operatorEditing->commitEditor();
+        m_rightsEditing->commitEditor();
+        CZRYADOQuery->append();
+        postOperator();
+    } catch (const DbError &e) {
+        showError(e.message());
+    }
+    CZRYADOQueryAfterScroll();
+    CZRYDBGridEh->setFocus();
+}
+
+void TCZRYGLForm::DelBtnClick()
+{
+    if (!CZRYADOQuery->isOpen() || CZRYADOQuery->isEmpty()) {
+        CZRYADOQueryAfterScroll();
+        return;
+    }
+    try {
+        m_operatorEditing->commitEditor();
+        m_rightsEditing->commitEditor();
+        // All his rights, whatever their XTbs, then the operator.
+        CZQXADOQuery->disableControls();
+        const auto enable = qScopeGuard([this] { CZQXADOQuery->enableControls(); });
+        CZQXADOQuery->setFilter(QStringLiteral("RYID=")
+                                + FilterExpression::quoted(CZRYADOQuery->value(QStringLiteral("Id")).toString()));
+        while (!CZQXADOQuery->isEmpty()) {
+            CZQXADOQuery->first();
+            CZQXADOQuery->deleteRecord();
+        }
+        CZRYADOQuery->deleteRecord();
+    } catch (const DbError &e) {
+        showError(e.message());
+    }
+    CZRYADOQueryAfterScroll();
+}
+
+bool TCZRYGLForm::loginCodesUnique()
+{
+    const int codeField = CZRYADOQuery->fieldIndex(QStringLiteral("Code"));
+    QHash<QString, QList<int>> rowsOfCode;   // trimmed upper-case code -> view rows
+    for (int row = 0; row < CZRYADOQuery->count(); ++row) {
+        const QString code = CZRYADOQuery->valueAt(row, codeField).toString().trimmed();
+        if (!code.isEmpty())
+            rowsOfCode[code.toUpper()].append(row);
+    }
+    for (const QList<int> &rows : std::as_const(rowsOfCode)) {
+        if (rows.size() < 2)
+            continue;
+        // Codes repeated in rows nobody touched now are left alone; a change must not add one.
+        for (const int row : rows) {
+            if (CZRYADOQuery->rowStatus(CZRYADOQuery->bookmarkAt(row)) == DataSet::RowStatus::Unchanged)
+                continue;
+            const QString code = CZRYADOQuery->valueAt(row, codeField).toString().trimmed();
+            CZRYADOQuery->setRecNo(row + 1);
+            showError(QStringLiteral("登录编号“%1”已有其他操作员使用，请改用其他编号后再保存！").arg(code));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TCZRYGLForm::SaveBtnClick()
+{
+    if (!CZRYADOQuery->isOpen() || !CZQXADOQuery->isOpen())
+        return false;
+    try {
+        m_rightsEditing->finish();
+        m_operatorEditing->commitEditor();
+        if (m_operatorEditing->isUntouchedNewRow())
+            CZRYADOQuery->cancel();
+        else
+            postOperator();
+    } catch (const DbError &e) {
+        showError(e.message());
+        return false;
+    }
+    if (!loginCodesUnique())
+        return false;
+    try {
+        // Every cached row is sent, whatever the rights filter shows; after a failure every
+        // change stays pending, so the operator can put it right and save again.
+        SaveTransaction save(AppDb());
+        save.apply(*CZRYADOQuery, QStringLiteral("S_CZRYB"), {QStringLiteral("Id")});
+        save.apply(*CZQXADOQuery, QStringLiteral("S_CZRYFunction"), {QStringLiteral("Id")});
+        save.commit();
+    } catch (const DbError &) {
+        showError(QStringLiteral("保存失败！"));
+        return false;
+    }
+    CZRYADOQueryAfterScroll();
+    return true;
+}
+
+void TCZRYGLForm::CloseBtnClick()
+{
+    close();
+}
+
+void TCZRYGLForm::CZQXDBGridEhTitleClick(int modelColumn)
+{
+    const GridColumn *column = CZQXDBGridEh->columnByField(QStringLiteral("CZQX"));
+    if (!column || column->modelColumn() != modelColumn || !CZQXADOQuery->isOpen() || CZQXADOQuery->isEmpty())
+        return;
+    const int current = CZQXADOQuery->bookmark();
+    CZQXADOQuery->disableControls();
+    const auto restore = qScopeGuard([this, current] {
+        CZQXADOQuery->gotoBookmark(current);
+        CZQXADOQuery->enableControls();
+    });
+    try {
+        for (CZQXADOQuery->first(); !CZQXADOQuery->eof(); CZQXADOQuery->next()) {
+            CZQXADOQuery->edit();
+            CZQXADOQuery->setValue(QStringLiteral("CZQX"),
+                                   CZQXADOQuery->value(QStringLiteral("CZQX")).toInt() != 0 ? 0 : 1);
+            CZQXADOQuery->post();
+        }
+    } catch (const DbError &e) {
+        showError(e.message());
+    }
+}
+
+bool TCZRYGLForm::hasPendingUpdates() const
+{
+    return HasPendingUpdates(CZRYADOQuery) || HasPendingUpdates(CZQXADOQuery);
+}
+
+bool TCZRYGLForm::mayClose()
+{
+    m_operatorEditing->commitEditor();
+    m_rightsEditing->commitEditor();
+    if (!hasPendingUpdates() || m_discardAgreed)
+        return true;
+    switch (UiServices::prompter().askYesNoCancel(QStringLiteral("数据已经修改，需要保存吗？"))) {
+    case Prompter::Answer::Yes:
+        // A failed save keeps the window open with every change, rather than losing them.
+        return SaveBtnClick();
+    case Prompter::Answer::No:
+        m_discardAgreed = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TCZRYGLForm::closeEvent(QCloseEvent *event)
+{
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}

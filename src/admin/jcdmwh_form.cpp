@@ -1,0 +1,250 @@
+#include "jcdmwh_form.h"
+
+#include "app_context.h"
+#include "common.h"
+#include "data_grid.h"
+#include "data_set.h"
+#include "dataset_helpers.h"
+#include "enter_as_tab.h"
+#include "grid_edit_finisher.h"
+#include "prompter.h"
+#include "save_transaction.h"
+#include "ui_services.h"
+
+#include <QAction>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QAction *toolButton(QWidget *window, QToolBar *bar, const QString &name, const QString &caption,
+                    QStyle::StandardPixmap icon, const QKeySequence &shortcut)
+{
+    QAction *action = bar->addAction(window->style()->standardIcon(icon), caption);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    window->addAction(action);
+    return action;
+}
+
+} // namespace
+
+TJCDMWHForm::TJCDMWHForm(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("JCDMWHForm"));
+    setWindowTitle(QStringLiteral("基础代码维护"));
+
+    DMMCADOQuery = new DataSet(this);
+    DMMCADOQuery->setObjectName(QStringLiteral("DMMCADOQuery"));
+    DMMCADOQuery->setReadOnly(true);
+    DMMCADOQuery->addField(QStringLiteral("Name"), QMetaType::QString, 20).setLabel(QStringLiteral("代码分类"));
+    DMMCADOQuery->addField(QStringLiteral("Id"), QMetaType::Int);
+    DMMCADOQuery->addField(QStringLiteral("Xtbs"), QMetaType::Int);
+
+    DMDZBADOQuery = new DataSet(this);
+    DMDZBADOQuery->setObjectName(QStringLiteral("DMDZBADOQuery"));
+    DMDZBADOQuery->addField(QStringLiteral("Id"), QMetaType::Int).setReadOnly(true);
+    DMDZBADOQuery->addField(QStringLiteral("DMFL"), QMetaType::Int);
+    DMDZBADOQuery->addField(QStringLiteral("CODE"), QMetaType::QString, 20).setLabel(QStringLiteral("编号"));
+    DMDZBADOQuery->addField(QStringLiteral("Name"), QMetaType::QString, 50).setLabel(QStringLiteral("名称"));
+
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    AppendBtn = toolButton(this, ToolBar, QStringLiteral("AppendBtn"), QStringLiteral("增加"),
+                           QStyle::SP_FileDialogNewFolder, QKeySequence(Qt::CTRL | Qt::Key_A));
+    DelBtn = toolButton(this, ToolBar, QStringLiteral("DelBtn"), QStringLiteral("删除"), QStyle::SP_TrashIcon,
+                        QKeySequence(Qt::CTRL | Qt::Key_D));
+    SaveBtn = toolButton(this, ToolBar, QStringLiteral("SaveBtn"), QStringLiteral("保存"),
+                         QStyle::SP_DialogSaveButton, QKeySequence(Qt::CTRL | Qt::Key_S));
+    ToolBar->addSeparator();
+    CloseBtn = toolButton(this, ToolBar, QStringLiteral("CloseBtn"), QStringLiteral("返回"),
+                          QStyle::SP_DialogCloseButton, QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    dmmcDBGridEh = new DataGrid(this);
+    dmmcDBGridEh->setObjectName(QStringLiteral("dmmcDBGridEh"));
+    dmmcDBGridEh->setDataSet(DMMCADOQuery);
+    dmmcDBGridEh->clearColumns();
+    dmmcDBGridEh->addColumn(QStringLiteral("Name"), {}, 130);
+    dmmcDBGridEh->setReadOnly(true);
+
+    dmdzbDBGridEh = new DataGrid(this);
+    dmdzbDBGridEh->setObjectName(QStringLiteral("dmdzbDBGridEh"));
+    dmdzbDBGridEh->setDataSet(DMDZBADOQuery);
+    dmdzbDBGridEh->clearColumns();
+    dmdzbDBGridEh->addColumn(QStringLiteral("CODE"), {}, 80);
+    dmdzbDBGridEh->addColumn(QStringLiteral("Name"), {}, 260);
+
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("Splitter"));
+    splitter->addWidget(dmmcDBGridEh);
+    splitter->addWidget(dmdzbDBGridEh);
+    splitter->setChildrenCollapsible(false);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({150, 394});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar);
+    layout->addWidget(splitter, 1);
+    setFixedSize(544, 400);
+
+    new EnterAsTab(this, EnterAsTab::Mode::EditingWindow);
+
+    // A new value, however started, belongs to the category shown and takes the next code.
+    m_valueEditing = new GridEditFinisher(dmdzbDBGridEh, [this](DataSet &set) {
+        set.setValue(QStringLiteral("DMFL"), m_category);
+        set.setValue(QStringLiteral("CODE"), nextCode());
+    });
+
+    connect(AppendBtn, &QAction::triggered, this, &TJCDMWHForm::AppendBtnClick);
+    connect(DelBtn, &QAction::triggered, this, &TJCDMWHForm::DelBtnClick);
+    connect(SaveBtn, &QAction::triggered, this, &TJCDMWHForm::SaveBtnClick);
+    connect(CloseBtn, &QAction::triggered, this, &TJCDMWHForm::CloseBtnClick);
+    connect(DMMCADOQuery, &DataSet::afterScroll, this, &TJCDMWHForm::DMMCADOQueryAfterScroll);
+
+    m_opened = FormCreate();
+}
+
+TJCDMWHForm::~TJCDMWHForm() = default;
+
+int TJCDMWHForm::exec()
+{
+    return m_opened ? QDialog::exec() : int(QDialog::Rejected);
+}
+
+bool TJCDMWHForm::FormCreate()
+{
+    try {
+        Database &db = AppDb();
+        if (!DMMCADOQuery->isOpen())
+            DMMCADOQuery->open(db, QStringLiteral("select * from S_DMMC where xtbs=1 order by Id"));
+        if (!DMDZBADOQuery->isOpen())
+            DMDZBADOQuery->open(db, QStringLiteral("select * from S_DMDZB order by CODE"));
+    } catch (const DbError &e) {
+        UiServices::prompter().error(e.message());
+        return false;
+    }
+    DMMCADOQueryAfterScroll();
+    return true;
+}
+
+void TJCDMWHForm::DMMCADOQueryAfterScroll()
+{
+    if (!DMMCADOQuery->isOpen() || !DMDZBADOQuery->isOpen())
+        return;   // still opening: FormCreate runs this once both lists are there
+    m_category = DMMCADOQuery->isEmpty() ? -1 : DMMCADOQuery->value(QStringLiteral("Id")).toInt();
+    try {
+        DMDZBADOQuery->setFilter(QStringLiteral("dmfl=%1").arg(m_category));
+        if (!DMDZBADOQuery->isEmpty())
+            DMDZBADOQuery->first();
+    } catch (const DbError &e) {
+        UiServices::prompter().error(e.message());
+    }
+    dmdzbDBGridEh->setReadOnly(DMDZBADOQuery->isEmpty());
+}
+
+QString TJCDMWHForm::nextCode() const
+{
+    // Codes numbered by count would repeat after a deletion; the highest code never does.
+    const int codeField = DMDZBADOQuery->fieldIndex(QStringLiteral("CODE"));
+    const int categoryField = DMDZBADOQuery->fieldIndex(QStringLiteral("DMFL"));
+    int highest = 0;
+    for (int row = 0; row < DMDZBADOQuery->count(); ++row) {
+        if (DMDZBADOQuery->valueAt(row, categoryField).toInt() != m_category)
+            continue;
+        bool number = false;
+        const int code = DMDZBADOQuery->valueAt(row, codeField).toString().trimmed().toInt(&number, 10);
+        if (number && code > highest)
+            highest = code;
+    }
+    return ZeroPad(highest + 1, 2);
+}
+
+void TJCDMWHForm::AppendBtnClick()
+{
+    if (m_category <= 0 || !DMDZBADOQuery->isOpen())
+        return;
+    try {
+        m_valueEditing->commitEditor();
+        DMDZBADOQuery->append();
+        DMDZBADOQuery->post();
+    } catch (const DbError &e) {
+        UiServices::prompter().error(e.message());
+        return;
+    }
+    dmdzbDBGridEh->setReadOnly(false);
+    // The operator goes on with the name.
+    if (GridColumn *name = dmdzbDBGridEh->columnByField(QStringLiteral("Name")))
+        dmdzbDBGridEh->setCurrentCell(DMDZBADOQuery->recNo() - 1, name->index());
+    dmdzbDBGridEh->setFocus();
+}
+
+void TJCDMWHForm::DelBtnClick()
+{
+    if (!DMDZBADOQuery->isOpen() || DMDZBADOQuery->isEmpty())
+        return;
+    try {
+        m_valueEditing->commitEditor();
+        DMDZBADOQuery->deleteRecord();
+    } catch (const DbError &e) {
+        UiServices::prompter().error(e.message());
+    }
+    dmdzbDBGridEh->setReadOnly(DMDZBADOQuery->isEmpty());
+}
+
+bool TJCDMWHForm::SaveBtnClick()
+{
+    if (!DMDZBADOQuery->isOpen())
+        return false;
+    try {
+        m_valueEditing->finish();
+    } catch (const DbError &e) {
+        UiServices::prompter().error(e.message());
+        return false;
+    }
+    try {
+        // The values of every category are sent, whatever the filter shows.
+        SaveTransaction save(AppDb());
+        save.apply(*DMDZBADOQuery, QStringLiteral("S_DMDZB"), {QStringLiteral("Id")});
+        save.commit();
+    } catch (const DbError &) {
+        UiServices::prompter().error(QStringLiteral("保存失败！"));
+        return false;
+    }
+    dmdzbDBGridEh->setReadOnly(DMDZBADOQuery->isEmpty());
+    return true;
+}
+
+void TJCDMWHForm::CloseBtnClick()
+{
+    reject();
+}
+
+bool TJCDMWHForm::FormCloseQuery()
+{
+    m_valueEditing->commitEditor();
+    if (!HasPendingUpdates(DMDZBADOQuery))
+        return true;
+    switch (UiServices::prompter().askYesNoCancel(QStringLiteral("数据已经修改，需要保存吗？"))) {
+    case Prompter::Answer::Yes:
+        // A failed save keeps the dialog open with every change, rather than losing them.
+        return SaveBtnClick();
+    case Prompter::Answer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TJCDMWHForm::reject()
+{
+    if (FormCloseQuery())
+        QDialog::reject();
+}

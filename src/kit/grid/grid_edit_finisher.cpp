@@ -1,0 +1,61 @@
+#include "grid_edit_finisher.h"
+
+#include "data_grid.h"
+#include "data_set.h"
+
+#include <QAbstractItemDelegate>
+#include <QScopeGuard>
+
+GridEditFinisher::GridEditFinisher(DataGrid *grid, Defaults defaults)
+    : QObject(grid)
+    , m_grid(grid)
+    , m_set(grid->dataSet())
+    , m_defaults(std::move(defaults))
+{
+    connect(m_set, &DataSet::newRecord, this, [this] {
+        m_touched = false;
+        if (!m_defaults)
+            return;
+        m_settingDefaults = true;
+        const auto done = qScopeGuard([this] { m_settingDefaults = false; });
+        m_defaults(*m_set);
+    });
+    connect(m_set, &DataSet::fieldChanged, this, [this] {
+        if (!m_settingDefaults)
+            m_touched = true;
+    });
+}
+
+void GridEditFinisher::commitEditor()
+{
+    if (!m_grid)
+        return;
+    // Editors are direct children of a view's viewport; a closed one is hidden until it is freed.
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_grid.data()),
+                                    static_cast<QAbstractItemView *>(m_grid->frozenView())}) {
+        const auto children = view->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (QWidget *editor : children) {
+            if (editor->isHidden())
+                continue;
+            QAbstractItemDelegate *delegate = view->itemDelegate();
+            Q_EMIT delegate->commitData(editor);
+            Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+}
+
+bool GridEditFinisher::isUntouchedNewRow() const
+{
+    return m_set && m_set->state() == DataSet::State::Insert && !m_touched;
+}
+
+void GridEditFinisher::finish()
+{
+    commitEditor();
+    if (!m_set || !m_set->isOpen())
+        return;
+    if (isUntouchedNewRow())
+        m_set->cancel();
+    else
+        m_set->post();
+}

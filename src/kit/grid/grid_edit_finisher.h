@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class DataGrid;
+class DataSet;
+
+// Brings the editing of one grid's cached list to rest before a save: a cell editor still open
+// writes its text into the row, a row being edited is posted, and a new row that the operator
+// has not touched since it was started is dropped rather than saved empty.
+//
+// It also gives every new row of the list its defaults, so that it can tell the defaults from
+// the operator's own input.
+class GridEditFinisher : public QObject {
+    Q_OBJECT
+
+public:
+    using Defaults = std::function<void(DataSet &set)>;
+
+    // The grid must be bound to its dataset already.
+    explicit GridEditFinisher(DataGrid *grid, Defaults defaults = {});
+
+    // A cell editor still open (the toolbar buttons do not take the focus from it) hands its
+    // text to the dataset.
+    void commitEditor();
+    // True while the dataset inserts a row that holds nothing but its defaults.
+    bool isUntouchedNewRow() const;
+    // commitEditor(), then post a row being edited or inserted, or drop an untouched new row.
+    // Throws DbError when the post is refused.
+    void finish();
+
+private:
+    QPointer<DataGrid> m_grid;
+    QPointer<DataSet> m_set;
+    Defaults m_defaults;
+    bool m_settingDefaults = false;
+    bool m_touched = false;
+};
