@@ -21,15 +21,17 @@ if [ -z "$CXX" ]; then
 fi
 
 sheet=$root/src/kit/sheet
-sources=(
-  "$here/xls_reader_fuzz.cpp"
-  "$sheet/biff8_parser.cpp" "$sheet/cell.cpp" "$sheet/cell_text.cpp" "$sheet/compound_file.cpp"
-  "$sheet/excel_date.cpp" "$sheet/freexl_reader.cpp" "$sheet/number_format.cpp" "$sheet/sheet.cpp"
-  "$sheet/sheet_error.cpp" "$sheet/workbook.cpp" "$sheet/xls_reader.cpp" "$sheet/xls_writer.cpp"
-)
+# Every source of the workbook library but the widgets (model and view).
+sources=("$here/xls_reader_fuzz.cpp")
+for src in "$sheet"/*.cpp; do
+  case "$(basename "$src")" in
+    sheet_model.cpp|sheet_view.cpp) ;;
+    *) sources+=("$src") ;;
+  esac
+done
 sanitizers=address,undefined
-read -r -a cflags <<< "$(pkg-config --cflags Qt6Core freexl)"
-read -r -a libs <<< "$(pkg-config --libs Qt6Core freexl)"
+read -r -a cflags <<< "$(pkg-config --cflags Qt6Core Qt6Gui freexl)"
+read -r -a libs <<< "$(pkg-config --libs Qt6Core Qt6Gui freexl)"
 mkdir -p "$build/obj" "$build/corpus" "$build/artifacts"
 
 # Compile what changed, three at a time.

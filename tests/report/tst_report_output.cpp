@@ -5,6 +5,7 @@
 
 #include "xls_reader.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void pdfHasOnePagePerBuiltPage();
     void csvUsesSemicolonsAndTheTableLayout();
     void xlsPutsTenPagesOnASheet();
+    void xlsCarriesThePictures();
+    void xlsPlacesPicturesBesideTheTexts();
     void storedPagesLoadAgain();
     void previewNavigatesAndFinds();
 
@@ -115,6 +118,119 @@ void TstReportOutput::xlsPutsTenPagesOnASheet()
 
     QVERIFY(!ReportXlsExport::write(doc, m_dir.filePath("no/such/folder/list.xls"), &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TstReportOutput::xlsCarriesThePictures()
+{
+    // A card per staff member: two rows of texts at the left, the framed photograph at the
+    // right, four text rows high; the second member has no photograph.
+    QImage photo(150, 200, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(255 * x / photo.width(), 255 * y / photo.height(), 128));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(photo.save(&buffer, "JPEG", 90));
+    m_source = std::make_unique<MemorySource>(
+        QStringList{"Code", "XM", "Photo"},
+        QList<QVariantList>{{"001", "张三", jpeg}, {"002", "李四", QVariant()}, {"003", "王五", jpeg}});
+    (*m_links)["MyRMDBDataSet"]->setSource(m_source.get());
+    ReportObject picture;
+    picture.kind = ReportObject::Kind::Picture;
+    picture.x = 1000;
+    picture.width = 300;
+    picture.height = 400;
+    picture.source = "[MyRMDBDataSet.Photo]";
+    picture.fit = ReportObject::Fit::Stretch;
+    picture.frame = ReportObject::FrameAll;
+    ReportTemplate t;
+    t.bands = {band(T::MasterData, 600, "MyRMDBDataSet",
+                    {textObject(0, 0, 300, 100, "编号"), textObject(300, 0, 500, 100, "[MyRMDBDataSet.Code]"),
+                     textObject(0, 100, 300, 100, "姓名"), textObject(300, 100, 500, 100, "[MyRMDBDataSet.XM]"),
+                     picture})};
+    m_report->setReportTemplate(t);
+    const ReportDocument doc = m_report->prepareReport();
+    QCOMPARE(doc.pageCount(), 1);
+    QString error;
+    QVERIFY2(ReportXlsExport::write(doc, m_dir.filePath("cards.xls"), &error), qPrintable(error));
+    const Sheet sheet = XlsReader::read(m_dir.filePath("cards.xls")).sheet(0);
+
+    // The texts' rows are as tall as the texts (10 mm, 38 pixels); below a card with a
+    // photograph a filler row keeps the photograph clear of the next card.
+    QCOMPARE(sheet.cell(0, 1).value().toString(), "001");
+    QCOMPARE(sheet.cell(1, 1).value().toString(), "张三");
+    QCOMPARE(sheet.cell(3, 1).value().toString(), "002");
+    QCOMPARE(sheet.cell(5, 1).value().toString(), "003");
+    QCOMPARE(sheet.rowHeight(0), 38);
+    QCOMPARE(sheet.rowHeight(2), 76);   // 20 mm left of the photograph's 40
+    QCOMPARE(sheet.rowHeight(3), 38);
+    QCOMPARE(sheet.columnWidth(0), 113);   // 30 mm, to the next column
+    QCOMPARE(sheet.columnWidth(1), 378);   // 100 mm: from its texts to the photograph's right edge
+
+    // The photographs 70 mm into the second column, from the top of their cards, 30 by 40 mm
+    // and their frame.
+    QCOMPARE(sheet.pictures().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const SheetPicture &p = sheet.pictures().at(i);
+        QCOMPARE(p.row(), i == 0 ? 0 : 5);
+        QCOMPARE(p.column(), 1);
+        QVERIFY(qAbs(p.offset().x() - 264) <= 1 && p.offset().y() <= 1);
+        QVERIFY(qAbs(p.size().width() - 114) <= 1 && qAbs(p.size().height() - 152) <= 1);
+    }
+    const QImage shown = QImage::fromData(sheet.pictures().first().data());
+    QVERIFY(shown.width() >= photo.width());   // no coarser than the photograph
+    const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    QVERIFY(qAbs(middle.red() - 127) < 24 && qAbs(middle.green() - 127) < 24 && qAbs(middle.blue() - 128) < 24);
+    QVERIFY(shown.pixelColor(0, shown.height() / 2).lightness() < 64);   // the frame
+}
+
+void TstReportOutput::xlsPlacesPicturesBesideTheTexts()
+{
+    auto text = [](const QRectF &rect, const QString &s) {
+        ReportPrimitive p;
+        p.rect = rect;
+        p.lines = {{s, rect, false}};
+        return p;
+    };
+    auto picture = [](const QRectF &rect) {
+        ReportPrimitive p;
+        p.kind = ReportPrimitive::Kind::Image;
+        p.rect = rect;
+        p.fit = int(ReportObject::Fit::Stretch);
+        p.image = QImage(60, 80, QImage::Format_RGB32);
+        p.image.fill(Qt::blue);
+        return p;
+    };
+    // A picture left of and above the texts; then a page of a picture alone.
+    ReportDocument doc;
+    doc.pages = {{QSize(2100, 2970), {text({500, 500, 300, 100}, "甲"), text({800, 500, 300, 100}, "乙"),
+                                       text({500, 600, 300, 100}, "丙"), picture({100, 300, 300, 400})}},
+                 {QSize(2100, 2970), {picture({200, 200, 300, 300})}}};
+    QString error;
+    QVERIFY2(ReportXlsExport::write(doc, m_dir.filePath("beside.xls"), &error), qPrintable(error));
+    const Sheet sheet = XlsReader::read(m_dir.filePath("beside.xls")).sheet(0);
+
+    // A column of its own left of the texts, as wide as from the picture to the texts; a row
+    // above them for the part of the picture above the texts.
+    QCOMPARE(sheet.columnWidth(0), 151);
+    QCOMPARE(sheet.rowHeight(0), 76);
+    QCOMPARE(sheet.cell(1, 1).value().toString(), "甲");
+    QCOMPARE(sheet.cell(1, 2).value().toString(), "乙");
+    QCOMPARE(sheet.cell(2, 1).value().toString(), "丙");
+    QCOMPARE(sheet.pictures().size(), 2);
+    const SheetPicture &first = sheet.pictures().at(0);
+    QCOMPARE(first.row(), 0);
+    QCOMPARE(first.column(), 0);
+    QCOMPARE(first.offset(), QPoint(0, 0));
+    QVERIFY(qAbs(first.size().width() - 113) <= 1 && qAbs(first.size().height() - 151) <= 1);
+    // The picture alone on the next page, after the blank row that ends the first.
+    const SheetPicture &second = sheet.pictures().at(1);
+    QCOMPARE(second.row(), 4);
+    QCOMPARE(second.column(), 1);
+    QCOMPARE(second.offset(), QPoint(0, 0));
+    QCOMPARE(sheet.rowHeight(4), 113);
+    QCOMPARE(QImage::fromData(second.data()).pixelColor(10, 10), QColor(Qt::blue));
 }
 
 void TstReportOutput::storedPagesLoadAgain()

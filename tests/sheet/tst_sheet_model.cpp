@@ -1,10 +1,11 @@
-// The workbook model: number-format categories, date serials, the displayed text of cells and
-// the used size of a sheet.
+// The workbook model: number-format categories, date serials, the displayed text of cells, the
+// used size of a sheet, its column widths and row heights and the pictures placed on it.
 #include "cell.h"
 #include "cell_text.h"
 #include "excel_date.h"
 #include "number_format.h"
 #include "sheet.h"
+#include "test_images.h"
 
 #include <QTest>
 
@@ -23,6 +24,10 @@ private Q_SLOTS:
     void cellFromVariant();
     void usedSize();
     void fromTable();
+    void columnWidthsAndRowHeights();
+    void pictureData_data();
+    void pictureData();
+    void pictureAnchor();
 };
 
 Q_DECLARE_METATYPE(NumberFormat::Category)
@@ -241,6 +246,88 @@ void TestSheetModel::fromTable()
     QCOMPARE(Sheet::columnName(25), "Z");
     QCOMPARE(Sheet::columnName(26), "AA");
     QCOMPARE(Sheet::columnName(255), "IV");
+}
+
+void TestSheetModel::columnWidthsAndRowHeights()
+{
+    Sheet sheet("S");
+    QCOMPARE(sheet.columnWidth(3), Sheet::DefaultColumnWidth);
+    QCOMPARE(sheet.rowHeight(3), Sheet::DefaultRowHeight);
+    sheet.setColumnWidth(3, 120);
+    sheet.setColumnWidth(4, -5);    // hidden
+    sheet.setColumnWidth(-1, 50);   // no such column
+    sheet.setRowHeight(2, 40);
+    QCOMPARE(sheet.columnWidth(3), 120);
+    QCOMPARE(sheet.columnWidth(4), 0);
+    QCOMPARE(sheet.columnWidths().keys(), (QList<int>{3, 4}));
+    QCOMPARE(sheet.rowHeight(2), 40);
+    QCOMPARE(sheet.rowHeights().size(), 1);
+    // Sizes are no cells.
+    QCOMPARE(sheet.usedRowCount(), 0);
+    QCOMPARE(sheet.usedColumnCount(), 0);
+}
+
+void TestSheetModel::pictureData_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<bool>("kept");   // the bytes go in as they are
+    QTest::addColumn<int>("format");
+
+    const QImage photo = TestImages::photo(120, 90, 1);
+    QTest::newRow("png") << TestImages::bytes(TestImages::drawing(40, 30), "PNG") << true << true
+                         << int(SheetPicture::Png);
+    QTest::newRow("jpeg") << TestImages::bytes(photo, "JPEG", 80) << true << true << int(SheetPicture::Jpeg);
+    QTest::newRow("bmp becomes png") << TestImages::bytes(TestImages::drawing(40, 30), "BMP") << true << false
+                                     << int(SheetPicture::Png);
+    QTest::newRow("not an image") << QByteArray("no picture here") << false << false << 0;
+    QTest::newRow("png signature only") << QByteArray("\x89PNG\r\n\x1A\n", 8) << false << false << 0;
+    QTest::newRow("jpeg start only") << QByteArray("\xFF\xD8\xFF\xE0", 4) << false << false << 0;
+    QTest::newRow("empty") << QByteArray() << false << false << 0;
+}
+
+void TestSheetModel::pictureData()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, valid);
+    QFETCH(bool, kept);
+    QFETCH(int, format);
+    const SheetPicture picture = SheetPicture::fromData(data);
+    QCOMPARE(!picture.isNull(), valid);
+    if (!valid)
+        return;
+    QCOMPARE(int(picture.format()), format);
+    QCOMPARE(picture.data() == data, kept);
+    const QImage decoded = QImage::fromData(picture.data());
+    QCOMPARE(decoded.size(), picture.imageSize());
+    QCOMPARE(picture.size(), picture.imageSize());   // shown at its own size until told otherwise
+}
+
+void TestSheetModel::pictureAnchor()
+{
+    // An image handed over decoded: a photograph goes in as JPEG, a drawing with sharp edges
+    // and transparency as PNG; a null image gives no picture, which a sheet does not take.
+    SheetPicture photo = SheetPicture::fromImage(TestImages::photo(200, 150, 2));
+    QCOMPARE(photo.format(), SheetPicture::Jpeg);
+    QCOMPARE(photo.imageSize(), QSize(200, 150));
+    const SheetPicture drawing = SheetPicture::fromImage(TestImages::drawing(200, 150));
+    QCOMPARE(drawing.format(), SheetPicture::Png);
+    QCOMPARE(QImage::fromData(drawing.data()).pixelColor(100, 75), QColor(Qt::red));
+    QVERIFY(SheetPicture::fromImage(QImage()).isNull());
+
+    photo.setAnchor(-3, 2, QPoint(-1, 7));
+    photo.setSize(QSize(-10, 60));
+    QCOMPARE(photo.row(), 0);
+    QCOMPARE(photo.column(), 2);
+    QCOMPARE(photo.offset(), QPoint(0, 7));
+    QCOMPARE(photo.size(), QSize(0, 60));
+
+    Sheet sheet("S");
+    sheet.addPicture(SheetPicture());
+    sheet.addPicture(photo);
+    sheet.addPicture(drawing);
+    QCOMPARE(sheet.pictures().size(), 2);
+    QCOMPARE(sheet.pictures().first().column(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestSheetModel)

@@ -1,11 +1,14 @@
 // The .xls reader: fixtures written by xlwt (formats, Chinese built-in dates, 1904 dates,
-// shared strings across CONTINUE records, the active sheet), old files through FreeXL, and a
+// shared strings across CONTINUE records, the active sheet, column widths and row heights, a
+// bitmap), drawings laid out as other writers lay them out, old files through FreeXL, and a
 // corpus of damaged and foreign files that must end in a clear error, never a crash or a hang.
 #include "biff_builder.h"
 #include "cell_text.h"
 #include "compound_file.h"
 #include "sheet_error.h"
+#include "test_images.h"
 #include "xls_reader.h"
+#include "xls_writer.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -27,6 +30,8 @@ private Q_SLOTS:
     void activeSecondSheet();
     void lyingDimensions();
     void craftedWorkbooks();
+    void sizesAndBitmapOfXlwt();
+    void drawingsOfOtherWriters();
     void oldWorkbookThroughFreeXl();
     void badFiles_data();
     void badFiles();
@@ -306,6 +311,122 @@ void TestXlsReader::craftedWorkbooks()
     }
 }
 
+void TestXlsReader::sizesAndBitmapOfXlwt()
+{
+    // A bitmap in IMDATA records, the way before drawings, is passed over with its CONTINUE.
+    const Workbook book = XlsReader::read(fixture("bitmap.xls"));
+    const Sheet &sheet = book.sheet(0);
+    QCOMPARE(sheet.cell(0, 0).value().toString(), "照片");
+    QCOMPARE(sheet.cell(5, 2).value().toString(), "在图下");
+    QCOMPARE(sheet.columnWidth(0), Sheet::DefaultColumnWidth);
+    QCOMPARE(sheet.columnWidth(1), 160);
+    QCOMPARE(sheet.rowHeight(1), Sheet::DefaultRowHeight);
+    QCOMPARE(sheet.rowHeight(2), 40);
+    QVERIFY(sheet.pictures().isEmpty());
+}
+
+namespace {
+
+QByteArray artRecord(quint16 version, quint16 instance, quint16 type, const QByteArray &body)
+{
+    return BiffBuilder::le16(quint16(version | (instance << 4))) + BiffBuilder::le16(type)
+           + BiffBuilder::le32(quint32(body.size())) + body;
+}
+
+QByteArray anchor(quint16 column, quint16 dx, quint16 row, quint16 dy, quint16 column2, quint16 dx2,
+                  quint16 row2, quint16 dy2)
+{
+    QByteArray body = BiffBuilder::le16(2);
+    for (const quint16 v : {column, dx, row, dy, column2, dx2, row2, dy2})
+        body += BiffBuilder::le16(v);
+    return artRecord(0, 0, 0xF010, body);
+}
+
+QByteArray pictureShape(quint32 blip, const QByteArray &anchorRecord)
+{
+    const QByteArray options = BiffBuilder::le16(0x4104) + BiffBuilder::le32(blip)
+                               + BiffBuilder::le16(0x8380) + BiffBuilder::le32(4) + QByteArray("n\0a\0", 4);
+    return artRecord(0xF, 0, 0xF004, artRecord(2, 75, 0xF00A, BiffBuilder::le32(1025) + BiffBuilder::le32(0x0A00))
+                                         + artRecord(3, 2, 0xF00B, options) + anchorRecord
+                                         + artRecord(0, 0, 0xF011, {}));
+}
+
+// A store entry: fixed part (types, id, tag, size, references, offset, name length) and name.
+QByteArray storeEntry(quint8 type, const QByteArray &name, const QByteArray &blip)
+{
+    QByteArray entry(2, char(type));
+    entry += QByteArray(16, 'u') + BiffBuilder::le16(0xFF) + BiffBuilder::le32(quint32(blip.size()))
+             + BiffBuilder::le32(1) + BiffBuilder::le32(0);
+    entry += QByteArray(1, '\0') + QByteArray(1, char(name.size())) + QByteArray(2, '\0') + name;
+    return artRecord(2, type, 0xF007, entry + blip);
+}
+
+} // namespace
+
+void TestXlsReader::drawingsOfOtherWriters()
+{
+    using B = BiffBuilder;
+    // The blip store: a metafile (not read), then a PNG with a name and two ids.
+    const QByteArray png = TestImages::bytes(TestImages::drawing(40, 30), "PNG");
+    const QByteArray store = storeEntry(3, {}, artRecord(0, 0x3D4, 0xF01A, QByteArray(16 + 34 + 20, 'm')))
+                             + storeEntry(6, QByteArray("l\0o\0g\0o\0", 8),
+                                          artRecord(0, 0x6E1, 0xF01E, QByteArray(32, 'i') + '\xFF' + png));
+    const QByteArray group = artRecord(0xF, 0, 0xF000, artRecord(0, 0, 0xF006, QByteArray(24, '\0'))
+                                                           + artRecord(0xF, 2, 0xF001, store));
+    // Split over two MSODRAWINGGROUP records and a CONTINUE record.
+    const QByteArray globals = rec(0x00EB, group.left(60)) + rec(0x00EB, group.mid(60, 100))
+                               + rec(0x003C, group.mid(160));
+
+    // The shapes: the group's own; the metafile; a group of its own with a picture inside; the
+    // PNG, its shape continued in a CONTINUE record; after a text box whose text is in a
+    // CONTINUE record, the PNG again; a blip that does not exist.
+    const QByteArray groupShape = artRecord(0xF, 0, 0xF004, artRecord(1, 0, 0xF009, QByteArray(16, '\0'))
+                                                                + artRecord(2, 0, 0xF00A, B::le32(1024) + B::le32(5)));
+    const QByteArray metafile = pictureShape(1, anchor(0, 0, 0, 0, 1, 0, 1, 0));
+    const QByteArray inner = artRecord(0xF, 0, 0xF003, groupShape + pictureShape(2, anchor(0, 0, 0, 0, 1, 0, 1, 0)));
+    const QByteArray placed = pictureShape(2, anchor(1, 512, 2, 128, 3, 256, 4, 0));
+    const QByteArray again = pictureShape(2, anchor(0, 0, 0, 0, 0, 1024, 1, 0));
+    const QByteArray missing = pictureShape(9, anchor(0, 0, 0, 0, 1, 0, 1, 0));
+    const QByteArray shapes = groupShape + metafile + inner + placed + again + missing;
+    const QByteArray head = artRecord(0, 1, 0xF008, B::le32(6) + B::le32(1029)).prepend(
+        B::le16(0x000F) + B::le16(0xF002) + B::le32(quint32(16 + 8 + shapes.size())));
+    const QByteArray spgr = B::le16(0x000F) + B::le16(0xF003) + B::le32(quint32(shapes.size()));
+    const QByteArray object = B::le16(0x15) + B::le16(18) + B::le16(8) + B::le16(1) + B::le16(0x6011)
+                              + QByteArray(12, '\0') + B::le32(0);
+    QByteArray records = rec(0x007D, B::le16(1) + B::le16(300) + B::le16(2560) + B::le16(15) + B::le16(0) + B::le16(0));
+    records += rec(0x0208, B::le16(2) + B::le16(0) + B::le16(0) + B::le16(600) + B::le32(0) + B::le32(0x000F0140));
+    records += rec(0x00FD, B::cell(0, 0, 0) + B::le32(0));
+    records += rec(0x00EC, head + spgr + groupShape + metafile) + rec(0x005D, object);
+    records += rec(0x00EC, inner) + rec(0x005D, object);
+    records += rec(0x00EC, placed.left(30)) + rec(0x003C, placed.mid(30)) + rec(0x005D, object);
+    records += rec(0x01B6, QByteArray(18, '\0')) + rec(0x003C, QByteArray("\0text box", 9));   // TXO
+    records += rec(0x00EC, again) + rec(0x005D, object);
+    records += rec(0x00EC, missing) + rec(0x005D, object);
+
+    const Workbook book = XlsReader::read(save("drawing.xls", workbook(records, {"cell"}, globals)));
+    const Sheet &sheet = book.sheet(0);
+    QCOMPARE(sheet.cell(0, 0).value().toString(), "cell");
+    QCOMPARE(sheet.columnWidth(0), Sheet::DefaultColumnWidth);
+    QCOMPARE(sheet.columnWidth(255), 80);   // COLINFO up to column 300: up to the last there is
+    QCOMPARE(sheet.rowHeight(2), 40);
+    QCOMPARE(sheet.pictures().size(), 2);
+    // B3, half of B's 80 pixels and half of row 3's 40 in; to a fourth into D, the top of row 5.
+    const SheetPicture &placedPicture = sheet.pictures().at(0);
+    QCOMPARE(placedPicture.data(), png);
+    QCOMPARE(placedPicture.row(), 2);
+    QCOMPARE(placedPicture.column(), 1);
+    QCOMPARE(placedPicture.offset(), QPoint(40, 20));
+    QCOMPARE(placedPicture.size(), QSize(40 + 80 + 20, 20 + 18));
+    QCOMPARE(sheet.pictures().at(1).size(), QSize(72, 18));
+
+    // A drawing that is no drawing leaves the cells readable.
+    QByteArray junk = rec(0x00FD, B::cell(0, 0, 0) + B::le32(0));
+    junk += rec(0x00EC, QByteArray("\x0F\x00\x02\xF0\xFF\xFF\xFF\x7F junk", 13)) + rec(0x005D, object);
+    const Workbook junkBook = XlsReader::read(save("junk.xls", workbook(junk, {"cell"}, rec(0x00EB, "junk"))));
+    QCOMPARE(junkBook.sheet(0).cell(0, 0).value().toString(), "cell");
+    QVERIFY(junkBook.sheet(0).pictures().isEmpty());
+}
+
 void TestXlsReader::oldWorkbookThroughFreeXl()
 {
     // An Excel 5 workbook (BIFF5, stream "Book", one-byte strings in the code page).
@@ -376,9 +497,25 @@ void TestXlsReader::damagedCorpus()
     QRandomGenerator random(20240611);
     int refused = 0;
     int read = 0;
-    for (const char *name : {"formats.xls", "chinese_dates.xls", "date1904.xls", "long_sst.xls",
-                                "active_second.xls"}) {
-        QFile file(fixture(name));
+    // A workbook of ours with pictures, for the drawing records.
+    Workbook pictures;
+    Sheet sheet("图");
+    sheet.setCell(0, 0, Cell::text("照片"));
+    for (int i = 0; i < 3; ++i) {
+        SheetPicture picture = SheetPicture::fromData(TestImages::bytes(TestImages::drawing(20 + i, 20), "PNG"));
+        picture.setAnchor(i, i);
+        sheet.addPicture(picture);
+    }
+    sheet.setColumnWidth(1, 90);
+    sheet.setRowHeight(1, 30);
+    pictures.addSheet(sheet);
+    save("pictures.xls", XlsWriter::toData(pictures));
+    QCOMPARE(XlsReader::read(m_dir->filePath("pictures.xls")).sheet(0).pictures().size(), 3);
+
+    for (const QString &name : {fixture("formats.xls"), fixture("chinese_dates.xls"), fixture("date1904.xls"),
+                                fixture("long_sst.xls"), fixture("active_second.xls"), fixture("bitmap.xls"),
+                                m_dir->filePath("pictures.xls")}) {
+        QFile file(name);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray original = file.readAll();
         QList<QByteArray> corpus;

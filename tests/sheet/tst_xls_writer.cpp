@@ -1,11 +1,14 @@
 // The .xls writer: what it writes reads back the same through our reader, through FreeXL and
 // through python3-xlrd; loaded fixtures are saved without losing values; sheets beyond the
-// format's limits fail with their message and leave no file behind.
+// format's limits fail with their message and leave no file behind; pictures, column widths
+// and row heights are written as Excel writes them.
 #include "cell_text.h"
+#include "compound_file.h"
 #include "number_format.h"
 #include "sheet_error.h"
 #include "xls_reader.h"
 #include "xls_writer.h"
+#include "test_images.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,9 +16,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QCryptographicHash>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <freexl.h>
 
@@ -36,11 +41,16 @@ private Q_SLOTS:
     void limits();
     void unwritablePath();
     void sheetNamesExcelAccepts();
+    void picturesAndSizesRoundTrip();
+    void largePictureCrossesContinue();
+    void xlrdAndFreexlReadPictures();
+    void pictureBeyondTheSheet();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     static Workbook sample();
     static Workbook manyStrings();
+    static Workbook withPictures();
     static void compareWorkbooks(const Workbook &actual, const Workbook &expected);
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -99,6 +109,102 @@ QJsonObject xlrdDump(const QString &python, const QString &file)
     if (!process.waitForFinished(120000) || process.exitCode() != 0)
         qWarning() << "xlrd failed:" << process.readAllStandardError();
     return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+// Walks the file as Excel would, without our reader: the records of each part of the Workbook
+// stream, the drawing group joined from MSODRAWINGGROUP and its CONTINUE records, each
+// sheet's drawing joined from its MSODRAWING records, every OfficeArt record inside checked to
+// lie within its container. xlrd itself, with its drawing checks on, must open the file: each
+// MSODRAWING record must end with a shape's client data, each OBJ record be well formed.
+const char *DrawingDump = R"(
+import hashlib, json, os, struct, sys, xlrd
+from xlrd import compdoc
+xlrd.sheet.OBJ_MSO_DEBUG = 1
+log = open(os.devnull, 'w')
+book = xlrd.open_workbook(sys.argv[1], logfile=log)
+stream = compdoc.CompDoc(open(sys.argv[1], 'rb').read(), logfile=log).get_named_stream('Workbook')
+
+def art(buf):
+    out = []
+    def walk(pos, end):
+        while pos < end:
+            vi, t, n = struct.unpack_from('<HHI', buf, pos)
+            if pos + 8 + n > end:
+                raise ValueError('record 0x%04X runs past its container' % t)
+            out.append((t, vi >> 4, buf[pos + 8:pos + 8 + n]))
+            if vi & 0xF == 0xF:
+                walk(pos + 8, pos + 8 + n)
+            elif t == 0xF007 and n > 36:   # a store entry: the image after its fixed part and name
+                walk(pos + 8 + 36 + buf[pos + 8 + 33], pos + 8 + n)
+            pos += 8 + n
+    walk(0, len(buf))
+    return out
+
+parts, pos = [], 0
+while pos + 4 <= len(stream):
+    t, n = struct.unpack_from('<HH', stream, pos)
+    if t == 0x0809:
+        parts.append([])
+    if t != 0 and parts:
+        parts[-1].append((t, stream[pos + 4:pos + 4 + n]))
+    pos += 4 + n
+
+group, continues, joining = b'', 0, False
+for t, b in parts[0]:
+    joining = t == 0x00EB or (joining and t == 0x003C)
+    if joining:
+        group += b
+        continues += t == 0x003C
+records = art(group) if group else []
+assert not records or (records[0][0] == 0xF000 and len(records[0][2]) + 8 == len(group))
+out = {'firstCell': book.sheet_by_index(0).cell_value(0, 0),
+       'largestRecord': max(len(b) for p in parts for t, b in p),
+       'continues': continues,
+       'storeEntries': sum(1 for t, i, b in records if t == 0xF007),
+       'blips': [[t, hashlib.sha1(b[17:]).hexdigest()] for t, i, b in records if t in (0xF01D, 0xF01E)],
+       'sheets': []}
+for p in parts[1:]:
+    drawing = b''.join(b for t, b in p if t == 0x00EC)
+    shapes = art(drawing)
+    assert not shapes or (shapes[0][0] == 0xF002 and len(shapes[0][2]) + 8 == len(drawing))
+    blips = []
+    for t, i, b in shapes:
+        if t == 0xF00B:
+            props = [struct.unpack_from('<HI', b, 6 * k) for k in range(i)]
+            blips += [v for k, v in props if k == 0x4104]
+    out['sheets'].append({
+        'pictureFrames': sum(1 for t, i, b in shapes if t == 0xF00A and i == 75),
+        'objects': [struct.unpack_from('<HHH', b, 0)[2] for t, b in p if t == 0x005D],
+        'blips': blips,
+        'anchors': [list(struct.unpack_from('<9H', b)) for t, i, b in shapes if t == 0xF010]})
+sys.stdout.write(json.dumps(out, ensure_ascii=False))
+)";
+
+QJsonObject drawingDump(const QString &python, const QString &file)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PYTHONIOENCODING", "utf-8");
+    process.setProcessEnvironment(env);
+    process.start(python, {"-c", DrawingDump, file});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        qWarning() << "xlrd failed:" << process.readAllStandardError();
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+QString sha1(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex());
+}
+
+bool near(QPoint a, QPoint b)
+{
+    return qAbs(a.x() - b.x()) <= 1 && qAbs(a.y() - b.y()) <= 1;
+}
+
+bool near(QSize a, QSize b)
+{
+    return near(QPoint(a.width(), a.height()), QPoint(b.width(), b.height()));
 }
 
 } // namespace
@@ -467,6 +573,206 @@ void TestXlsWriter::sheetNamesExcelAccepts()
     QCOMPARE(back.sheet(1).name(), "A_B_C_D___(2)");
     QCOMPARE(back.sheet(2).name(), QString(31, u'名'));
     QCOMPARE(back.sheet(3).name(), "Sheet4");
+}
+
+Workbook TestXlsWriter::withPictures()
+{
+    // A drawing as PNG and a photograph as JPEG on the first sheet, the drawing again on the
+    // third; sizes of columns and rows the pictures span.
+    Workbook book = sample();
+    Sheet &staff = book.sheet(0);
+    staff.setColumnWidth(1, 100);
+    staff.setColumnWidth(3, 0);       // hidden
+    staff.setColumnWidth(200, 64);    // far beyond the cells
+    staff.setColumnWidth(6, 5000);    // wider than Excel's 255 characters
+    staff.setRowHeight(2, 40);
+    staff.setRowHeight(5, 0);         // hidden
+    staff.setRowHeight(60000, 30);
+    SheetPicture logo = SheetPicture::fromData(TestImages::bytes(TestImages::drawing(40, 30), "PNG"));
+    logo.setAnchor(1, 1, QPoint(10, 5));
+    staff.addPicture(logo);
+    SheetPicture photo = SheetPicture::fromData(TestImages::bytes(TestImages::photo(64, 48, 1), "JPEG", 85));
+    photo.setAnchor(2, 0, QPoint(0, 50));   // past row 2's 40 pixels: 10 pixels into row 3
+    photo.setSize(QSize(250, 120));         // over the hidden column and the hidden row
+    staff.addPicture(photo);
+    logo.setAnchor(0, 0);
+    book.sheet(2).addPicture(logo);
+    return book;
+}
+
+void TestXlsWriter::picturesAndSizesRoundTrip()
+{
+    const Workbook book = withPictures();
+    XlsWriter::write(book, path("pictures.xls"));
+    const Workbook back = XlsReader::read(path("pictures.xls"));
+    Workbook expected = sample();
+    expected.sheet(0).setCell(3, 7, Cell::text("1850-01-01"));
+    compareWorkbooks(back, expected);
+
+    const Sheet &staff = back.sheet(0);
+    QCOMPARE(staff.columnWidth(0), Sheet::DefaultColumnWidth);
+    QCOMPARE(staff.columnWidth(1), 100);
+    QCOMPARE(staff.columnWidth(3), 0);
+    QCOMPARE(staff.columnWidth(200), 64);
+    QCOMPARE(staff.columnWidth(6), 2040);
+    QCOMPARE(staff.rowHeight(1), Sheet::DefaultRowHeight);
+    QCOMPARE(staff.rowHeight(2), 40);
+    QCOMPARE(staff.rowHeight(5), 0);
+    QCOMPARE(staff.rowHeight(60000), 30);
+
+    // Pictures come back with their bytes, anchored at the cell their top-left corner lies in.
+    QCOMPARE(staff.pictures().size(), 2);
+    const SheetPicture &logo = staff.pictures().at(0);
+    const SheetPicture &original = book.sheet(0).pictures().at(0);
+    QCOMPARE(logo.format(), SheetPicture::Png);
+    QCOMPARE(logo.data(), original.data());
+    QCOMPARE(logo.row(), 1);
+    QCOMPARE(logo.column(), 1);
+    QVERIFY(near(logo.offset(), QPoint(10, 5)));
+    QVERIFY(near(logo.size(), QSize(40, 30)));
+    const SheetPicture &photo = staff.pictures().at(1);
+    QCOMPARE(photo.format(), SheetPicture::Jpeg);
+    QCOMPARE(photo.data(), book.sheet(0).pictures().at(1).data());
+    QCOMPARE(photo.row(), 3);
+    QCOMPARE(photo.column(), 0);
+    QVERIFY(near(photo.offset(), QPoint(0, 10)));
+    QVERIFY(near(photo.size(), QSize(250, 120)));
+    QVERIFY(back.sheet(1).pictures().isEmpty());
+    QCOMPARE(back.sheet(2).pictures().size(), 1);
+    QCOMPARE(back.sheet(2).pictures().first().data(), original.data());
+
+    // What is read is written again the same.
+    XlsWriter::write(back, path("again.xls"));
+    const Workbook again = XlsReader::read(path("again.xls"));
+    QCOMPARE(again.sheet(0).pictures().size(), 2);
+    QCOMPARE(again.sheet(0).pictures().at(1).offset(), photo.offset());
+    QCOMPARE(again.sheet(0).pictures().at(1).size(), photo.size());
+    QCOMPARE(again.sheet(0).columnWidths(), staff.columnWidths());
+    QCOMPARE(again.sheet(0).rowHeights(), staff.rowHeights());
+}
+
+void TestXlsWriter::largePictureCrossesContinue()
+{
+    // A photograph of some 200 KB: the drawing group runs over many CONTINUE records.
+    const QByteArray jpeg = TestImages::bytes(TestImages::photo(900, 700, 7), "JPEG", 95);
+    QVERIFY(jpeg.size() > 200 * 1024);
+    Workbook book;
+    Sheet sheet("照片");
+    sheet.setCell(0, 0, Cell::text("大图"));
+    SheetPicture picture = SheetPicture::fromData(jpeg);
+    picture.setAnchor(1, 1);
+    picture.setSize(QSize(450, 350));
+    sheet.addPicture(picture);
+    book.addSheet(sheet);
+    XlsWriter::write(book, path("large.xls"));
+
+    const Workbook back = XlsReader::read(path("large.xls"));
+    QCOMPARE(back.sheet(0).cell(0, 0).value().toString(), "大图");
+    QCOMPARE(back.sheet(0).pictures().size(), 1);
+    QCOMPARE(back.sheet(0).pictures().first().data(), jpeg);
+    QVERIFY(near(back.sheet(0).pictures().first().size(), QSize(450, 350)));
+
+    // The records as they lie in the stream: one MSODRAWINGGROUP, then CONTINUE records, none
+    // longer than 8,224 bytes.
+    QFile file(path("large.xls"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString found;
+    const QByteArray stream = CompoundFile::readStream(file.readAll(), {"Workbook"}, &found);
+    int groups = 0;
+    int continues = 0;
+    quint16 previous = 0;
+    for (qsizetype pos = 0; pos + 4 <= stream.size();) {
+        const quint16 type = qFromLittleEndian<quint16>(stream.constData() + pos);
+        const quint16 size = qFromLittleEndian<quint16>(stream.constData() + pos + 2);
+        QVERIFY(size <= 8224);
+        if (type == 0x00EB)
+            ++groups;
+        if (type == 0x003C && (previous == 0x00EB || previous == 0x003C))
+            ++continues;
+        previous = type;
+        pos += 4 + size;
+    }
+    QCOMPARE(groups, 1);
+    QVERIFY(continues >= jpeg.size() / 8224);
+}
+
+void TestXlsWriter::xlrdAndFreexlReadPictures()
+{
+    Workbook book = withPictures();
+    const QByteArray large = TestImages::bytes(TestImages::photo(900, 700, 7), "JPEG", 95);
+    SheetPicture big = SheetPicture::fromData(large);
+    big.setAnchor(5, 3, QPoint(4, 4));
+    book.sheet(1).addPicture(big);
+    XlsWriter::write(book, path("pictures.xls"));
+
+    const void *handle = nullptr;
+    QCOMPARE(freexl_open(QFile::encodeName(path("pictures.xls")).constData(), &handle), FREEXL_OK);
+    for (unsigned short s = 0; s < 3; ++s)
+        QCOMPARE(freexl_select_active_worksheet(handle, s), FREEXL_OK);
+    QCOMPARE(freexl_select_active_worksheet(handle, 0), FREEXL_OK);
+    FreeXL_CellValue value;
+    QCOMPARE(freexl_get_cell_value(handle, 1, 1, &value), FREEXL_OK);
+    QCOMPARE(QString::fromUtf8(value.value.text_value), "张三");
+    freexl_close(handle);
+
+    const QString python = pythonWithXlrd();
+    if (python.isEmpty())
+        QSKIP("python3 with xlrd is not installed");
+    const QJsonObject dump = drawingDump(python, path("pictures.xls"));
+    QCOMPARE(dump.value("firstCell").toString(), "编号");
+    QVERIFY(dump.value("largestRecord").toInt() <= 8224);
+    QVERIFY(dump.value("continues").toInt() >= large.size() / 8224);
+
+    // Each image once, however many pictures show it: the drawing, the photograph, the large one.
+    const QList<QByteArray> images{book.sheet(0).pictures().at(0).data(), book.sheet(0).pictures().at(1).data(), large};
+    QCOMPARE(dump.value("storeEntries").toInt(), 3);
+    QCOMPARE(dump.value("blips").toArray(), (QJsonArray{QJsonArray{0xF01E, sha1(images.at(0))},
+                                                         QJsonArray{0xF01D, sha1(images.at(1))},
+                                                         QJsonArray{0xF01D, sha1(images.at(2))}}));
+
+    const QJsonArray sheets = dump.value("sheets").toArray();
+    QCOMPARE(sheets.size(), 3);
+    const QList<QJsonArray> blips{{1, 2}, {3}, {1}};
+    for (int s = 0; s < 3; ++s) {
+        const QJsonObject sheet = sheets.at(s).toObject();
+        QCOMPARE(sheet.value("pictureFrames").toInt(), blips.at(s).size());
+        QCOMPARE(sheet.value("blips").toArray(), blips.at(s));
+        for (const QJsonValue &type : sheet.value("objects").toArray())
+            QCOMPARE(type.toInt(), 8);   // a picture
+        QCOMPARE(sheet.value("objects").toArray().size(), blips.at(s).size());
+    }
+    // The photograph's corners, in 1/1024 of a column and 1/256 of a row: A4 and 10 of its 18
+    // pixels down; 250 pixels right, past A, B (100), C and the hidden D, 6 of E's 72 pixels;
+    // 120 pixels down, past rows 4 and 5, the hidden 6 and rows 7 to 11, 4 pixels into row 12.
+    const QJsonArray anchor = sheets.at(0).toObject().value("anchors").toArray().at(1).toArray();
+    QCOMPARE(anchor, (QJsonArray{2, 0, 0, 3, 142, 4, 85, 11, 57}));
+}
+
+void TestXlsWriter::pictureBeyondTheSheet()
+{
+    // A picture's anchor cell must lie on the sheet; one that reaches past the last row or
+    // column ends at the sheet's edge.
+    const SheetPicture logo = SheetPicture::fromData(TestImages::bytes(TestImages::drawing(40, 30), "PNG"));
+    Workbook book;
+    Sheet sheet("图");
+    SheetPicture far = logo;
+    far.setAnchor(70000, 0);
+    sheet.addPicture(far);
+    book.addSheet(sheet);
+    QVERIFY_THROWS_EXCEPTION(SheetError, XlsWriter::write(book, path("far.xls")));
+    QVERIFY(!QFile::exists(path("far.xls")));
+
+    SheetPicture corner = logo;
+    corner.setAnchor(65535, 255, QPoint(10, 10));
+    corner.setSize(QSize(5000, 5000));
+    book.sheet(0) = Sheet("图");
+    book.sheet(0).addPicture(corner);
+    XlsWriter::write(book, path("corner.xls"));
+    const Workbook back = XlsReader::read(path("corner.xls"));
+    QCOMPARE(back.sheet(0).pictures().size(), 1);
+    QCOMPARE(back.sheet(0).pictures().first().row(), 65535);
+    QCOMPARE(back.sheet(0).pictures().first().column(), 255);
+    QVERIFY(back.sheet(0).pictures().first().size().width() < Sheet::DefaultColumnWidth);
 }
 
 QTEST_GUILESS_MAIN(TestXlsWriter)

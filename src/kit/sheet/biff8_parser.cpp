@@ -3,6 +3,7 @@
 #include "excel_date.h"
 #include "number_format.h"
 #include "sheet_error.h"
+#include "xls_drawing_reader.h"
 
 #include <QHash>
 #include <QtEndian>
@@ -19,7 +20,8 @@ enum RecordType : quint16 {
     BoundSheetRecord = 0x0085, SstRecord = 0x00FC,
     Window2Record = 0x023E, LabelSstRecord = 0x00FD, LabelRecord = 0x0204, RStringRecord = 0x00D6,
     RkRecord = 0x027E, MulRkRecord = 0x00BD, NumberRecord = 0x0203, FormulaRecord = 0x0006,
-    StringRecord = 0x0207, BlankRecord = 0x0201, MulBlankRecord = 0x00BE, BoolErrRecord = 0x0205
+    StringRecord = 0x0207, BlankRecord = 0x0201, MulBlankRecord = 0x00BE, BoolErrRecord = 0x0205,
+    ColInfoRecord = 0x007D, RowRecord = 0x0208, MsoDrawingGroupRecord = 0x00EB, MsoDrawingRecord = 0x00EC
 };
 
 constexpr quint16 Biff8Version = 0x0600;
@@ -177,6 +179,7 @@ public:
 private:
     bool next(quint32 &pos, quint32 end, Record &record) const;
     SegmentReader continued(const Record &record, quint32 &pos, quint32 end) const;
+    void appendContinued(QByteArray &to, const Record &record, quint32 &pos, quint32 end) const;
     void readGlobals(quint32 &pos);
     void readSharedStrings(const Record &record, quint32 &pos);
     bool readSheet(const SheetEntry &entry, quint32 end, Sheet &sheet, bool &selected);
@@ -198,6 +201,8 @@ private:
     XfFormat m_general;
     std::vector<QString> m_strings;
     std::vector<SheetEntry> m_sheets;
+    QByteArray m_drawingGroup;
+    QList<SheetPicture> m_images;
 };
 
 bool Parser::next(quint32 &pos, quint32 end, Record &record) const
@@ -226,6 +231,16 @@ SegmentReader Parser::continued(const Record &record, quint32 &pos, quint32 end)
     return SegmentReader(std::move(segments));
 }
 
+void Parser::appendContinued(QByteArray &to, const Record &record, quint32 &pos, quint32 end) const
+{
+    to.append(reinterpret_cast<const char *>(record.data), record.size);
+    while (end - pos >= 4 && u16(m_data + pos) == ContinueRecord) {
+        Record more;
+        next(pos, end, more);
+        to.append(reinterpret_cast<const char *>(more.data), more.size);
+    }
+}
+
 Workbook Parser::parse()
 {
     if (m_size < 8)
@@ -247,6 +262,8 @@ Workbook Parser::parse()
 
     readGlobals(pos);
     const quint32 globalsEnd = pos;
+    if (!m_drawingGroup.isEmpty())
+        m_images = XlsDrawingReader::images(m_drawingGroup);
 
     // Each format's category once, however many XF records share it.
     QHash<int, NumberFormat::Category> categories;
@@ -347,6 +364,9 @@ void Parser::readGlobals(quint32 &pos)
         case SstRecord:
             readSharedStrings(record, pos);
             break;
+        case MsoDrawingGroupRecord:   // Excel may split it over more of its kind as well
+            appendContinued(m_drawingGroup, record, pos, m_size);
+            break;
         default:
             break;
         }
@@ -421,15 +441,24 @@ bool Parser::readSheet(const SheetEntry &entry, quint32 end, Sheet &sheet, bool 
     int formulaRow = -1;      // a formula whose text result follows in a STRING record
     int formulaColumn = -1;
     quint16 formulaXf = 0;
+    QByteArray drawing;       // the data of the MSODRAWING records and their CONTINUE records
+    bool inDrawing = false;
     while (next(pos, end, record)) {
         const uchar *d = record.data;
+        const bool drawingGoesOn = depth == 0 && (record.type == MsoDrawingRecord
+                                                  || (record.type == ContinueRecord && inDrawing));
+        inDrawing = drawingGoesOn;
+        if (drawingGoesOn) {
+            drawing.append(reinterpret_cast<const char *>(d), record.size);
+            continue;
+        }
         if (record.type == BofRecord) {
             ++depth;
             continue;
         }
         if (record.type == EofRecord) {
             if (depth-- == 0)
-                return true;
+                break;
             continue;
         }
         if (depth > 0)
@@ -567,11 +596,33 @@ bool Parser::readSheet(const SheetEntry &entry, quint32 end, Sheet &sheet, bool 
             if (record.size >= 2 && (u16(d) & 0x0400))
                 selected = true;
             break;
+        case ColInfoRecord: {   // a short one, as of a careless writer, is passed over
+            if (record.size < 10)
+                break;
+            // Widths in 1/256 of a digit's width, 8 pixels in the 11-point 宋体 we write.
+            const int width = (u16(d + 8) & 0x0001) ? 0 : (u16(d + 4) + 16) / 32;
+            for (int c = u16(d), last = qMin<int>(u16(d + 2), MaxColumns - 1); c <= last; ++c)
+                sheet.setColumnWidth(c, width);
+            break;
+        }
+        case RowRecord: {
+            if (record.size < 16)
+                break;
+            const quint32 flags = u32(d + 12);
+            if (flags & 0x20)
+                sheet.setRowHeight(u16(d), 0);   // hidden
+            else if (flags & 0x40)
+                sheet.setRowHeight(u16(d), ((u16(d + 6) & 0x7FFF) + 7) / 15);   // a height of its own, in twips
+            break;
+        }
         default:
             break;
         }
     }
-    return true;   // a sheet cut off before its EOF keeps what it holds
+    // A sheet cut off before its EOF keeps what it holds.
+    if (!drawing.isEmpty())
+        XlsDrawingReader::addPictures(sheet, drawing, m_images);
+    return true;
 }
 
 } // namespace

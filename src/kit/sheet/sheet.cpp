@@ -71,6 +71,24 @@ int Sheet::usedColumnCount(int row) const
     return row >= 0 && row < int(m_rows.size()) ? int(m_rows[size_t(row)].size()) : 0;
 }
 
+void Sheet::setColumnWidth(int column, int pixels)
+{
+    if (column >= 0)
+        m_columnWidths.insert(column, qMax(pixels, 0));
+}
+
+void Sheet::setRowHeight(int row, int pixels)
+{
+    if (row >= 0)
+        m_rowHeights.insert(row, qMax(pixels, 0));
+}
+
+void Sheet::addPicture(const SheetPicture &picture)
+{
+    if (!picture.isNull())
+        m_pictures.append(picture);
+}
+
 Sheet Sheet::fromTable(const QString &name, const QStringList &captions,
                        const QList<QVariantList> &rows)
 {

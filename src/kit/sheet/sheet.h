@@ -1,13 +1,17 @@
 #pragma once
 
 #include "cell.h"
+#include "sheet_picture.h"
 
+#include <QList>
+#include <QMap>
 #include <QString>
 
 #include <vector>
 
-// One worksheet: a name and a grid of cells, rows and columns counted from 0. Only cells that
-// hold a value or a format are stored.
+// One worksheet: a name, a grid of cells, rows and columns counted from 0, the widths of its
+// columns, the heights of its rows and the pictures placed on it. Only cells that hold a value
+// or a format are stored.
 class Sheet {
 public:
     explicit Sheet(const QString &name = {});
@@ -27,6 +31,23 @@ public:
     // One past the last column of a row that holds a value or a format.
     int usedColumnCount(int row) const;
 
+    // Column widths and row heights in pixels at 96 dots per inch. A column or row given none
+    // has the size Excel gives the workbook's 11-point 宋体: 72 and 18 pixels. Width or height
+    // 0 hides it; a negative index is ignored, a negative size taken as 0.
+    static constexpr int DefaultColumnWidth = 72;
+    static constexpr int DefaultRowHeight = 18;
+    int columnWidth(int column) const { return m_columnWidths.value(column, DefaultColumnWidth); }
+    void setColumnWidth(int column, int pixels);
+    // The columns given a width, by column.
+    const QMap<int, int> &columnWidths() const { return m_columnWidths; }
+    int rowHeight(int row) const { return m_rowHeights.value(row, DefaultRowHeight); }
+    void setRowHeight(int row, int pixels);
+    const QMap<int, int> &rowHeights() const { return m_rowHeights; }
+
+    const QList<SheetPicture> &pictures() const { return m_pictures; }
+    // A null picture is ignored.
+    void addPicture(const SheetPicture &picture);
+
     // The letters Excel shows over a column: A, B, … Z, AA, AB, ….
     static QString columnName(int column);
 
@@ -40,4 +61,7 @@ private:
     QString m_name;
     std::vector<std::vector<Cell>> m_rows;   // no row or row end is blank
     mutable int m_columnCount = 0;           // -1: to be recounted
+    QMap<int, int> m_columnWidths;
+    QMap<int, int> m_rowHeights;
+    QList<SheetPicture> m_pictures;
 };

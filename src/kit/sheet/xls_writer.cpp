@@ -1,9 +1,11 @@
 #include "xls_writer.h"
 
+#include "cell_edges.h"
 #include "compound_file.h"
 #include "excel_date.h"
 #include "number_format.h"
 #include "sheet_error.h"
+#include "xls_drawing_writer.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -24,6 +26,7 @@ constexpr int MaxRecordData = 8224;
 constexpr int StyleXfCount = 15;
 constexpr quint16 DefaultXf = 15;
 constexpr qsizetype MinStreamSize = 4096;
+constexpr int TwipsPerPixel = 15;   // at 96 dots per inch
 
 // Little-endian record writer over one growing byte array; bytes() hands over what was written.
 class Out {
@@ -163,7 +166,7 @@ QStringList sheetNames(const Workbook &workbook)
 // The records of the workbook globals and of each sheet.
 class StreamBuilder {
 public:
-    explicit StreamBuilder(const Workbook &workbook) : m_workbook(workbook) {}
+    explicit StreamBuilder(const Workbook &workbook) : m_workbook(workbook), m_drawing(workbook) {}
     QByteArray build();
 
 private:
@@ -175,6 +178,7 @@ private:
     void writeSharedStrings(Out &out);
 
     const Workbook &m_workbook;
+    const XlsDrawingWriter m_drawing;
     QHash<QString, int> m_customFormats;     // code -> id from 164 on
     QList<QString> m_customCodes;
     QHash<int, quint16> m_xfByFormat;        // format id -> cell XF index
@@ -193,12 +197,16 @@ void StreamBuilder::checkLimits()
 {
     for (int s = 0; s < m_workbook.sheetCount(); ++s) {
         const Sheet &sheet = m_workbook.sheet(s);
-        const int rows = sheet.usedRowCount();
-        const int columns = sheet.usedColumnCount();
+        qint64 rows = sheet.usedRowCount();
+        qint64 columns = sheet.usedColumnCount();
+        for (const SheetPicture &picture : sheet.pictures()) {
+            rows = qMax(rows, qint64(picture.row()) + 1);
+            columns = qMax(columns, qint64(picture.column()) + 1);
+        }
         if (rows > MaxRows || columns > MaxColumns)
             throw SheetError(SheetError::TooLarge, {}, sheet.name(),
                              QStringLiteral("%1行、%2列").arg(rows).arg(columns));
-        for (int r = 0; r < rows; ++r) {
+        for (int r = 0; r < sheet.usedRowCount(); ++r) {
             for (int c = 0, n = sheet.usedColumnCount(r); c < n; ++c) {
                 const Cell &cell = sheet.cell(r, c);
                 if (cell.kind() != Cell::Text)
@@ -294,12 +302,51 @@ QByteArray StreamBuilder::sheetRecords(int index)
     out.u32(0);
     out.u32(6);
 
+    out.header(0x0225, 4);   // DEFAULTROWHEIGHT, the height of the 11-point font in twips
+    out.u16(0);
+    out.u16(quint16(Sheet::DefaultRowHeight * TwipsPerPixel));
+    out.header(0x0055, 2);   // DEFCOLWIDTH: eight digits, 72 pixels with the padding
+    out.u16(8);
+
+    // Column widths in 1/256 of the width of a digit, 8 pixels in the 11-point 宋体.
+    for (auto it = sheet.columnWidths().constBegin(); it != sheet.columnWidths().constEnd(); ++it) {
+        if (it.key() >= MaxColumns)
+            break;
+        const int width = qMin(it.value(), CellEdges::MaxColumnWidth);
+        out.header(0x007D, 12);   // COLINFO
+        out.u16(quint16(it.key()));
+        out.u16(quint16(it.key()));
+        out.u16(quint16(width * 32));
+        out.u16(DefaultXf);
+        out.u16(width == 0 ? 0x0001 : 0);   // hidden
+        out.u16(0);
+    }
+
     out.header(0x0200, 14);   // DIMENSIONS
     out.u32(0);
     out.u32(quint32(rows));
     out.u16(0);
     out.u16(quint16(columns));
     out.u16(0);
+
+    for (auto it = sheet.rowHeights().constBegin(); it != sheet.rowHeights().constEnd(); ++it) {
+        if (it.key() >= MaxRows)
+            break;
+        const int r = it.key();
+        const int height = qMin(it.value(), CellEdges::MaxRowHeight);
+        int first = 0;
+        const int end = sheet.usedColumnCount(r);
+        while (first < end && sheet.cell(r, first).isBlank())
+            ++first;
+        out.header(0x0208, 16);   // ROW with a height of its own
+        out.u16(quint16(r));
+        out.u16(quint16(first < end ? first : 0));
+        out.u16(quint16(end));
+        out.u16(quint16((height == 0 ? Sheet::DefaultRowHeight : height) * TwipsPerPixel));
+        out.u16(0);
+        out.u16(0);
+        out.u32(0x000F0140 | (height == 0 ? 0x20 : 0));   // custom height, hidden when 0
+    }
 
     for (int r = 0; r < rows; ++r) {
         for (int c = 0, n = sheet.usedColumnCount(r); c < n; ++c) {
@@ -344,6 +391,8 @@ QByteArray StreamBuilder::sheetRecords(int index)
             }
         }
     }
+
+    out.raw(m_drawing.sheetRecords(index));
 
     const bool active = index == m_workbook.activeSheet();
     out.header(0x023E, 18);   // WINDOW2: grid lines, headers, zeros; the active sheet selected and shown
@@ -446,6 +495,7 @@ void StreamBuilder::writeGlobals(Out &out, const QStringList &names, std::vector
         out.end(at);
     }
 
+    out.raw(m_drawing.groupRecords());
     writeSharedStrings(out);
     out.header(0x000A, 0);   // EOF
 }

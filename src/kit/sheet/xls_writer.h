@@ -9,11 +9,12 @@
 #include <QVariant>
 
 // Writes Excel 97-2003 workbooks (.xls, BIFF8) that Excel, FreeXL and xlrd read: every sheet's
-// values with their number formats, dates as numbers in a date format, the active sheet and the
-// date system. The file is written to a temporary file and renamed over the target, so a
-// failure leaves no partial file and an existing file untouched. A sheet beyond 65,536 rows or
-// 256 columns, or a cell text beyond 32,767 characters, fails with its message before anything
-// is written. Failures throw SheetError naming the file.
+// values with their number formats, dates as numbers in a date format, column widths, row
+// heights and pictures (see XlsDrawingWriter), the active sheet and the date system. The file
+// is written to a temporary file and renamed over the target, so a failure leaves no partial
+// file and an existing file untouched. A sheet beyond 65,536 rows or 256 columns (a picture's
+// anchor cell counted), or a cell text beyond 32,767 characters, fails with its message before
+// anything is written. Failures throw SheetError naming the file.
 class XlsWriter {
 public:
     static void write(const Workbook &workbook, const QString &path);
