@@ -1,5 +1,7 @@
 #include "czrygl_form.h"
 
+#include "editing_window.h"
+
 #include "app_context.h"
 #include "common.h"
 #include "data_grid.h"
@@ -43,18 +45,6 @@ QWidget *headedPanel(const QString &heading, DataGrid *grid, QWidget *parent)
     layout->addWidget(title);
     layout->addWidget(grid, 1);
     return panel;
-}
-
-QAction *toolButton(QWidget *window, QToolBar *bar, const QString &name, const QString &caption,
-                    QStyle::StandardPixmap icon, const QKeySequence &shortcut)
-{
-    QAction *action = bar->addAction(window->style()->standardIcon(icon), caption);
-    action->setObjectName(name);
-    action->setShortcut(shortcut);
-    // The short-cuts serve this window wherever its focus is, and no other window.
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    window->addAction(action);
-    return action;
 }
 
 } // namespace
@@ -113,14 +103,14 @@ TCZRYGLForm::TCZRYGLForm(QWidget *parent)
     ToolBar = new QToolBar(this);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    AppendBtn = toolButton(this, ToolBar, QStringLiteral("AppendBtn"), QStringLiteral("增加"),
+    AppendBtn = AddWindowAction(this, ToolBar, QStringLiteral("AppendBtn"), QStringLiteral("增加"),
                            QStyle::SP_FileDialogNewFolder, QKeySequence(Qt::CTRL | Qt::Key_A));
-    Delbtn = toolButton(this, ToolBar, QStringLiteral("Delbtn"), QStringLiteral("删除"), QStyle::SP_TrashIcon,
+    Delbtn = AddWindowAction(this, ToolBar, QStringLiteral("Delbtn"), QStringLiteral("删除"), QStyle::SP_TrashIcon,
                         QKeySequence(Qt::CTRL | Qt::Key_D));
-    SaveBtn = toolButton(this, ToolBar, QStringLiteral("SaveBtn"), QStringLiteral("保存"),
+    SaveBtn = AddWindowAction(this, ToolBar, QStringLiteral("SaveBtn"), QStringLiteral("保存"),
                          QStyle::SP_DialogSaveButton, QKeySequence(Qt::CTRL | Qt::Key_S));
     ToolBar->addSeparator();
-    CloseBtn = toolButton(this, ToolBar, QStringLiteral("CloseBtn"), QStringLiteral("返回"),
+    CloseBtn = AddWindowAction(this, ToolBar, QStringLiteral("CloseBtn"), QStringLiteral("返回"),
                           QStyle::SP_DialogCloseButton, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     buildGrids();
@@ -398,16 +388,16 @@ bool TCZRYGLForm::mayClose()
     m_rightsEditing->commitEditor();
     if (!hasPendingUpdates() || m_discardAgreed)
         return true;
-    switch (UiServices::prompter().askYesNoCancel(QStringLiteral("数据已经修改，需要保存吗？"))) {
-    case Prompter::Answer::Yes:
-        // A failed save keeps the window open with every change, rather than losing them.
-        return SaveBtnClick();
-    case Prompter::Answer::No:
+    switch (AskToSaveChanges([this] { return SaveBtnClick(); })) {
+    case SaveAnswer::Saved:
+        return true;
+    case SaveAnswer::Discarded:
         m_discardAgreed = true;
         return true;
-    default:
-        return false;
+    case SaveAnswer::Stay:
+        break;
     }
+    return false;
 }
 
 void TCZRYGLForm::closeEvent(QCloseEvent *event)

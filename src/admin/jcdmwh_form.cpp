@@ -1,5 +1,7 @@
 #include "jcdmwh_form.h"
 
+#include "editing_window.h"
+
 #include "app_context.h"
 #include "common.h"
 #include "data_grid.h"
@@ -16,21 +18,6 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-namespace {
-
-QAction *toolButton(QWidget *window, QToolBar *bar, const QString &name, const QString &caption,
-                    QStyle::StandardPixmap icon, const QKeySequence &shortcut)
-{
-    QAction *action = bar->addAction(window->style()->standardIcon(icon), caption);
-    action->setObjectName(name);
-    action->setShortcut(shortcut);
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    window->addAction(action);
-    return action;
-}
-
-} // namespace
 
 TJCDMWHForm::TJCDMWHForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -55,14 +42,14 @@ TJCDMWHForm::TJCDMWHForm(QWidget *parent)
     ToolBar = new QToolBar(this);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    AppendBtn = toolButton(this, ToolBar, QStringLiteral("AppendBtn"), QStringLiteral("增加"),
+    AppendBtn = AddWindowAction(this, ToolBar, QStringLiteral("AppendBtn"), QStringLiteral("增加"),
                            QStyle::SP_FileDialogNewFolder, QKeySequence(Qt::CTRL | Qt::Key_A));
-    DelBtn = toolButton(this, ToolBar, QStringLiteral("DelBtn"), QStringLiteral("删除"), QStyle::SP_TrashIcon,
+    DelBtn = AddWindowAction(this, ToolBar, QStringLiteral("DelBtn"), QStringLiteral("删除"), QStyle::SP_TrashIcon,
                         QKeySequence(Qt::CTRL | Qt::Key_D));
-    SaveBtn = toolButton(this, ToolBar, QStringLiteral("SaveBtn"), QStringLiteral("保存"),
+    SaveBtn = AddWindowAction(this, ToolBar, QStringLiteral("SaveBtn"), QStringLiteral("保存"),
                          QStyle::SP_DialogSaveButton, QKeySequence(Qt::CTRL | Qt::Key_S));
     ToolBar->addSeparator();
-    CloseBtn = toolButton(this, ToolBar, QStringLiteral("CloseBtn"), QStringLiteral("返回"),
+    CloseBtn = AddWindowAction(this, ToolBar, QStringLiteral("CloseBtn"), QStringLiteral("返回"),
                           QStyle::SP_DialogCloseButton, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     dmmcDBGridEh = new DataGrid(this);
@@ -232,15 +219,7 @@ bool TJCDMWHForm::FormCloseQuery()
     m_valueEditing->commitEditor();
     if (!HasPendingUpdates(DMDZBADOQuery))
         return true;
-    switch (UiServices::prompter().askYesNoCancel(QStringLiteral("数据已经修改，需要保存吗？"))) {
-    case Prompter::Answer::Yes:
-        // A failed save keeps the dialog open with every change, rather than losing them.
-        return SaveBtnClick();
-    case Prompter::Answer::No:
-        return true;
-    default:
-        return false;
-    }
+    return AskToSaveChanges([this] { return SaveBtnClick(); }) != SaveAnswer::Stay;
 }
 
 void TJCDMWHForm::reject()

@@ -180,9 +180,9 @@ void TstSchema::everyTableAndFieldExists()
     Database &db = t.db();
     CreateDatabaseContent(db, noDemo());
     for (const char *line : ExpectedTables) {
-        const QString spec = s(line);
-        const QString table = spec.section(QLatin1Char(':'), 0, 0);
-        const QStringList expected = spec.section(QLatin1Char(':'), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString entry = s(line);
+        const QString table = entry.section(QLatin1Char(':'), 0, 0);
+        const QStringList expected = entry.section(QLatin1Char(':'), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         QVERIFY2(db.hasTable(table), qPrintable(table));
         QSet<QString> actual;
         for (const QString &c : db.columns(table))

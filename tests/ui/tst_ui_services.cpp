@@ -1,3 +1,4 @@
+#include "editing_window.h"
 #include "prompter.h"
 #include "scripted_ui.h"
 #include "ui_services.h"
@@ -63,6 +64,8 @@ private Q_SLOTS:
     void scriptedUiReplacesAndRestoresServices();
     void scriptedFileDialogsRecordAndAnswer();
     void widgetSaveDialogProposesTheName();
+    void saveQuestion_data();
+    void saveQuestion();
 };
 
 void TstUiServices::boxesHaveTheirCaptionsAndButtons_data()
@@ -279,4 +282,34 @@ void TstUiServices::widgetSaveDialogProposesTheName()
 }
 
 QTEST_MAIN(TstUiServices)
+void TstUiServices::saveQuestion_data()
+{
+    QTest::addColumn<Prompter::Answer>("answer");
+    QTest::addColumn<bool>("saveSucceeds");
+    QTest::addColumn<int>("saves");
+    QTest::addColumn<SaveAnswer>("expected");
+    using A = Prompter::Answer;
+    QTest::newRow("yes, saved") << A::Yes << true << 1 << SaveAnswer::Saved;
+    QTest::newRow("yes, save failed: stay") << A::Yes << false << 1 << SaveAnswer::Stay;
+    QTest::newRow("no") << A::No << true << 0 << SaveAnswer::Discarded;
+    QTest::newRow("cancel") << A::Cancel << true << 0 << SaveAnswer::Stay;
+}
+
+void TstUiServices::saveQuestion()
+{
+    QFETCH(Prompter::Answer, answer);
+    QFETCH(bool, saveSucceeds);
+    QFETCH(int, saves);
+    QFETCH(SaveAnswer, expected);
+    ScriptedUi ui;
+    ui.prompter.answer(answer);
+    int saved = 0;
+    QCOMPARE(AskToSaveChanges([&] { ++saved; return saveSucceeds; }), expected);
+    QCOMPARE(saved, saves);
+    QCOMPARE(ui.prompter.last().message.text, QStringLiteral("数据已经修改，需要保存吗？"));
+    QCOMPARE(ui.prompter.last().message.caption, QStringLiteral("提示信息"));
+    QCOMPARE(ui.prompter.last().message.buttons, Prompter::Buttons::YesNoCancel);
+    QVERIFY(ui.errors().isEmpty());
+}
+
 #include "tst_ui_services.moc"

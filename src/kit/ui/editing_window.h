@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QString>
+#include <QStyle>
+
+#include <functional>
+
+class QAction;
+class QToolBar;
+class QWidget;
+
+// What the operator chose at "数据已经修改，需要保存吗？".
+enum class SaveAnswer {
+    Saved,       // Yes, and the save succeeded: go on
+    Discarded,   // No: go on without saving
+    Stay,        // Cancel, or Yes and the save failed: the window stays with every change
+};
+
+// The save question of every editing window before it closes or reloads with pending changes.
+// `save` returns false when the save failed (it has said so itself).
+SaveAnswer AskToSaveChanges(const std::function<bool()> &save);
+
+// A button of an editing window's own toolbar whose short-cut works anywhere in that window and
+// nowhere else.
+QAction *AddWindowAction(QWidget *window, QToolBar *bar, const QString &name, const QString &caption,
+                         QStyle::StandardPixmap icon, const QKeySequence &shortcut);
