@@ -15,7 +15,7 @@
 
 namespace {
 
-// The tables and columns as the archive and system tables are specified, written out here on
+// Every table and column the program uses, written out here on
 // their own so that a slip in the dictionary cannot hide itself.
 const char *const ExpectedTables[] = {
     "S_CZRYB: Id Code Name Pass DeptLvCode MyFlag MyTag",
