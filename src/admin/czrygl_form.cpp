@@ -140,6 +140,7 @@ TCZRYGLForm::TCZRYGLForm(QWidget *parent)
     connect(CloseBtn, &QAction::triggered, this, &TCZRYGLForm::CloseBtnClick);
     connect(CZRYADOQuery, &DataSet::afterScroll, this, &TCZRYGLForm::CZRYADOQueryAfterScroll);
     connect(DeptADOQuery, &DataSet::afterScroll, this, &TCZRYGLForm::CZRYADOQueryAfterScroll);
+    connect(CZRYADOQuery, &DataSet::afterPost, this, &TCZRYGLForm::addNewOperatorRights);
     for (DataSet *set : {CZRYADOQuery, CZQXADOQuery})
         connect(set, &DataSet::dataMutated, this, [this] { m_discardAgreed = false; });
 
@@ -229,12 +230,11 @@ void TCZRYGLForm::CZRYADOQueryAfterScroll()
     }
 }
 
-void TCZRYGLForm::postOperator()
+void TCZRYGLForm::addNewOperatorRights()
 {
-    const bool isNew = CZRYADOQuery->state() == DataSet::State::Insert;
     const QString id = CZRYADOQuery->value(QStringLiteral("Id")).toString();
-    CZRYADOQuery->post();
-    if (!isNew)
+    if (CZRYADOQuery->rowStatus(CZRYADOQuery->bookmark()) != DataSet::RowStatus::Inserted
+        || !CZQXADOQuery->lookup(QStringLiteral("RYId"), id, QStringLiteral("RYId")).isNull())
         return;
     // One rights row per function, in Id order, whatever the function's Xtbs; none allowed yet.
     const int idField = FanctionADOQuery->fieldIndex(QStringLiteral("Id"));
@@ -259,7 +259,7 @@ void TCZRYGLForm::AppendBtnClick()
         m_operatorEditing->commitEditor();
         m_rightsEditing->commitEditor();
         CZRYADOQuery->append();
-        postOperator();
+        CZRYADOQuery->post();
     } catch (const DbError &e) {
         showError(e.message());
     }
@@ -327,7 +327,7 @@ bool TCZRYGLForm::SaveBtnClick()
         if (m_operatorEditing->isUntouchedNewRow())
             CZRYADOQuery->cancel();
         else
-            postOperator();
+            CZRYADOQuery->post();
     } catch (const DbError &e) {
         showError(e.message());
         return false;

@@ -61,8 +61,9 @@ private:
     bool FormCreate();
     void buildGrids();
     void showError(const QString &text);
-    // Posts the operators row; a new operator gets one rights row per function.
-    void postOperator();
+    // After a post of the operators row: a new operator without rights rows gets one per
+    // function, however his row was posted (a button, or moving on in the grid).
+    void addNewOperatorRights();
     // A login code (trimmed, any letter case) that a changed or new operator shares with
     // another operator: refused, since the login could reach only one of them.
     bool loginCodesUnique();

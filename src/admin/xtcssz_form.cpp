@@ -96,6 +96,8 @@ void TXtcsszForm::FormCreate()
         seniority = readParameter(db, 1, 1);
     } catch (const DbError &e) {
         UiServices::prompter().error(QString::fromUtf8(e.what()));
+        // What is shown now is not what is stored: 确认 would write it over the stored values.
+        OkBtn->setEnabled(false);
     }
     if (seniority < 0 || seniority > 3)
         seniority = 1;

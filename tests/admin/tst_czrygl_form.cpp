@@ -385,16 +385,20 @@ private Q_SLOTS:
     }
 
     // A row started in the operators' list (as a grid would) is saved once touched, with its
-    // rights; left untouched it is dropped.
+    // rights, also when the operator moved on to another row before saving (which posts it);
+    // left untouched it is dropped.
     void rowsBeingInserted_data()
     {
         QTest::addColumn<bool>("touched");
-        QTest::newRow("touched") << true;
-        QTest::newRow("untouched") << false;
+        QTest::addColumn<bool>("movedOn");
+        QTest::newRow("touched") << true << false;
+        QTest::newRow("touched, then another row") << true << true;
+        QTest::newRow("untouched") << false << false;
     }
     void rowsBeingInserted()
     {
         QFETCH(bool, touched);
+        QFETCH(bool, movedOn);
         AdminFixture f(AdminFixture::withDemoData(false));
         Window w;
         w.operators().append();
@@ -402,6 +406,11 @@ private Q_SLOTS:
         QCOMPARE(id.size(), 20);
         if (touched)
             w.operators().setValue(QStringLiteral("Name"), QStringLiteral("庚"));
+        if (movedOn) {
+            QVERIFY(w.gotoOperator(kAdminId));
+            QVERIFY(w.gotoOperator(id));
+            QCOMPARE(w.rights().count(), f.count(QStringLiteral("S_FunctionList where Xtbs = 1")));
+        }
         QVERIFY(w.form->SaveBtnClick());
         QVERIFY(!w.pending());
         QCOMPARE(f.count(QStringLiteral("S_CZRYB")), touched ? 2 : 1);

@@ -112,6 +112,27 @@ private Q_SLOTS:
         QCOMPARE(parameter(f.db(), 1).toString(), QStringLiteral("1"));
     }
 
+    // Parameters that could not be read are not known: the dialog says so and cannot write the
+    // values it shows in their place over the stored ones.
+    void failedReadWritesNothing()
+    {
+        AdminFixture f(AdminFixture::withDemoData(false));
+        setParameters(f.db(), QStringLiteral("1"), QStringLiteral("3"));
+        f.db().execute(QStringLiteral("alter table S_XTCS rename to S_XTCS_away"));
+        TXtcsszForm form;
+        f.db().execute(QStringLiteral("alter table S_XTCS_away rename to S_XTCS"));
+        QCOMPARE(f.ui.prompter.shown().size(), 1);
+
+        QSignalSpy accepted(&form, &QDialog::accepted);
+        form.OkBtn->click();
+        QCOMPARE(accepted.count(), 0);
+        QCOMPARE(parameter(f.db(), 0).toString(), QStringLiteral("1"));
+        QCOMPARE(parameter(f.db(), 1).toString(), QStringLiteral("3"));
+        QSignalSpy rejected(&form, &QDialog::rejected);
+        form.CancelBtn->click();
+        QCOMPARE(rejected.count(), 1);
+    }
+
     // The second write fails (a constraint refuses mode 3): the first is rolled back too, the
     // operator hears of it, and the dialog stays open for another try.
     void failedSaveRollsBackBoth_data()
