@@ -16,6 +16,7 @@ private Q_SLOTS:
     void appendThenCancelReturnsToPreviousRow();
     void editCancelAndPost();
     void movingPostsTheEdit();
+    void leavingAnUntouchedNewRowDropsIt();
     void beforePostCanRefuse();
     void insertAndDelete();
     void refusedOperations();
@@ -195,6 +196,46 @@ void TstDataSet::movingPostsTheEdit()
     QCOMPARE(set.value(QStringLiteral("Name")).toString(), QStringLiteral("y"));
 }
 
+void TstDataSet::leavingAnUntouchedNewRowDropsIt()
+{
+    DataSet set;
+    declarePeople(set);
+    set.openInMemory();
+    fill(set, {{"1", "a"}, {"2", "b"}, {"3", "c"}});
+    // Defaults set while the row starts are no input.
+    connect(&set, &DataSet::newRecord, &set, [&set] { set.setValue(QStringLiteral("Name"), QStringLiteral("新")); });
+
+    set.last();
+    set.append();
+    QVERIFY(!set.isModified());
+    set.prior();   // from the new row at the end to the row above it
+    QCOMPARE(set.state(), DataSet::State::Browse);
+    QCOMPARE(column(set, QStringLiteral("Code")), QStringLiteral("1,2,3"));
+    QCOMPARE(set.value(QStringLiteral("Code")).toString(), QStringLiteral("3"));
+
+    set.first();
+    set.next();
+    set.insert();   // before "2"
+    set.next();     // lands on the row that followed the dropped one
+    QCOMPARE(column(set, QStringLiteral("Code")), QStringLiteral("1,2,3"));
+    QCOMPARE(set.value(QStringLiteral("Code")).toString(), QStringLiteral("2"));
+
+    set.first();
+    set.insert();
+    set.setRecNo(3);   // by row: "2" is at position 3 until the new row goes
+    QCOMPARE(set.value(QStringLiteral("Code")).toString(), QStringLiteral("2"));
+    QCOMPARE(set.count(), 3);
+
+    set.append();
+    set.append();   // a second new row replaces the untouched first
+    set.setValue(QStringLiteral("Code"), QStringLiteral("4"));
+    QVERIFY(set.isModified());
+    set.first();    // typed into: posted
+    QCOMPARE(column(set, QStringLiteral("Code")), QStringLiteral("1,2,3,4"));
+    QCOMPARE(column(set, QStringLiteral("Name")), QStringLiteral("a,b,c,新"));
+    QCOMPARE(set.pendingCount(), 4);   // no empty row among them
+}
+
 void TstDataSet::beforePostCanRefuse()
 {
     DataSet set;
@@ -208,7 +249,8 @@ void TstDataSet::beforePostCanRefuse()
     set.append();
     QVERIFY_THROWS_EXCEPTION(DbError, set.post());
     QCOMPARE(set.state(), DataSet::State::Insert);
-    QVERIFY_THROWS_EXCEPTION(DbError, set.first());   // moving would post: refused, stays
+    set.setValue(QStringLiteral("Name"), QStringLiteral("x"));
+    QVERIFY_THROWS_EXCEPTION(DbError, set.first());   // moving posts the typed row: refused, stays
     QCOMPARE(set.recNo(), 2);
     set.setValue(QStringLiteral("Code"), QStringLiteral("2"));
     set.first();

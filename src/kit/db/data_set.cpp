@@ -366,7 +366,11 @@ void DataSet::requireWritable() const
 
 void DataSet::checkBrowse()
 {
-    if (m_state == State::Edit || m_state == State::Insert)
+    // Leaving a new row that holds nothing but its defaults drops it, rather than storing an
+    // empty record; any other edit is posted.
+    if (m_state == State::Insert && !m_modified)
+        cancel();
+    else if (m_state == State::Edit || m_state == State::Insert)
         post();
 }
 
@@ -396,9 +400,30 @@ void DataSet::last()
     moveTo(count() - 1);
 }
 
+bool DataSet::leaveNewRow()
+{
+    if (m_state != State::Insert || m_modified)
+        return false;
+    cancel();
+    return true;
+}
+
 void DataSet::next()
 {
     requireOpen();
+    const int from = m_current;
+    if (leaveNewRow()) {
+        // The dropped row's follower now stands where it stood.
+        if (from < count()) {
+            m_bof = m_eof = false;
+            moveTo(from);
+        } else {
+            m_eof = true;
+            m_bof = m_view.empty();
+            moveTo(count() - 1);
+        }
+        return;
+    }
     checkBrowse();
     if (m_current + 1 < count()) {
         m_bof = m_eof = false;
@@ -412,6 +437,19 @@ void DataSet::next()
 void DataSet::prior()
 {
     requireOpen();
+    const int from = m_current;
+    if (leaveNewRow()) {
+        // The rows before the dropped one did not move.
+        if (from > 0) {
+            m_bof = m_eof = false;
+            moveTo(from - 1);
+        } else {
+            m_bof = true;
+            m_eof = m_view.empty();
+            moveTo(m_view.empty() ? -1 : 0);
+        }
+        return;
+    }
     checkBrowse();
     if (m_current > 0) {
         m_bof = m_eof = false;
@@ -427,9 +465,14 @@ void DataSet::setRecNo(int recNo)
     requireOpen();
     if (recNo < 1 || recNo > count() || recNo == m_current + 1)
         return;
+    // By row, not by position: leaving a new row may drop it and move the rows after it.
+    const int target = m_view[recNo - 1];
     checkBrowse();
+    const int pos = viewPosition(target);
+    if (pos < 0)
+        return;
     m_bof = m_eof = false;
-    moveTo(recNo - 1);
+    moveTo(pos);
 }
 
 int DataSet::bookmark() const
@@ -651,6 +694,7 @@ void DataSet::setValueUnchecked(int fieldIndex, const QVariant &value)
 {
     const DataField &f = *m_fields[fieldIndex];
     m_buffer[f.m_slot] = value;
+    m_modified = true;
     ++m_version;
     notifyRowChanged(m_editRow);
     Q_EMIT fieldChanged(f.name());
@@ -934,6 +978,7 @@ void DataSet::edit()
     const Row &r = m_rows[m_editRow];
     m_buffer.assign(r.values.get(), r.values.get() + m_slotCount);
     m_state = State::Edit;
+    m_modified = false;
     Q_EMIT stateChanged();
 }
 
@@ -983,6 +1028,7 @@ void DataSet::startNewRow(bool atEnd)
         notifyRowsChanged(pos + 1, count() - 1);   // later rows moved: their row numbers change
     Q_EMIT stateChanged();
     Q_EMIT newRecord();
+    m_modified = false;   // defaults are no input
     Q_EMIT afterScroll();
     Q_EMIT dataMutated();
 }

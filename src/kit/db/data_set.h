@@ -87,6 +87,9 @@ public:
     void close();   // drops the cache, pending changes included
     bool isOpen() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
+    // True once a value of the row being edited or inserted was set; what the new-record
+    // handlers set as defaults does not count.
+    bool isModified() const { return m_modified; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool isReadOnly() const { return m_readOnly; }
 
@@ -231,6 +234,7 @@ private:
     void rebuildView(bool refilter);
     void moveTo(int viewRow);
     void checkBrowse();
+    bool leaveNewRow();   // drops the current new row when nothing was typed into it
     void requireOpen() const;
     void requireWritable() const;
     void startNewRow(bool atEnd);
@@ -257,6 +261,8 @@ private:
     mutable bool m_viewPosValid = false;
 
     State m_state = State::Inactive;
+
+    bool m_modified = false;
     bool m_readOnly = false;
     int m_current = -1;
     bool m_bof = true;

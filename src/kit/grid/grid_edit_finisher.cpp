@@ -4,7 +4,6 @@
 #include "data_set.h"
 
 #include <QAbstractItemDelegate>
-#include <QScopeGuard>
 
 GridEditFinisher::GridEditFinisher(DataGrid *grid, Defaults defaults)
     : QObject(grid)
@@ -13,16 +12,8 @@ GridEditFinisher::GridEditFinisher(DataGrid *grid, Defaults defaults)
     , m_defaults(std::move(defaults))
 {
     connect(m_set, &DataSet::newRecord, this, [this] {
-        m_touched = false;
-        if (!m_defaults)
-            return;
-        m_settingDefaults = true;
-        const auto done = qScopeGuard([this] { m_settingDefaults = false; });
-        m_defaults(*m_set);
-    });
-    connect(m_set, &DataSet::fieldChanged, this, [this] {
-        if (!m_settingDefaults)
-            m_touched = true;
+        if (m_defaults)
+            m_defaults(*m_set);
     });
 }
 
@@ -46,7 +37,7 @@ void GridEditFinisher::commitEditor()
 
 bool GridEditFinisher::isUntouchedNewRow() const
 {
-    return m_set && m_set->state() == DataSet::State::Insert && !m_touched;
+    return m_set && m_set->state() == DataSet::State::Insert && !m_set->isModified();
 }
 
 void GridEditFinisher::finish()

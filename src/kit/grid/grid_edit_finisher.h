@@ -12,8 +12,8 @@ class DataSet;
 // writes its text into the row, a row being edited is posted, and a new row that the operator
 // has not touched since it was started is dropped rather than saved empty.
 //
-// It also gives every new row of the list its defaults, so that it can tell the defaults from
-// the operator's own input.
+// It also gives every new row of the list its defaults (which, set while the row starts, do not
+// count as input).
 class GridEditFinisher : public QObject {
     Q_OBJECT
 
@@ -36,6 +36,4 @@ private:
     QPointer<DataGrid> m_grid;
     QPointer<DataSet> m_set;
     Defaults m_defaults;
-    bool m_settingDefaults = false;
-    bool m_touched = false;
 };
