@@ -1,7 +1,9 @@
 // The grid over a dataset: footers, the filter row, column settings, Enter, the check box and
 // lookup editors, and the find dialog.
 #include "data_grid.h"
+#include "database.h"
 #include "grid_date_edit.h"
+#include "grid_edit_finisher.h"
 #include "grid_find_dialog.h"
 #include "grid_fixture.h"
 #include "grid_header_view.h"
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void checkBoxToggles();
     void lookupEditorSetsChosenKey();
     void findDialogMovesToMatch();
+    void finishingKeepsAWrongDateForCorrection();
 
 private:
     std::unique_ptr<StaffFixture> m_data;
@@ -344,4 +347,31 @@ void TstDataGrid::findDialogMovesToMatch()
 }
 
 QTEST_MAIN(TstDataGrid)
+void TstDataGrid::finishingKeepsAWrongDateForCorrection()
+{
+    DataGrid grid;
+    grid.setDataSet(&m_data->staff);
+    GridEditFinisher finisher(&grid);
+    grid.resize(900, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const int birth = grid.columnByField(QStringLiteral("CSRQ"))->index();
+    grid.setCurrentCell(0, birth);
+    grid.edit(grid.currentIndex());
+    auto *editor = grid.viewport()->findChild<GridDateEdit *>();
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("1989-13-45"));
+
+    // A save must not drop what was typed: it stops, says why, and the editor stays open.
+    QVERIFY_THROWS_EXCEPTION(DbError, finisher.finish());
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->text(), QStringLiteral("1989-13-45"));
+    QCOMPARE(m_data->staff.valueAt(0, m_data->staff.fieldIndex(QStringLiteral("CSRQ"))).toDate(), QDate(1989, 5, 1));
+
+    editor->setText(GridDateEdit::toText(QDate(1989, 6, 2)));
+    finisher.finish();
+    QCOMPARE(m_data->staff.state(), DataSet::State::Browse);
+    QCOMPARE(m_data->staff.valueAt(0, m_data->staff.fieldIndex(QStringLiteral("CSRQ"))).toDate(), QDate(1989, 6, 2));
+}
+
 #include "tst_data_grid.moc"

@@ -2,6 +2,8 @@
 
 #include "data_grid.h"
 #include "data_set.h"
+#include "database.h"
+#include "grid_date_edit.h"
 
 #include <QAbstractItemDelegate>
 
@@ -17,10 +19,11 @@ GridEditFinisher::GridEditFinisher(DataGrid *grid, Defaults defaults)
     });
 }
 
-void GridEditFinisher::commitEditor()
+bool GridEditFinisher::commitEditor()
 {
     if (!m_grid)
-        return;
+        return true;
+    bool committed = true;
     // Editors are direct children of a view's viewport; a closed one is hidden until it is freed.
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_grid.data()),
                                     static_cast<QAbstractItemView *>(m_grid->frozenView())}) {
@@ -28,11 +31,18 @@ void GridEditFinisher::commitEditor()
         for (QWidget *editor : children) {
             if (editor->isHidden())
                 continue;
+            // A typed text that is no date stays in its editor for the operator to correct.
+            if (auto *date = qobject_cast<GridDateEdit *>(editor); date && !date->hasValidInput()) {
+                m_invalidText = date->text();
+                committed = false;
+                continue;
+            }
             QAbstractItemDelegate *delegate = view->itemDelegate();
             Q_EMIT delegate->commitData(editor);
             Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
     }
+    return committed;
 }
 
 bool GridEditFinisher::isUntouchedNewRow() const
@@ -42,7 +52,8 @@ bool GridEditFinisher::isUntouchedNewRow() const
 
 void GridEditFinisher::finish()
 {
-    commitEditor();
+    if (!commitEditor())
+        throw DbError(QStringLiteral("“%1”不是有效的日期，请更正后再保存！").arg(m_invalidText));
     if (!m_set || !m_set->isOpen())
         return;
     if (isUntouchedNewRow())

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 
@@ -25,15 +26,17 @@ public:
 
     // A cell editor still open (the toolbar buttons do not take the focus from it) hands its
     // text to the dataset.
-    void commitEditor();
+    // False when an editor holds a text that is no date: it stays open, nothing is written.
+    bool commitEditor();
     // True while the dataset inserts a row that holds nothing but its defaults.
     bool isUntouchedNewRow() const;
     // commitEditor(), then post a row being edited or inserted, or drop an untouched new row.
-    // Throws DbError when the post is refused.
+    // Throws DbError when an editor holds no valid date or the post is refused.
     void finish();
 
 private:
     QPointer<DataGrid> m_grid;
     QPointer<DataSet> m_set;
     Defaults m_defaults;
+    QString m_invalidText;
 };
