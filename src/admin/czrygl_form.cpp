@@ -22,7 +22,6 @@
 #include <QScopeGuard>
 #include <QLabel>
 #include <QSplitter>
-#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -100,18 +99,12 @@ TCZRYGLForm::TCZRYGLForm(QWidget *parent)
     DeptADOQuery->addField(QStringLiteral("Id"), QMetaType::QString, 20);
     DeptADOQuery->addField(QStringLiteral("PLvCode"), QMetaType::QString, 20);
 
-    ToolBar = new QToolBar(this);
-    ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    AppendBtn = AddWindowAction(this, ToolBar, QStringLiteral("AppendBtn"), QStringLiteral("增加"),
-                           QStyle::SP_FileDialogNewFolder, QKeySequence(Qt::CTRL | Qt::Key_A));
-    Delbtn = AddWindowAction(this, ToolBar, QStringLiteral("Delbtn"), QStringLiteral("删除"), QStyle::SP_TrashIcon,
-                        QKeySequence(Qt::CTRL | Qt::Key_D));
-    SaveBtn = AddWindowAction(this, ToolBar, QStringLiteral("SaveBtn"), QStringLiteral("保存"),
-                         QStyle::SP_DialogSaveButton, QKeySequence(Qt::CTRL | Qt::Key_S));
-    ToolBar->addSeparator();
-    CloseBtn = AddWindowAction(this, ToolBar, QStringLiteral("CloseBtn"), QStringLiteral("返回"),
-                          QStyle::SP_DialogCloseButton, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    const EditingToolBar tools = MakeEditingToolBar(this, QStringLiteral("Delbtn"));
+    ToolBar = tools.bar;
+    AppendBtn = tools.append;
+    Delbtn = tools.remove;
+    SaveBtn = tools.save;
+    CloseBtn = tools.close;
 
     buildGrids();
 

@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QSplitter>
-#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -39,18 +38,12 @@ TJCDMWHForm::TJCDMWHForm(QWidget *parent)
     DMDZBADOQuery->addField(QStringLiteral("CODE"), QMetaType::QString, 20).setLabel(QStringLiteral("编号"));
     DMDZBADOQuery->addField(QStringLiteral("Name"), QMetaType::QString, 50).setLabel(QStringLiteral("名称"));
 
-    ToolBar = new QToolBar(this);
-    ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    AppendBtn = AddWindowAction(this, ToolBar, QStringLiteral("AppendBtn"), QStringLiteral("增加"),
-                           QStyle::SP_FileDialogNewFolder, QKeySequence(Qt::CTRL | Qt::Key_A));
-    DelBtn = AddWindowAction(this, ToolBar, QStringLiteral("DelBtn"), QStringLiteral("删除"), QStyle::SP_TrashIcon,
-                        QKeySequence(Qt::CTRL | Qt::Key_D));
-    SaveBtn = AddWindowAction(this, ToolBar, QStringLiteral("SaveBtn"), QStringLiteral("保存"),
-                         QStyle::SP_DialogSaveButton, QKeySequence(Qt::CTRL | Qt::Key_S));
-    ToolBar->addSeparator();
-    CloseBtn = AddWindowAction(this, ToolBar, QStringLiteral("CloseBtn"), QStringLiteral("返回"),
-                          QStyle::SP_DialogCloseButton, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    const EditingToolBar tools = MakeEditingToolBar(this);
+    ToolBar = tools.bar;
+    AppendBtn = tools.append;
+    DelBtn = tools.remove;
+    SaveBtn = tools.save;
+    CloseBtn = tools.close;
 
     dmmcDBGridEh = new DataGrid(this);
     dmmcDBGridEh->setObjectName(QStringLiteral("dmmcDBGridEh"));

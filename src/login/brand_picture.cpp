@@ -1,7 +1,14 @@
 #include "brand_picture.h"
 
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 QPixmap BrandPicture(const QSize &size, const QString &title, int titlePixels, const QString &subtitle)
 {
@@ -26,4 +33,39 @@ QPixmap BrandPicture(const QSize &size, const QString &title, int titlePixels, c
         p.drawText(pm.rect().adjusted(0, 2 * shift + titlePixels / 2, 0, 0), Qt::AlignCenter, subtitle);
     }
     return pm;
+}
+
+void LayOutBrandDialog(QDialog *dialog, const QList<QPair<QString, QLineEdit *>> &fields, const QString &okCaption,
+                       QPushButton **ok, QPushButton **cancel)
+{
+    auto *picture = new QLabel(dialog);
+    picture->setPixmap(BrandPicture(QSize(110, 150), QStringLiteral("Quendrel"), 19));
+    *ok = new QPushButton(okCaption, dialog);
+    (*ok)->setObjectName(QStringLiteral("Okbtn"));
+    *cancel = new QPushButton(QStringLiteral("放弃"), dialog);
+    (*cancel)->setObjectName(QStringLiteral("CancelBtn"));
+    (*ok)->setAutoDefault(false);
+    (*cancel)->setAutoDefault(false);
+
+    auto *grid = new QGridLayout;
+    for (int i = 0; i < fields.size(); ++i) {
+        grid->addWidget(new QLabel(fields.at(i).first, dialog), i, 0);
+        grid->addWidget(fields.at(i).second, i, 1);
+    }
+    if (!fields.isEmpty())
+        fields.first().second->setMinimumWidth(200);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(*ok);
+    buttons->addWidget(*cancel);
+    auto *right = new QVBoxLayout;
+    right->addStretch();
+    right->addLayout(grid);
+    right->addSpacing(10);
+    right->addLayout(buttons);
+    right->addStretch();
+    auto *row = new QHBoxLayout(dialog);
+    row->addWidget(picture);
+    row->addLayout(right);
+    row->setSizeConstraint(QLayout::SetFixedSize);
 }

@@ -1,28 +1,21 @@
 #include "change_pass_form.h"
 
 #include "app_context.h"
+#include "brand_picture.h"
 #include "common.h"
 #include "enter_as_tab.h"
-#include "brand_picture.h"
 #include "program_globals.h"
 #include "prompter.h"
 #include "ui_services.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TChangePassForm::TChangePassForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("ChangePassForm"));
     setWindowTitle(QStringLiteral("修改密码"));
-    auto *picture = new QLabel(this);
-    picture->setPixmap(BrandPicture(QSize(110, 150), QStringLiteral("Quendrel"), 19));
-
     CodenameTextEdit = new QLineEdit(this);
     CodenameTextEdit->setObjectName(QStringLiteral("CodenameTextEdit"));
     CodenameTextEdit->setReadOnly(true);
@@ -34,34 +27,10 @@ TChangePassForm::TChangePassForm(QWidget *parent)
     NewPass2TextEdit->setObjectName(QStringLiteral("NewPass2TextEdit"));
     for (QLineEdit *e : {OldPassTextEdit, NewPass1TextEdit, NewPass2TextEdit})
         e->setEchoMode(QLineEdit::Password);
-    Okbtn = new QPushButton(QStringLiteral("修改"), this);
-    Okbtn->setObjectName(QStringLiteral("Okbtn"));
-    CancelBtn = new QPushButton(QStringLiteral("放弃"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    Okbtn->setAutoDefault(false);
-    CancelBtn->setAutoDefault(false);
-
-    auto *fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("用户名称"), this), 0, 0);
-    fields->addWidget(CodenameTextEdit, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("原有密码"), this), 1, 0);
-    fields->addWidget(OldPassTextEdit, 1, 1);
-    fields->addWidget(new QLabel(QStringLiteral("更新密码"), this), 2, 0);
-    fields->addWidget(NewPass1TextEdit, 2, 1);
-    fields->addWidget(new QLabel(QStringLiteral("再次输入"), this), 3, 0);
-    fields->addWidget(NewPass2TextEdit, 3, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Okbtn);
-    buttons->addWidget(CancelBtn);
-    auto *right = new QVBoxLayout;
-    right->addLayout(fields);
-    right->addLayout(buttons);
-    auto *row = new QHBoxLayout(this);
-    row->addWidget(picture);
-    row->addLayout(right);
-    row->setSizeConstraint(QLayout::SetFixedSize);
-    CodenameTextEdit->setMinimumWidth(200);
+    LayOutBrandDialog(this,
+                      {{QStringLiteral("用户名称"), CodenameTextEdit}, {QStringLiteral("原有密码"), OldPassTextEdit},
+                       {QStringLiteral("更新密码"), NewPass1TextEdit}, {QStringLiteral("再次输入"), NewPass2TextEdit}},
+                      QStringLiteral("修改"), &Okbtn, &CancelBtn);
 
     setTabOrder(OldPassTextEdit, NewPass1TextEdit);
     setTabOrder(NewPass1TextEdit, NewPass2TextEdit);

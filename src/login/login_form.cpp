@@ -1,23 +1,19 @@
 #include "login_form.h"
 
 #include "app_context.h"
+#include "brand_picture.h"
 #include "clock.h"
 #include "common.h"
 #include "db_connection.h"
 #include "enter_as_tab.h"
-#include "brand_picture.h"
 #include "program_folder.h"
 #include "program_globals.h"
 #include "prompter.h"
 #include "ui_services.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QVBoxLayout>
 
 TLoginForm::TLoginForm(QWidget *parent, std::function<void(const QString &)> loggedIn)
     : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint)
@@ -25,41 +21,13 @@ TLoginForm::TLoginForm(QWidget *parent, std::function<void(const QString &)> log
 {
     setObjectName(QStringLiteral("LoginForm"));
     setWindowTitle(QStringLiteral("系统登录"));
-    auto *picture = new QLabel(this);
-    picture->setPixmap(BrandPicture(QSize(110, 150), QStringLiteral("Quendrel"), 19));
-
     CodeTextEdit = new QLineEdit(QStringLiteral("Admin"), this);
     CodeTextEdit->setObjectName(QStringLiteral("CodeTextEdit"));
     PassTextEdit = new QLineEdit(this);
     PassTextEdit->setObjectName(QStringLiteral("PassTextEdit"));
     PassTextEdit->setEchoMode(QLineEdit::Password);
-    Okbtn = new QPushButton(QStringLiteral("登录"), this);
-    Okbtn->setObjectName(QStringLiteral("Okbtn"));
-    CancelBtn = new QPushButton(QStringLiteral("放弃"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    Okbtn->setAutoDefault(false);
-    CancelBtn->setAutoDefault(false);
-
-    auto *fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("登录编号"), this), 0, 0);
-    fields->addWidget(CodeTextEdit, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("登录密码"), this), 1, 0);
-    fields->addWidget(PassTextEdit, 1, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Okbtn);
-    buttons->addWidget(CancelBtn);
-    auto *right = new QVBoxLayout;
-    right->addStretch();
-    right->addLayout(fields);
-    right->addSpacing(10);
-    right->addLayout(buttons);
-    right->addStretch();
-    auto *row = new QHBoxLayout(this);
-    row->addWidget(picture);
-    row->addLayout(right);
-    row->setSizeConstraint(QLayout::SetFixedSize);
-    CodeTextEdit->setMinimumWidth(200);
+    LayOutBrandDialog(this, {{QStringLiteral("登录编号"), CodeTextEdit}, {QStringLiteral("登录密码"), PassTextEdit}},
+                      QStringLiteral("登录"), &Okbtn, &CancelBtn);
 
     setTabOrder(CodeTextEdit, PassTextEdit);
     setTabOrder(PassTextEdit, Okbtn);

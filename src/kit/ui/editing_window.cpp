@@ -30,3 +30,21 @@ QAction *AddWindowAction(QWidget *window, QToolBar *bar, const QString &name, co
     window->addAction(action);
     return action;
 }
+
+EditingToolBar MakeEditingToolBar(QWidget *window, const QString &deleteName)
+{
+    EditingToolBar t;
+    t.bar = new QToolBar(window);
+    t.bar->setObjectName(QStringLiteral("ToolBar"));
+    t.bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    t.append = AddWindowAction(window, t.bar, QStringLiteral("AppendBtn"), QStringLiteral("增加"),
+                               QStyle::SP_FileDialogNewFolder, QKeySequence(Qt::CTRL | Qt::Key_A));
+    t.remove = AddWindowAction(window, t.bar, deleteName, QStringLiteral("删除"), QStyle::SP_TrashIcon,
+                               QKeySequence(Qt::CTRL | Qt::Key_D));
+    t.save = AddWindowAction(window, t.bar, QStringLiteral("SaveBtn"), QStringLiteral("保存"),
+                             QStyle::SP_DialogSaveButton, QKeySequence(Qt::CTRL | Qt::Key_S));
+    t.bar->addSeparator();
+    t.close = AddWindowAction(window, t.bar, QStringLiteral("CloseBtn"), QStringLiteral("返回"),
+                              QStyle::SP_DialogCloseButton, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    return t;
+}

@@ -21,6 +21,17 @@ enum class SaveAnswer {
 // `save` returns false when the save failed (it has said so itself).
 SaveAnswer AskToSaveChanges(const std::function<bool()> &save);
 
+// The toolbar most editing windows share: 增加 (Ctrl+A), 删除 (Ctrl+D), 保存 (Ctrl+S), a rule,
+// 返回 (Ctrl+Q). The buttons are named AppendBtn, the given delete name, SaveBtn and CloseBtn.
+struct EditingToolBar {
+    QToolBar *bar = nullptr;
+    QAction *append = nullptr;
+    QAction *remove = nullptr;
+    QAction *save = nullptr;
+    QAction *close = nullptr;
+};
+EditingToolBar MakeEditingToolBar(QWidget *window, const QString &deleteName = QStringLiteral("DelBtn"));
+
 // A button of an editing window's own toolbar whose short-cut works anywhere in that window and
 // nowhere else.
 QAction *AddWindowAction(QWidget *window, QToolBar *bar, const QString &name, const QString &caption,
