@@ -18,3 +18,7 @@ if(NOT EXISTS ${PROGRAM_DIR}/Quendrel.db)
     message(FATAL_ERROR "could not create ${PROGRAM_DIR}/Quendrel.db")
   endif()
 endif()
+# The program's icon and a desktop entry that starts the program from this folder. Both are the
+# build's own files, remade when they change.
+configure_file(${SOURCE_DIR}/src/app/quendrel.png ${PROGRAM_DIR}/quendrel.png COPYONLY)
+configure_file(${SOURCE_DIR}/src/app/quendrel.desktop.in ${PROGRAM_DIR}/quendrel.desktop @ONLY)

@@ -45,7 +45,11 @@ TCZRYGLForm *OpenCZRYGLForm(WindowRegistry &windows, QMdiArea *area)
         made = true;
         return created.release();
     });
-    if (made && form->parentWidget())
-        form->parentWidget()->showMaximized();
+    if (made && form->parentWidget()) {
+        // The size it comes back to when the operator restores it from maximised.
+        QWidget *frame = form->parentWidget();
+        frame->resize(frame->sizeHint().expandedTo(frame->minimumSizeHint()));
+        frame->showMaximized();
+    }
     return form;
 }

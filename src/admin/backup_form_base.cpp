@@ -1,5 +1,6 @@
 #include "backup_form_base.h"
 
+#include "dialog_frame.h"
 #include "enter_as_tab.h"
 #include "file_dialogs.h"
 #include "prompter.h"
@@ -43,7 +44,7 @@ QPushButton *actionButton(const QString &caption, const QString &name, QWidget *
 } // namespace
 
 BackupFormBase::BackupFormBase(const QString &restoreButtonName, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, CloseBoxDialogFlags())
 {
     setWindowTitle(QStringLiteral("数据库备份与恢复"));
 
@@ -145,7 +146,7 @@ bool BackupFormBase::takeRestoreName(QString *file)
         UiServices::prompter().info(QStringLiteral("选择的恢复文件不存在！"));
         return false;
     }
-    return UiServices::prompter().ask(QStringLiteral("要用备份的数据库文件覆盖当前的数据库吗？")) == Prompter::Answer::Yes;
+    return UiServices::prompter().askDestructive(QStringLiteral("要用备份的数据库文件覆盖当前的数据库吗？")) == Prompter::Answer::Yes;
 }
 
 void BackupFormBase::showBusy()

@@ -21,7 +21,9 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <QLabel>
+#include <QHeaderView>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -44,6 +46,13 @@ QWidget *headedPanel(const QString &heading, DataGrid *grid, QWidget *parent)
     layout->addWidget(title);
     layout->addWidget(grid, 1);
     return panel;
+}
+
+// Wide enough to show every column side by side, with room for the vertical scroll bar.
+int widthForColumns(const DataGrid *grid)
+{
+    return grid->horizontalHeader()->length() + 2 * grid->frameWidth()
+           + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
 }
 
 } // namespace
@@ -115,15 +124,18 @@ TCZRYGLForm::TCZRYGLForm(QWidget *parent)
     splitter->setChildrenCollapsible(false);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    // The operators' columns side by side, the rights beside them.
-    splitter->setSizes({490, 300});
+    // Neither pane gets narrower than its columns, so every column stays readable.
+    for (DataGrid *grid : {CZRYDBGridEh, CZQXDBGridEh})
+        grid->setMinimumWidth(widthForColumns(grid));
+    splitter->setSizes({CZRYDBGridEh->minimumWidth(), CZQXDBGridEh->minimumWidth()});
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(ToolBar);
     layout->addWidget(splitter, 1);
-    resize(800, 500);
+    setMinimumSize(layout->minimumSize().width(), 360);
+    resize(minimumWidth() + 60, 520);
 
     new EnterAsTab(this, EnterAsTab::Mode::EditingWindow);
 

@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <unistd.h>
@@ -97,21 +99,70 @@ void copyRows(Database &from, Database &to, const TableDef &table)
         throw DbError(QStringLiteral("读取数据表失败：%1").arg(table.name), rows.lastError().text());
 }
 
+// Declared types compared as SQLite keeps them: upper case, blanks removed.
+QString typeKey(const QString &declared)
+{
+    return declared.toUpper().remove(QLatin1Char(' '));
+}
+
+// The file must carry this program's schema exactly: its tables and no others, each with its
+// columns and their declared types, and its keys; no triggers or views of its own, which would
+// run or answer inside the live database.
+void checkSchema(Database &file)
+{
+    const QVariant foreign = file.scalar(QStringLiteral("select type || ' ' || name from sqlite_master "
+                                                        "where type in ('trigger', 'view') order by name"));
+    if (foreign.isValid())
+        throw DbError(QStringLiteral("备份文件含有本系统之外的对象：%1").arg(foreign.toString()));
+    QSqlQuery tables = file.exec(QStringLiteral("select name from sqlite_master where type = 'table' "
+                                                "and name not like 'sqlite!_%' escape '!'"));
+    while (tables.next()) {
+        if (!FindTable(tables.value(0).toString()))
+            throw DbError(QStringLiteral("备份文件含有本系统之外的数据表：%1").arg(tables.value(0).toString()));
+    }
+    for (const TableDef &table : SchemaTables()) {
+        if (!file.hasTable(table.name))
+            throw DbError(QStringLiteral("备份文件缺少数据表：%1").arg(table.name));
+        struct Column {
+            QString type;
+            bool primaryKey = false;
+        };
+        QHash<QString, Column> columns;   // by lower-case name
+        QSqlQuery info = file.exec(QStringLiteral("select name, type, pk from pragma_table_info(:t)"),
+                                   QVariantMap{{QStringLiteral("t"), table.name}});
+        while (info.next())
+            columns.insert(info.value(0).toString().toLower(), {typeKey(info.value(1).toString()), info.value(2).toInt() > 0});
+        if (columns.size() != table.fields.size())
+            throw DbError(QStringLiteral("备份文件的数据表字段不符：%1").arg(table.name));
+        for (const FieldDef &f : table.fields) {
+            const auto it = columns.constFind(f.name.toLower());
+            if (it == columns.constEnd())
+                throw DbError(QStringLiteral("备份文件缺少字段：%1.%2").arg(table.name, f.name));
+            const bool autoKey = f.type == FieldType::AutoKey;
+            const QString expected = autoKey ? QStringLiteral("INTEGER") : typeKey(DeclaredType(f, DbKind::Embedded));
+            if (it->type != expected || it->primaryKey != (f.primaryKey || autoKey))
+                throw DbError(QStringLiteral("备份文件的字段类型不符：%1.%2").arg(table.name, f.name));
+        }
+        // An automatic key is one only with AUTOINCREMENT: without it SQLite reuses the keys of
+        // deleted rows.
+        const bool hasAutoKey = std::any_of(table.fields.cbegin(), table.fields.cend(),
+                                            [](const FieldDef &f) { return f.type == FieldType::AutoKey; });
+        const QString ddl = typeKey(file.scalar(QStringLiteral("select sql from sqlite_master where type = 'table' "
+                                                               "and lower(name) = lower(:t)"),
+                                                QVariantMap{{QStringLiteral("t"), table.name}})
+                                        .toString());
+        if (hasAutoKey != ddl.contains(QLatin1String("AUTOINCREMENT")))
+            throw DbError(QStringLiteral("备份文件的自动编号字段不符：%1").arg(table.name));
+    }
+}
+
 std::unique_ptr<Database> openBackup(const QString &path)
 {
     auto file = Database::openEmbedded(path);   // a missing file or a non-database throws here
     const QString verdict = file->scalar(QStringLiteral("PRAGMA integrity_check")).toString();
     if (verdict != QLatin1String("ok"))
         throw DbError(QStringLiteral("备份文件已损坏：%1").arg(path), verdict);
-    for (const TableDef &table : SchemaTables()) {
-        if (!file->hasTable(table.name))
-            throw DbError(QStringLiteral("备份文件缺少数据表：%1").arg(table.name));
-        const QStringList columns = file->columns(table.name);
-        for (const FieldDef &f : table.fields) {
-            if (!columns.contains(f.name, Qt::CaseInsensitive))
-                throw DbError(QStringLiteral("备份文件缺少字段：%1.%2").arg(table.name, f.name));
-        }
-    }
+    checkSchema(*file);
     return file;
 }
 
@@ -240,7 +291,29 @@ void RestoreEmbeddedDatabase(Database &db, const QString &source)
     QFile::remove(kept);
 }
 
-void RestoreServerDatabase(Database &db, const QString &source)
+bool EndOtherSessions(Database &db)
+{
+    QList<qint64> others;
+    QSqlQuery q = db.exec(QStringLiteral("select pid from pg_stat_activity where datname = current_database() "
+                                         "and pid <> pg_backend_pid() "
+                                         // Another role's sessions show no backend type to us;
+                                         // server processes have no user.
+                                         "and (backend_type = 'client backend' or (backend_type is null and usesysid is not null))"));
+    while (q.next())
+        others << q.value(0).toLongLong();
+    bool allEnded = true;
+    for (const qint64 pid : others) {
+        try {
+            // The server refuses, with an error, sessions this role may not end.
+            db.scalar(QStringLiteral("select pg_terminate_backend(:pid)"), QVariantMap{{QStringLiteral("pid"), pid}});
+        } catch (const DbError &) {
+            allEnded = false;
+        }
+    }
+    return allEnded;
+}
+
+void RestoreServerDatabase(Database &db, const QString &source, int lockTimeoutMs)
 {
     auto file = openBackup(source);
     QStringList tables;
@@ -251,7 +324,8 @@ void RestoreServerDatabase(Database &db, const QString &source)
     try {
         Transaction transaction(db);
         // Other clerks' sessions may hold the tables; give up rather than wait for ever.
-        db.execute(QStringLiteral("SET LOCAL lock_timeout = '60s'"));
+        db.execute(QStringLiteral("SELECT set_config('lock_timeout', :ms, true)"),
+                   QVariantMap{{QStringLiteral("ms"), QStringLiteral("%1ms").arg(lockTimeoutMs)}});
         db.execute(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", "))));
         for (const QString &table : tables)
             db.execute(QStringLiteral("DELETE FROM %1").arg(table));

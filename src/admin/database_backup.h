@@ -18,7 +18,8 @@ void BackupEmbeddedDatabase(Database &db, const QString &target);
 void BackupServerDatabase(Database &db, const QString &target);
 
 // Refuses a file that is not a sound Quendrel database: it must open, pass SQLite's integrity
-// check and hold every table and column of the schema.
+// check and carry this program's schema exactly (its tables and no others, their columns with
+// their declared types and keys, automatic keys as such, no triggers or views).
 void CheckBackupFile(const QString &path);
 
 // Replaces the embedded database file with a checked copy of `source`. The connection is closed
@@ -26,6 +27,12 @@ void CheckBackupFile(const QString &path);
 // and is put back when it fails. After a failure the connection is open on the old database.
 void RestoreEmbeddedDatabase(Database &db, const QString &source);
 
+// Ends every other client session on the server database, so that no clerk goes on working with
+// rows a restore replaces. False when the server refused to end one of them (this role may not);
+// the others are ended all the same.
+bool EndOtherSessions(Database &db);
+
 // Replaces the rows of every schema table of the server database with those of the backup file,
-// in one transaction (all or nothing). Automatic keys continue after the restored maximum.
-void RestoreServerDatabase(Database &db, const QString &source);
+// in one transaction (all or nothing). Automatic keys continue after the restored maximum. Waits
+// at most `lockTimeoutMs` for another session's hold on a table, then fails with nothing changed.
+void RestoreServerDatabase(Database &db, const QString &source, int lockTimeoutMs = 60000);

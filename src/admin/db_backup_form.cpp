@@ -51,6 +51,13 @@ void TDBBackupForm::RestoreBtnClick()
     setStatusText(QStringLiteral("正在恢复数据库..."));
     showBusy();
     try {
+        // Another clerk's window would go on with rows that no longer exist.
+        if (!EndOtherSessions(AppDb())) {
+            endBusy();
+            UiServices::prompter().info(QStringLiteral("还有其他用户连接着数据库，请他们退出系统后再恢复！"));
+            setStatusText(QString());
+            return;
+        }
         RestoreServerDatabase(AppDb(), file);
         endBusy();
         UiServices::prompter().info(QStringLiteral("完成数据库恢复！"));

@@ -1,5 +1,6 @@
 #include "jcdmwh_form.h"
 
+#include "dialog_frame.h"
 #include "editing_window.h"
 
 #include "app_context.h"
@@ -14,12 +15,15 @@
 #include "ui_services.h"
 
 #include <QAction>
+#include <QHash>
+#include <QScopeGuard>
+#include <QHeaderView>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 TJCDMWHForm::TJCDMWHForm(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, CloseBoxDialogFlags())
 {
     setObjectName(QStringLiteral("JCDMWHForm"));
     setWindowTitle(QStringLiteral("基础代码维护"));
@@ -58,6 +62,8 @@ TJCDMWHForm::TJCDMWHForm(QWidget *parent)
     dmdzbDBGridEh->clearColumns();
     dmdzbDBGridEh->addColumn(QStringLiteral("CODE"), {}, 80);
     dmdzbDBGridEh->addColumn(QStringLiteral("Name"), {}, 260);
+    // The names fill the grid to its right edge.
+    dmdzbDBGridEh->horizontalHeader()->setStretchLastSection(true);
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("Splitter"));
@@ -66,6 +72,9 @@ TJCDMWHForm::TJCDMWHForm(QWidget *parent)
     splitter->setChildrenCollapsible(false);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
+    // Both panes keep their columns readable: the whole category name, the code and a name.
+    dmmcDBGridEh->setMinimumWidth(150);
+    dmdzbDBGridEh->setMinimumWidth(300);
     splitter->setSizes({150, 394});
 
     auto *layout = new QVBoxLayout(this);
@@ -189,6 +198,8 @@ bool TJCDMWHForm::SaveBtnClick()
         UiServices::prompter().error(e.message());
         return false;
     }
+    if (!valuesComplete())
+        return false;
     try {
         // The values of every category are sent, whatever the filter shows.
         SaveTransaction save(AppDb());
@@ -200,6 +211,60 @@ bool TJCDMWHForm::SaveBtnClick()
     }
     dmdzbDBGridEh->setReadOnly(DMDZBADOQuery->isEmpty());
     return true;
+}
+
+bool TJCDMWHForm::valuesComplete()
+{
+    struct Fault {
+        int bookmark = -1;
+        int category = 0;
+        QString code;
+        bool emptyName = false;
+    };
+    Fault fault;
+    {
+        // Every category's values, whatever the filter shows.
+        DMDZBADOQuery->disableControls();
+        const auto restore = qScopeGuard([this] {
+            DMDZBADOQuery->setFilter(QStringLiteral("dmfl=%1").arg(m_category));
+            DMDZBADOQuery->enableControls();
+        });
+        DMDZBADOQuery->clearFilter();
+        const int categoryField = DMDZBADOQuery->fieldIndex(QStringLiteral("DMFL"));
+        const int codeField = DMDZBADOQuery->fieldIndex(QStringLiteral("CODE"));
+        const int nameField = DMDZBADOQuery->fieldIndex(QStringLiteral("Name"));
+        QHash<QPair<int, QString>, QList<int>> rowsOfCode;   // (category, trimmed code) -> view rows
+        for (int row = 0; row < DMDZBADOQuery->count(); ++row) {
+            const int category = DMDZBADOQuery->valueAt(row, categoryField).toInt();
+            rowsOfCode[{category, DMDZBADOQuery->valueAt(row, codeField).toString().trimmed()}].append(row);
+        }
+        // Rows nobody touched now are left as they are; a change must not add a fault.
+        const auto changed = [this](int row) {
+            return DMDZBADOQuery->rowStatus(DMDZBADOQuery->bookmarkAt(row)) != DataSet::RowStatus::Unchanged;
+        };
+        for (int row = 0; row < DMDZBADOQuery->count() && fault.bookmark < 0; ++row) {
+            if (!changed(row))
+                continue;
+            const int category = DMDZBADOQuery->valueAt(row, categoryField).toInt();
+            const QString code = DMDZBADOQuery->valueAt(row, codeField).toString().trimmed();
+            const bool emptyName = DMDZBADOQuery->valueAt(row, nameField).toString().trimmed().isEmpty();
+            if (emptyName || rowsOfCode.value({category, code}).size() > 1)
+                fault = {DMDZBADOQuery->bookmarkAt(row), category, code, emptyName};
+        }
+    }
+    if (fault.bookmark < 0)
+        return true;
+
+    // Show the row: its category first, then the value itself.
+    const QString categoryName = DMMCADOQuery->lookup(QStringLiteral("Id"), fault.category, QStringLiteral("Name")).toString();
+    if (DMMCADOQuery->locate(QStringLiteral("Id"), fault.category))
+        DMMCADOQueryAfterScroll();
+    DMDZBADOQuery->gotoBookmark(fault.bookmark);
+    const QString category = categoryName.isEmpty() ? QString::number(fault.category) : categoryName.trimmed();
+    UiServices::prompter().info(
+        fault.emptyName ? QStringLiteral("代码分类“%1”中编号为“%2”的代码没有名称，请输入名称后再保存！").arg(category, fault.code)
+                        : QStringLiteral("代码分类“%1”中编号“%2”重复，请改用其他编号后再保存！").arg(category, fault.code));
+    return false;
 }
 
 void TJCDMWHForm::CloseBtnClick()

@@ -56,6 +56,9 @@ public:
 
 private:
     bool FormCreate();
+    // Refuses, naming the category and the code, a changed or new value whose code repeats
+    // within its category or whose name is empty; the value is shown for correction.
+    bool valuesComplete();
 
     bool m_opened = false;
     int m_category = -1;

@@ -1,6 +1,7 @@
 #include "sjqlwh_form.h"
 
 #include "app_context.h"
+#include "dialog_frame.h"
 #include "prompter.h"
 #include "ui_services.h"
 
@@ -12,7 +13,7 @@
 #include <QVBoxLayout>
 
 TSJQLWHForm::TSJQLWHForm(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, CloseBoxDialogFlags())
 {
     setObjectName(QStringLiteral("SJQLWHForm"));
     setWindowTitle(QStringLiteral("数据清理"));
@@ -50,7 +51,7 @@ const QStringList &TSJQLWHForm::ClearedTables()
 
 void TSJQLWHForm::QLYSSJBtnClick()
 {
-    if (UiServices::prompter().ask(QStringLiteral("要清理演示数据吗？")) != Prompter::Answer::Yes)
+    if (UiServices::prompter().askDestructive(QStringLiteral("要清理演示数据吗？")) != Prompter::Answer::Yes)
         return;
     try {
         Database &db = AppDb();

@@ -2,6 +2,7 @@
 
 #include "app_context.h"
 #include "common.h"
+#include "dialog_frame.h"
 #include "enter_as_tab.h"
 #include "prompter.h"
 #include "ui_services.h"
@@ -38,7 +39,7 @@ void writeParameter(Database &db, int number, const QString &value)
 } // namespace
 
 TXtcsszForm::TXtcsszForm(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, CloseBoxDialogFlags())
 {
     setObjectName(QStringLiteral("XtcsszForm"));
     setWindowTitle(QStringLiteral("系统参数设置"));

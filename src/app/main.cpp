@@ -1,30 +1,34 @@
 #include "app_context.h"
+#include "program_look.h"
+#include "prompter.h"
 #include "quendrel_main_form.h"
 #include "schema.h"
 #include "single_instance_guard.h"
 #include "splash_form.h"
+#include "ui_services.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QScreen>
-#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
+    PrepareChineseEnvironment();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quendrel"));
     QApplication::setApplicationVersion(QStringLiteral("6.1"));
+    ApplyProgramLook(app);
 
     // One instance per user: a second start brings the running one forward and ends.
     SingleInstanceGuard guard;
-    if (!guard.tryAcquire())
+    switch (guard.tryAcquire()) {
+    case SingleInstanceGuard::Result::Acquired:
+        break;
+    case SingleInstanceGuard::Result::AnotherRuns:
         return 0;
-
-    // Qt's own dialogs (file dialogs, colour and print dialogs) in Chinese.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtTranslator);
+    case SingleInstanceGuard::Result::Failed:
+        UiServices::prompter().error(QStringLiteral("程序无法启动！\n") + guard.errorText());
+        return 1;
+    }
 
     InstallSchemaTypeHints();
 
@@ -36,13 +40,11 @@ int main(int argc, char *argv[])
     int result = 1;
     {
         TQuendrelMainForm mainForm;
+        // Connected before the database is opened: a second start during the connection
+        // questions brings those forward.
+        QObject::connect(&guard, &SingleInstanceGuard::activationRequested, &mainForm,
+                         [&mainForm] { mainForm.bringProgramForward(); });
         if (mainForm.FormCreate()) {
-            QObject::connect(&guard, &SingleInstanceGuard::activationRequested, &mainForm, [&mainForm] {
-                if (mainForm.isMinimized())
-                    mainForm.showMaximized();
-                mainForm.raise();
-                mainForm.activateWindow();
-            });
             splash.close();
             // The whole screen also where no window manager maximises.
             if (QScreen *screen = QGuiApplication::primaryScreen())

@@ -213,13 +213,12 @@ TQuendrelMainForm::TQuendrelMainForm(QWidget *parent)
     m_mdi = m_background;
     setCentralWidget(m_mdi);
 
-    auto *popup = new QMenu(this);
-    popup->setObjectName(QStringLiteral("MainPopupMenu"));
-    QAction *change = popup->addAction(QStringLiteral("更换背景图片"));
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("MainPopupMenu"));
+    QAction *change = m_popup->addAction(QStringLiteral("更换背景图片"));
     change->setObjectName(QStringLiteral("MPOP_GHBJTP"));
     connect(change, &QAction::triggered, this, &TQuendrelMainForm::MPOP_GHBJTPClick);
-    connect(m_background, &QWidget::customContextMenuRequested, this,
-            [this, popup](const QPoint &pos) { popup->exec(m_background->viewport()->mapToGlobal(pos)); });
+    connect(m_background, &QWidget::customContextMenuRequested, this, &TQuendrelMainForm::MainImageContextMenu);
 
     buildMenus();
     buildToolBars();
@@ -270,6 +269,7 @@ void TQuendrelMainForm::buildMenus()
             const QString name = QString::fromUtf8(item.name);
             a->setObjectName(name);
             a->setToolTip(a->text());
+            a->setStatusTip(a->text());   // the hint repeats the caption, in the status bar
             a->setEnabled(item.initiallyOn);
             m_actions.insert(name, a);
             connect(a, &QAction::triggered, this, [this, name] { openFunction(name); });
@@ -302,6 +302,7 @@ void TQuendrelMainForm::buildToolBars()
             const QString item = QString::fromUtf8(b.menuItem);
             a->setObjectName(name);
             a->setToolTip(a->text());
+            a->setStatusTip(a->text());
             m_actions.insert(name, a);
             connect(a, &QAction::triggered, this, [this, item] { openFunction(item); });
         }
@@ -515,6 +516,15 @@ void TQuendrelMainForm::loadBackgroundFromConfig()
         m_background->setPicture(pm);
 }
 
+void TQuendrelMainForm::MainImageContextMenu(const QPoint &viewportPos)
+{
+    // A right click that a child window left unanswered comes up to the area as well; the
+    // menu belongs to the bare background alone.
+    if (m_background->viewport()->childAt(viewportPos))
+        return;
+    m_popup->exec(m_background->viewport()->mapToGlobal(viewportPos));
+}
+
 void TQuendrelMainForm::MPOP_GHBJTPClick()
 {
     const QString file = UiServices::fileDialogs().openPicture(QStringLiteral("更换背景图片"));
@@ -547,7 +557,8 @@ void TQuendrelMainForm::m_AboutClick()
 
 void TQuendrelMainForm::m_xtdlClick()
 {
-    const int result = m_windows.openModal<TLoginForm>(this, [this](const QString &id) { ApplyOperatorRights(id); });
+    const int result = m_windows.openModal<TLoginForm>(this, [this](const QString &id) { ApplyOperatorRights(id); },
+                                                       [this] { return closeChildWindows(); });
     // A reminder held back for the login opens once the login dialog has gone.
     if (result == QDialog::Accepted)
         loginSucceeded();
@@ -556,6 +567,33 @@ void TQuendrelMainForm::m_xtdlClick()
 void TQuendrelMainForm::m_xgmimClick()
 {
     m_windows.openModal<TChangePassForm>(this);
+}
+
+bool TQuendrelMainForm::closeChildWindows()
+{
+    // Every window is asked before any closes, so a Cancel leaves all of them as they were.
+    return WindowRegistry::mayCloseChildren(m_mdi) && WindowRegistry::closeChildren(m_mdi);
+}
+
+QWidget *TQuendrelMainForm::bringProgramForward()
+{
+    QWidget *window = this;
+    if (isVisible()) {
+        if (isMinimized())
+            showMaximized();
+    } else {
+        // Still starting: the connection question or the link settings, else the splash.
+        window = QApplication::activeModalWidget();
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (!window && w->isVisible() && w != this)
+                window = w;
+        }
+        if (!window)
+            return nullptr;
+    }
+    window->raise();
+    window->activateWindow();
+    return window;
 }
 
 bool TQuendrelMainForm::FormCloseQuery()

@@ -66,6 +66,13 @@ public:
     // After a successful login: opens the reminder that the start-up timer held back.
     void loginSucceeded();
 
+    // Before another operator's rights apply: every child window closes, each asking its own
+    // save question. False, with every window still open, when one of them is kept open.
+    bool closeChildWindows();
+    // A second start of the program asks for this: the main window comes forward, or before it
+    // is shown, the question or dialog the start-up is waiting on. Returns the window raised.
+    QWidget *bringProgramForward();
+
     // Shut-down: every child may refuse, then the exit question.
     bool FormCloseQuery();
     // Closes the children last to first, then the connection; false when a child still refuses.
@@ -87,9 +94,11 @@ private:
     void buildToolBars();
     void buildStatusBar();
     void loadBackgroundFromConfig();
+    void MainImageContextMenu(const QPoint &viewportPos);
 
     QMdiArea *m_mdi = nullptr;
     BackgroundArea *m_background = nullptr;
+    QMenu *m_popup = nullptr;
     QTimer *m_timer = nullptr;
     QLabel *m_panels[3] = {nullptr, nullptr, nullptr};
     QHash<QString, QAction *> m_actions;

@@ -33,11 +33,25 @@ SingleInstanceGuard::~SingleInstanceGuard()
         m_server->close();
 }
 
-bool SingleInstanceGuard::tryAcquire()
+SingleInstanceGuard::Result SingleInstanceGuard::tryAcquire()
 {
+    m_error.clear();
     m_lock = std::make_unique<QLockFile>(m_lockPath);
     m_lock->setStaleLockTime(0);   // only a lock whose process is gone counts as stale
     if (!m_lock->tryLock(0)) {
+        // Held by another instance only when the lock names its owner; anything else (no right
+        // to write there, a folder in the lock file's place) would leave the program silently
+        // unable to start.
+        qint64 pid = 0;
+        QString host, application;
+        if (m_lock->error() != QLockFile::LockFailedError || !m_lock->getLockInfo(&pid, &host, &application)) {
+            const QString why = m_lock->error() == QLockFile::PermissionError ? QStringLiteral("没有在该文件夹中建立文件的权限")
+                                : m_lock->error() == QLockFile::LockFailedError ? QStringLiteral("该位置的锁文件无法读取")
+                                                                                : QStringLiteral("文件系统拒绝了这个操作");
+            m_error = QStringLiteral("无法建立程序锁文件“%1”：%2。").arg(m_lockPath, why);
+            m_lock.reset();
+            return Result::Failed;
+        }
         // Another instance runs: ask it to come forward.
         QLocalSocket socket;
         socket.connectToServer(m_serverName);
@@ -47,7 +61,7 @@ bool SingleInstanceGuard::tryAcquire()
             socket.disconnectFromServer();
         }
         m_lock.reset();
-        return false;
+        return Result::AnotherRuns;
     }
     m_server = new QLocalServer(this);
     QLocalServer::removeServer(m_serverName);   // a socket left by a crashed instance
@@ -60,5 +74,5 @@ bool SingleInstanceGuard::tryAcquire()
             }
         });
     }
-    return true;
+    return Result::Acquired;
 }

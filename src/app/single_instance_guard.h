@@ -17,9 +17,14 @@ public:
     explicit SingleInstanceGuard(const QString &key = QStringLiteral("QuendrelMutex"), QObject *parent = nullptr);
     ~SingleInstanceGuard() override;
 
-    // True: this is the only instance and now holds the lock. False: another instance runs and
-    // has been asked to bring its main window forward.
-    bool tryAcquire();
+    enum class Result {
+        Acquired,      // this is the only instance and now holds the lock
+        AnotherRuns,   // another instance holds it and has been asked to come forward
+        Failed,        // the lock could not be taken or checked at all (see errorText)
+    };
+    Result tryAcquire();
+    // Why the lock failed, for the operator.
+    QString errorText() const { return m_error; }
 
     QString lockPath() const { return m_lockPath; }
     QString serverName() const { return m_serverName; }
@@ -30,6 +35,7 @@ Q_SIGNALS:
 private:
     QString m_lockPath;
     QString m_serverName;
+    QString m_error;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
 };

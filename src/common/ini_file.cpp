@@ -127,18 +127,35 @@ int IniFile::readInteger(const QString &section, const QString &key, int default
     return StrToIntDef(readString(section, key), defaultValue);
 }
 
+bool IniFile::canStore(const Entry &entry)
+{
+    const QString trimmedSection = entry.section.trimmed();
+    const QString trimmedKey = entry.key.trimmed();
+    return !trimmedSection.isEmpty() && !trimmedKey.isEmpty() && !trimmedSection.contains(u']')
+        && !trimmedKey.contains(u'=') && !trimmedKey.startsWith(u';') && !trimmedKey.startsWith(u'[')
+        && !hasLineBreak(entry.section) && !hasLineBreak(entry.key) && !hasLineBreak(entry.value)
+        && CanEncodeGbk(entry.section + entry.key + entry.value);
+}
+
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value) const
 {
-    const QString trimmedSection = section.trimmed();
-    const QString trimmedKey = key.trimmed();
-    if (trimmedSection.isEmpty() || trimmedKey.isEmpty() || trimmedSection.contains(u']') || trimmedKey.contains(u'=')
-        || trimmedKey.startsWith(u';') || trimmedKey.startsWith(u'[') || hasLineBreak(section) || hasLineBreak(key)
-        || hasLineBreak(value) || !CanEncodeGbk(section + key + value))
-        return false;
+    return writeStrings({{section, key, value}});
+}
+
+bool IniFile::writeStrings(const QList<Entry> &entries, bool createMissing) const
+{
+    for (const Entry &entry : entries) {
+        if (!canStore(entry))
+            return false;
+    }
 
     QList<Line> lines;
-    if (!exists() || !load(lines))
+    if (exists()) {
+        if (!load(lines))
+            return false;
+    } else if (!createMissing) {
         return false;
+    }
 
     QByteArray eol = "\r\n";
     for (const Line &line : lines) {
@@ -147,7 +164,6 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
             break;
         }
     }
-    const QByteArray keyLine = ToGbk(key) + '=' + ToGbk(value);
 
     // Inserting after `index`: that line needs an ending if it was the unterminated last one.
     const auto insertAfter = [&](qsizetype index, const QByteArray &text) {
@@ -156,30 +172,34 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         lines.insert(index + 1, {text, eol});
     };
 
-    const qsizetype sectionLine = findSection(lines, section);
-    if (sectionLine < 0) {
-        if (!lines.isEmpty() && !lines.last().text.trimmed().isEmpty())
-            insertAfter(lines.size() - 1, QByteArray());
-        insertAfter(lines.size() - 1, '[' + ToGbk(section) + ']');
-        insertAfter(lines.size() - 1, keyLine);
-    } else if (const qsizetype existing = findKey(lines, sectionLine, key); existing >= 0) {
-        lines[existing].text = keyLine;
-    } else {
-        // After the section's last non-blank line, so blank lines keep separating sections.
-        qsizetype last = sectionLine;
-        for (qsizetype i = sectionLine + 1; i < lines.size(); ++i) {
-            const QByteArray text = lines.at(i).text.trimmed();
-            if (text.startsWith('['))
-                break;
-            if (!text.isEmpty())
-                last = i;
+    for (const Entry &entry : entries) {
+        const QByteArray keyLine = ToGbk(entry.key) + '=' + ToGbk(entry.value);
+        const qsizetype sectionLine = findSection(lines, entry.section);
+        if (sectionLine < 0) {
+            if (!lines.isEmpty() && !lines.last().text.trimmed().isEmpty())
+                insertAfter(lines.size() - 1, QByteArray());
+            insertAfter(lines.size() - 1, '[' + ToGbk(entry.section) + ']');
+            insertAfter(lines.size() - 1, keyLine);
+        } else if (const qsizetype existing = findKey(lines, sectionLine, entry.key); existing >= 0) {
+            lines[existing].text = keyLine;
+        } else {
+            // After the section's last non-blank line, so blank lines keep separating sections.
+            qsizetype last = sectionLine;
+            for (qsizetype i = sectionLine + 1; i < lines.size(); ++i) {
+                const QByteArray text = lines.at(i).text.trimmed();
+                if (text.startsWith('['))
+                    break;
+                if (!text.isEmpty())
+                    last = i;
+            }
+            insertAfter(last, keyLine);
         }
-        insertAfter(last, keyLine);
     }
 
     QByteArray data;
     for (const Line &line : lines)
         data += line.text + line.ending;
+    // Written beside the file and renamed over it: the old file stays whole until then.
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

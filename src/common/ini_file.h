@@ -36,6 +36,18 @@ public:
     bool writeString(const QString &section, const QString &key, const QString &value) const;
     bool writeInteger(const QString &section, const QString &key, int value) const;
 
+    // Several keys in one replacement of the file: all of them are written or none. Every entry
+    // is checked as writeString checks it before anything is written. With `createMissing`, a
+    // missing file is made with these keys (and nothing is left behind when that fails).
+    struct Entry {
+        QString section;
+        QString key;
+        QString value;
+    };
+    bool writeStrings(const QList<Entry> &entries, bool createMissing = false) const;
+    // Whether writeString would accept the text of this entry.
+    static bool canStore(const Entry &entry);
+
 private:
     struct Line {
         QByteArray text;   // without its line ending

@@ -3,8 +3,10 @@
 #include "app_context.h"
 #include "brand_picture.h"
 #include "common.h"
+#include "dialog_frame.h"
 #include "enter_as_tab.h"
 #include "program_globals.h"
+#include "schema_tables.h"
 #include "prompter.h"
 #include "ui_services.h"
 
@@ -12,7 +14,7 @@
 #include <QPushButton>
 
 TChangePassForm::TChangePassForm(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint)
+    : QDialog(parent, CloseBoxDialogFlags())
 {
     setObjectName(QStringLiteral("ChangePassForm"));
     setWindowTitle(QStringLiteral("修改密码"));
@@ -62,6 +64,27 @@ void TChangePassForm::clearAll()
     OldPassTextEdit->setFocus();
 }
 
+int TChangePassForm::MaxPassBytes()
+{
+    // The stored text is Base64: four characters for every three bytes of the password.
+    const FieldDef *pass = FindField(QStringLiteral("S_CZRYB"), QStringLiteral("Pass"));
+    return pass ? pass->size / 4 * 3 : 0;
+}
+
+bool TChangePassForm::newPassFits(const QString &newPass)
+{
+    // A password that could not be stored as typed would lock its operator out.
+    if (!CanEncodeGbk(newPass)) {
+        UiServices::prompter().info(QStringLiteral("新密码中有无法保存的字符，请换用其他字符！"));
+        return false;
+    }
+    if (ToGbk(newPass).size() > MaxPassBytes()) {
+        UiServices::prompter().info(QStringLiteral("新密码太长！密码最多%1个字节（一个汉字占两个字节）。").arg(MaxPassBytes()));
+        return false;
+    }
+    return true;
+}
+
 void TChangePassForm::OkbtnClick()
 {
     if (OldPassTextEdit->text().trimmed() != OperatorPass) {
@@ -72,6 +95,10 @@ void TChangePassForm::OkbtnClick()
     const QString newPass = NewPass1TextEdit->text().trimmed();
     if (newPass != NewPass2TextEdit->text().trimmed()) {
         UiServices::prompter().info(QStringLiteral("两次输入的新密码不相同！"));
+        clearAll();
+        return;
+    }
+    if (!newPassFits(newPass)) {
         clearAll();
         return;
     }

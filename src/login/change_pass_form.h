@@ -25,6 +25,11 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
 
+    // The longest password (in GBK bytes) whose stored text fits the operators table's column.
+    static int MaxPassBytes();
+
 private:
     void clearAll();
+    // Refuses, with a message, a new password that could not be stored as typed.
+    bool newPassFits(const QString &newPass);
 };

@@ -24,18 +24,34 @@ DbConfig DbConfig::read(const QString &path)
     return c;
 }
 
+QString DbConfig::unstorableField() const
+{
+    const QList<QPair<QString, QString>> fields{
+        {QStringLiteral("数据库类型"), dataBaseType}, {QStringLiteral("连接方式"), connDbType},
+        {QStringLiteral("连接超时"), connTimeOut},    {QStringLiteral("数据库名"), dataBaseName},
+        {QStringLiteral("服务器名"), dataSource},     {QStringLiteral("登录账户"), userId},
+        {QStringLiteral("用户密码"), password}};
+    for (const auto &[label, text] : fields) {
+        // The password is stored enciphered, but from its GBK bytes all the same.
+        if (!IniFile::canStore({QStringLiteral("DataBase"), QStringLiteral("Value"), text}))
+            return label;
+    }
+    return {};
+}
+
 bool DbConfig::write(const QString &path) const
 {
-    IniFile ini(path);
-    if (!ini.exists() && !ini.create())
+    if (!unstorableField().isEmpty())
         return false;
-    return ini.writeString(QStringLiteral("DataBaseType"), QStringLiteral("DataBaseType"), dataBaseType)
-        && ini.writeString(QStringLiteral("ConnDB"), QStringLiteral("ConnDBType"), connDbType)
-        && ini.writeString(QStringLiteral("ConnDB"), QStringLiteral("ConnTimeOut"), connTimeOut)
-        && ini.writeString(QStringLiteral("DataBase"), QStringLiteral("DataBaseName"), dataBaseName)
-        && ini.writeString(QStringLiteral("DataBase"), QStringLiteral("User ID"), userId)
-        && ini.writeString(QStringLiteral("DataBase"), QStringLiteral("Password"), EncryptPass(password))
-        && ini.writeString(QStringLiteral("DataBase"), QStringLiteral("DataSource"), dataSource);
+    return IniFile(path).writeStrings(
+        {{QStringLiteral("DataBaseType"), QStringLiteral("DataBaseType"), dataBaseType},
+         {QStringLiteral("ConnDB"), QStringLiteral("ConnDBType"), connDbType},
+         {QStringLiteral("ConnDB"), QStringLiteral("ConnTimeOut"), connTimeOut},
+         {QStringLiteral("DataBase"), QStringLiteral("DataBaseName"), dataBaseName},
+         {QStringLiteral("DataBase"), QStringLiteral("User ID"), userId},
+         {QStringLiteral("DataBase"), QStringLiteral("Password"), EncryptPass(password)},
+         {QStringLiteral("DataBase"), QStringLiteral("DataSource"), dataSource}},
+        true);
 }
 
 ServerParams BuildConnStr(const QString &server, const QString &database, const QString &user,
@@ -121,13 +137,23 @@ void requireOwnTables(Database &db)
         throw DbError(QStringLiteral("数据库“%1”中没有本系统的数据表。").arg(db.serverParams().database));
 }
 
+QString serverLabel(const ServerParams &params)
+{
+    return params.host.isEmpty() ? QStringLiteral("本机") : params.host;
+}
+
 // Kind 3 with the database missing: the old program attached its files from DBFile; here the
-// database is made on the server and filled with the schema and the delivered rows. Null when
-// the database exists after all (the first failure then stands).
-std::unique_ptr<Database> createMissingDatabase(const ServerParams &params)
+// database is made on the server and filled with the schema and the delivered rows, once the
+// operator has agreed (a mistyped name must not become a new, empty archive). Null when the
+// database exists after all, or the operator declined: the first failure then stands.
+std::unique_ptr<Database> createMissingDatabase(const ServerParams &params, const ConfirmCreate &confirmCreate)
 {
     auto maintenance = Database::openServer(maintenanceOf(params));
     if (serverDatabaseExists(*maintenance, params.database))
+        return nullptr;
+    if (!confirmCreate)
+        throw DbError(QStringLiteral("服务器“%1”上没有数据库“%2”。").arg(serverLabel(params), params.database));
+    if (!confirmCreate(params.database, serverLabel(params)))
         return nullptr;
     runDatabaseDdl(*maintenance, QStringLiteral("CREATE DATABASE %I ENCODING 'UTF8' TEMPLATE template0"), params.database);
     try {
@@ -163,7 +189,7 @@ std::unique_ptr<Database> OpenEmbeddedDb()
     }
 }
 
-std::unique_ptr<Database> OpenServerDb(const DbConfig &config)
+std::unique_ptr<Database> OpenServerDb(const DbConfig &config, const ConfirmCreate &confirmCreate)
 {
     int timeout = 30;
     QString error;
@@ -178,7 +204,7 @@ std::unique_ptr<Database> OpenServerDb(const DbConfig &config)
     } catch (const DbError &) {
         if (config.connDbType != QLatin1String("3") || config.dataBaseName.isEmpty())
             throw;
-        db = createMissingDatabase(params);
+        db = createMissingDatabase(params, confirmCreate);
         if (!db)
             throw;
     }
@@ -193,7 +219,12 @@ std::unique_ptr<Database> ConnectServerDb(QWidget *owner)
     for (;;) {
         QString failure;
         try {
-            return OpenServerDb(DbConfig::read(path));
+            return OpenServerDb(DbConfig::read(path), [](const QString &database, const QString &server) {
+                hideSplash();
+                return UiServices::prompter().ask(QStringLiteral("服务器“%1”上没有数据库“%2”。\n要在这个服务器上新建数据库“%2”吗？")
+                                                      .arg(server, database))
+                    == Prompter::Answer::Yes;
+            });
         } catch (const DbError &e) {
             failure = FailureText(e);
         }

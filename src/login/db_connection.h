@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -20,7 +21,12 @@ struct DbConfig {
     QString dataSource;
 
     static DbConfig read(const QString &path);
-    bool write(const QString &path) const;   // creates the file when it is missing
+    // The caption of the first setting whose text the file cannot hold (a character without a
+    // GBK code, a line break); empty when every one can be stored.
+    QString unstorableField() const;
+    // Writes every key in one replacement of the file, or nothing at all (false). Creates the
+    // file when it is missing.
+    bool write(const QString &path) const;
 };
 
 // The server connection parameters for a DbConfig.ini entry. Kind "1": user and password,
@@ -41,15 +47,20 @@ bool ParseConnTimeOut(const QString &text, int *seconds, QString *error);
 std::unique_ptr<Database> OpenEmbeddedDb();
 
 // Opens the server database that DbConfig.ini describes. Kind "3" with the database missing
-// creates it with the schema and the delivered rows. Any other failure asks whether to change
+// asks whether to create it (naming the database and the server); Yes creates it with the
+// schema and the delivered rows. Any other failure asks whether to change
 // the settings; Yes opens the link-settings dialog (owned by `owner`) and tries again with what
 // it saved. No, or cancelling the dialog, returns null: the program then ends.
 std::unique_ptr<Database> ConnectServerDb(QWidget *owner);
 
-// One attempt with the given settings, without questions (the dialog's link test uses it too).
-// Kind "3" creates a missing database. A database without this system's tables is refused.
-// Throws DbError.
-std::unique_ptr<Database> OpenServerDb(const DbConfig &config);
+// Asked before a missing database is created: true creates it.
+using ConfirmCreate = std::function<bool(const QString &database, const QString &server)>;
+
+// One attempt with the given settings (the dialog's link test uses it too). Kind "3" with the
+// database missing creates it when `confirmCreate` agrees; without one it fails, saying that
+// the database does not exist on the server. A database without this system's tables is
+// refused. Throws DbError.
+std::unique_ptr<Database> OpenServerDb(const DbConfig &config, const ConfirmCreate &confirmCreate = {});
 
 // The organisation name, system parameter 90; empty when it cannot be read.
 QString ReadOrgName(Database &db);

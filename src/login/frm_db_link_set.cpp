@@ -174,6 +174,11 @@ void TFrmDBLinkSet::btnSaveClick()
     c.userId = edtUser->text();
     c.password = edtPass->text();
     c.dataSource = edtServerName->text();
+    // Checked before anything is written: the file keeps its old settings until all new ones fit.
+    if (const QString field = c.unstorableField(); !field.isEmpty()) {
+        UiServices::prompter().info(QStringLiteral("“%1”中有无法保存的字符，请修改后再保存！").arg(field));
+        return;
+    }
     if (!c.write(ProgramFile(QStringLiteral("DbConfig.ini")))) {
         UiServices::prompter().info(QStringLiteral("无法保存服务器配置文件DbConfig.ini！"));
         return;

@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "common.h"
 #include "db_connection.h"
+#include "dialog_frame.h"
 #include "enter_as_tab.h"
 #include "program_folder.h"
 #include "program_globals.h"
@@ -15,9 +16,10 @@
 #include <QPushButton>
 #include <QSqlQuery>
 
-TLoginForm::TLoginForm(QWidget *parent, std::function<void(const QString &)> loggedIn)
-    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint)
+TLoginForm::TLoginForm(QWidget *parent, std::function<void(const QString &)> loggedIn, std::function<bool()> mayLogIn)
+    : QDialog(parent, CloseBoxDialogFlags())
     , onLoggedIn(std::move(loggedIn))
+    , mayLogIn(std::move(mayLogIn))
 {
     setObjectName(QStringLiteral("LoginForm"));
     setWindowTitle(QStringLiteral("系统登录"));
@@ -99,6 +101,10 @@ void TLoginForm::OkbtnClick()
         PassTextEdit->clear();
         CodeTextEdit->setFocus();
         failed();
+        return;
+    }
+    if (mayLogIn && !mayLogIn()) {
+        reject();
         return;
     }
     // The code as the operators table holds it, whatever letter case was typed.

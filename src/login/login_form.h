@@ -12,10 +12,15 @@ class TLoginForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TLoginForm(QWidget *parent = nullptr, std::function<void(const QString &operatorId)> loggedIn = {});
+    explicit TLoginForm(QWidget *parent = nullptr, std::function<void(const QString &operatorId)> loggedIn = {},
+                        std::function<bool()> mayLogIn = {});
 
     // Called after a successful login with the operator's id (the main window applies rights).
     std::function<void(const QString &operatorId)> onLoggedIn;
+    // Asked once the code and password are right, before anything changes (the main window
+    // closes the open windows). False stops the login: the dialog closes and the operator
+    // logged in before stays logged in.
+    std::function<bool()> mayLogIn;
 
     QLineEdit *CodeTextEdit = nullptr;
     QLineEdit *PassTextEdit = nullptr;

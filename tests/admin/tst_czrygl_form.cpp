@@ -9,9 +9,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTableView>
 #include <QToolBar>
 
@@ -477,6 +479,42 @@ private Q_SLOTS:
         QCOMPARE(f.count(QStringLiteral("S_CZRYFunction where CZQX = 0")), 0);
         QTRY_COMPARE(area.subWindowList().size(), 0);
         QVERIFY(f.ui.errors().isEmpty());
+    }
+
+    // 增加 with a code and name typed, then 返回 and 否: the database is as it was.
+    void addThenCloseWithNo()
+    {
+        AdminFixture f(AdminFixture::withDemoData(false));
+        const QMap<QString, QStringList> before = dumpAll(f.db());
+        Window w;
+        w.form->show();
+        w.add(QStringLiteral("wu"), QStringLiteral("吴六"));
+        f.ui.prompter.answer(Prompter::Answer::No);
+        w.form->CloseBtn->trigger();
+        QCOMPARE(f.ui.prompter.texts(), QStringList{kSaveQuestion});
+        QVERIFY(!w.form->isVisible());
+        QCOMPARE(dumpAll(f.db()), before);
+        QVERIFY(f.ui.errors().isEmpty());
+    }
+
+    // Restored from maximised, the window keeps every column of both grids readable.
+    void restoredWindowShowsEveryColumn()
+    {
+        AdminFixture f(AdminFixture::withDemoData(false));
+        QMdiArea area;
+        area.resize(1200, 800);
+        area.show();
+        WindowRegistry windows;
+        TCZRYGLForm *form = OpenCZRYGLForm(windows, &area);
+        QVERIFY(form);
+        form->parentWidget()->showNormal();
+        // The operator drags it as small as it goes.
+        form->parentWidget()->resize(100, 100);
+        QCoreApplication::processEvents();
+        for (DataGrid *grid : {form->CZRYDBGridEh, form->CZQXDBGridEh}) {
+            QVERIFY2(grid->viewport()->width() >= grid->horizontalHeader()->length(), qPrintable(grid->objectName()));
+            QVERIFY(grid->viewport()->height() >= 3 * grid->rowHeight(0));
+        }
     }
 
     // The menu's opener: one maximised child, brought forward on the second call.

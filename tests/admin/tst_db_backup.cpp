@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUuid>
 
 #include <memory>
 
@@ -193,6 +194,8 @@ private Q_SLOTS:
         QCOMPARE(f.ui.prompter.texts(),
                  (QStringList{QStringLiteral("要用备份的数据库文件覆盖当前的数据库吗？"), QStringLiteral("完成数据库恢复！")}));
         QCOMPARE(f.ui.prompter.shown().first().message.caption, QStringLiteral("提示信息"));
+        // One Enter must not overwrite the database.
+        QCOMPARE(f.ui.prompter.shown().first().message.defaultAnswer, Prompter::Answer::No);
         QVERIFY(f.db().isOpen());
         QCOMPARE(dumpAll(f.db()), before);
         QCOMPARE(insertWorkRecord(f.db()), maxBefore + 1);
@@ -260,6 +263,13 @@ private Q_SLOTS:
         QTest::newRow("other SQLite database") << "other";
         QTest::newRow("table missing") << "missing";
         QTest::newRow("truncated backup") << "truncated";
+        // Our tables, but not exactly: each would change the live database's behaviour.
+        QTest::newRow("column type changed") << "type";
+        QTest::newRow("column added") << "column";
+        QTest::newRow("key without AUTOINCREMENT") << "plainkey";
+        QTest::newRow("table of its own") << "table";
+        QTest::newRow("trigger") << "trigger";
+        QTest::newRow("view") << "view";
     }
     void refusesFilesThatAreNoDatabase()
     {
@@ -279,13 +289,37 @@ private Q_SLOTS:
             form->SaveFileButtonEdit->setText(file);
             form->BackBtn->click();
             QCOMPARE(f.ui.prompter.texts().size(), 1);
+            auto backup = Database::openEmbedded(file);
+            // A schema table made anew from its statement with one change.
+            const auto remake = [&backup](const QString &table, const QString &from, const QString &to) {
+                QStringList ddl = CreateTableStatements(*FindTable(table), DbKind::Embedded);
+                QVERIFY(ddl.first().contains(from));
+                ddl.first().replace(from, to);
+                backup->execute(QStringLiteral("drop table ") + table);
+                for (const QString &statement : ddl)
+                    backup->execute(statement);
+            };
             if (kind == QLatin1String("missing")) {
-                auto backup = Database::openEmbedded(file);
                 backup->execute(QStringLiteral("drop table H_TJJL"));
+            } else if (kind == QLatin1String("type")) {
+                remake(QStringLiteral("S_DMDZB"), QStringLiteral("Name VARCHAR(50)"), QStringLiteral("Name BLOB"));
+            } else if (kind == QLatin1String("column")) {
+                backup->execute(QStringLiteral("alter table H_TJJL add column Extra varchar(10)"));
+            } else if (kind == QLatin1String("plainkey")) {
+                remake(QStringLiteral("H_TJJL"), QStringLiteral("AUTOINCREMENT"), QString());
+            } else if (kind == QLatin1String("table")) {
+                backup->execute(QStringLiteral("create table Notes (Id integer, Body varchar(20))"));
+            } else if (kind == QLatin1String("trigger")) {
+                backup->execute(QStringLiteral("create trigger ClearOperators after insert on H_Staffer "
+                                               "begin delete from S_CZRYB; end"));
+            } else if (kind == QLatin1String("view")) {
+                backup->execute(QStringLiteral("create view Passwords as select Code, Pass from S_CZRYB"));
             } else {
+                backup.reset();
                 QFile bytes(file);
                 QVERIFY(bytes.resize(bytes.size() / 2));
             }
+            backup.reset();
             f.ui.prompter.clear();
         }
         f.db().execute(QStringLiteral("delete from H_JYJL"));
@@ -332,6 +366,121 @@ private Q_SLOTS:
         QCOMPARE(f.ui.prompter.last().message.text, QStringLiteral("数据库恢复失败！"));
         QCOMPARE(dumpAll(f.db()), before);
         QCOMPARE(insertWorkRecord(f.db()), maxBefore + 1);
+    }
+
+    // A journal beside the live file belongs to the old database (another program has it
+    // open, or a crash left it): the restored file must not meet it.
+    void embeddedRestoreRefusedBesideAJournal()
+    {
+        if (TestDb::serverRequested())
+            QSKIP("the embedded database only");
+        AdminFixture f(AdminFixture::withDemoData(true));
+        QTemporaryDir media;
+        const QString file = QDir(media.path()).filePath(QStringLiteral("b.Bak"));
+        BackupEmbeddedDatabase(f.db(), file);
+        changeData(f.db());
+        const QMap<QString, QStringList> changed = dumpAll(f.db());
+        writeFile(f.db().embeddedPath() + QStringLiteral("-journal"), QByteArray());
+
+        TDBFileBackupForm form;
+        f.ui.prompter.answer(Prompter::Answer::Yes);
+        form.ReadFileButtonEdit->setText(file);
+        form.cxButton1->click();
+        QCOMPARE(f.ui.prompter.last().message.text, QStringLiteral("数据库恢复失败！"));
+        QVERIFY(f.db().isOpen());
+        QCOMPARE(dumpAll(f.db()), changed);
+        QCOMPARE(filesIn(f.t.programDir()), (QStringList{QStringLiteral("Quendrel.db"), QStringLiteral("Quendrel.db-journal")}));
+    }
+
+    // Another clerk's transaction holds a table: the restore gives up after its wait, and
+    // nothing has changed.
+    void serverRestoreBlockedByAnotherSession()
+    {
+        if (!TestDb::serverRequested())
+            QSKIP("the server database only");
+        AdminFixture f(AdminFixture::withDemoData(true));
+        QTemporaryDir media;
+        const QString file = QDir(media.path()).filePath(QStringLiteral("b.Bak"));
+        BackupServerDatabase(f.db(), file);
+        changeData(f.db());
+        const QMap<QString, QStringList> changed = dumpAll(f.db());
+        const int maxBefore = maxKey(f.db(), QStringLiteral("H_GZJL")).toInt();
+
+        auto other = f.t.openSecond();
+        other->begin();
+        other->scalar(QStringLiteral("select count(*) from H_KPJL"));
+        QVERIFY_THROWS_EXCEPTION(DbError, RestoreServerDatabase(f.db(), file, 200));
+        other->rollback();
+        QVERIFY(!f.db().inTransaction());
+        QCOMPARE(dumpAll(f.db()), changed);
+        QCOMPARE(insertWorkRecord(f.db()), maxBefore + 1);
+    }
+
+    // The restore ends the other sessions on the database first, so no clerk goes on with rows
+    // that no longer exist.
+    void serverRestoreEndsOtherSessions()
+    {
+        if (!TestDb::serverRequested())
+            QSKIP("the server database only");
+        AdminFixture f(AdminFixture::withDemoData(true));
+        QTemporaryDir media;
+        const QString file = QDir(media.path()).filePath(QStringLiteral("b.Bak"));
+        BackupServerDatabase(f.db(), file);
+        const QMap<QString, QStringList> before = dumpAll(f.db());
+        changeData(f.db());
+
+        auto other = f.t.openSecond();
+        Transaction holding(*other);
+        other->scalar(QStringLiteral("select count(*) from H_KPJL"));   // would block the restore
+        TDBBackupForm form;
+        f.ui.prompter.answer(Prompter::Answer::Yes);
+        form.ReadFileButtonEdit->setText(file);
+        form.RestoreBtn->click();
+        QCOMPARE(f.ui.prompter.last().message.text, QStringLiteral("完成数据库恢复！"));
+        QCOMPARE(dumpAll(f.db()), before);
+        QVERIFY_THROWS_EXCEPTION(DbError, other->scalar(QStringLiteral("select count(*) from H_KPJL")));
+    }
+
+    // A login role that may not end another's session: the restore refuses, says why and
+    // changes nothing.
+    void serverRestoreRefusedWhileOthersConnected()
+    {
+        if (!TestDb::serverRequested())
+            QSKIP("the server database only");
+        AdminFixture f(AdminFixture::withDemoData(true));
+        QTemporaryDir media;
+        const QString file = QDir(media.path()).filePath(QStringLiteral("b.Bak"));
+        BackupServerDatabase(f.db(), file);
+        changeData(f.db());
+        const QMap<QString, QStringList> changed = dumpAll(f.db());
+
+        // A clerk's role of its own; the test's own connection is a superuser, whose session
+        // the clerk may not end.
+        const QString role = QStringLiteral("clerk_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        Database &admin = f.db();
+        admin.execute(QStringLiteral("create role %1 login").arg(role));
+        admin.execute(QStringLiteral("grant all on all tables in schema public to %1").arg(role));
+        admin.execute(QStringLiteral("grant all on all sequences in schema public to %1").arg(role));
+        ServerParams clerkParams = f.t.serverParams();
+        clerkParams.user = role;
+        {
+            auto clerk = Database::openServer(clerkParams);
+            QVERIFY(!EndOtherSessions(*clerk));
+            QVERIFY(admin.isOpen());
+            admin.scalar(QStringLiteral("select 1"));   // still alive
+
+            std::unique_ptr<Database> superuser = AppContext::instance().takeDatabase();
+            AppContext::instance().setDatabase(std::move(clerk));
+            TDBBackupForm form;
+            f.ui.prompter.answer(Prompter::Answer::Yes);
+            form.ReadFileButtonEdit->setText(file);
+            form.RestoreBtn->click();
+            QCOMPARE(f.ui.prompter.last().message.text, QStringLiteral("还有其他用户连接着数据库，请他们退出系统后再恢复！"));
+            AppContext::instance().setDatabase(std::move(superuser));
+        }
+        QCOMPARE(dumpAll(f.db()), changed);
+        f.db().execute(QStringLiteral("drop owned by %1").arg(role));
+        f.db().execute(QStringLiteral("drop role %1").arg(role));
     }
 
     void backupFailureIsReported()

@@ -5,6 +5,7 @@
 #include "jcdmwh_form.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QToolBar>
@@ -318,6 +319,67 @@ private Q_SLOTS:
         QCOMPARE(stored(f.db(), 81).size(), touched ? 4 : 3);
         if (touched)
             QCOMPARE(stored(f.db(), 81).last(), QStringLiteral("04 戊"));
+    }
+
+    // A code repeated within its category, or a value without a name, is refused at the save,
+    // naming the category and the code, and shown for correction; nothing is stored.
+    void refusesRepeatedCodesAndEmptyNames_data()
+    {
+        QTest::addColumn<QString>("code");      // the new value's code in category 81; empty: as numbered
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");   // empty: saved
+        QTest::newRow("code repeated") << "02" << "丁" << "代码分类“三项”中编号“02”重复，请改用其他编号后再保存！";
+        QTest::newRow("repeated with blanks") << " 03 " << "丁" << "代码分类“三项”中编号“03”重复，请改用其他编号后再保存！";
+        QTest::newRow("no name") << "" << "  " << "代码分类“三项”中编号为“04”的代码没有名称，请输入名称后再保存！";
+        QTest::newRow("new code") << "09" << "丁" << "";
+    }
+    void refusesRepeatedCodesAndEmptyNames()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        AdminFixture f(AdminFixture::withDemoData(false));
+        addCategories(f.db());
+        // Repeats already in the database are left alone: only changes are checked.
+        f.db().execute(QStringLiteral("insert into S_DMDZB (DMFL, CODE, Name) values (82, '01', '又藏')"));
+        Window w;
+        QVERIFY(w.chooseCategory(81));
+        w.add(name);
+        if (!code.isEmpty()) {
+            QAbstractItemModel *model = w.form.dmdzbDBGridEh->model();
+            QVERIFY(model->setData(model->index(w.values().recNo() - 1, w.values().fieldIndex(QStringLiteral("CODE"))), code));
+        }
+        const int bad = w.values().bookmark();
+        // The same code in another category is no repeat.
+        QVERIFY(w.chooseCategory(80));
+        w.add(QStringLiteral("戊"));
+        QAbstractItemModel *model = w.form.dmdzbDBGridEh->model();
+        QVERIFY(model->setData(model->index(w.values().recNo() - 1, w.values().fieldIndex(QStringLiteral("CODE"))),
+                               QStringLiteral("02")));
+
+        const bool saved = message.isEmpty();
+        QCOMPARE(w.form.SaveBtnClick(), saved);
+        QCOMPARE(f.ui.prompter.texts(), saved ? QStringList() : QStringList{message});
+        QCOMPARE(stored(f.db(), 81).size(), saved ? 4 : 3);
+        QCOMPARE(stored(f.db(), 80).size(), saved ? 1 : 0);
+        if (!saved) {
+            QCOMPARE(w.form.currentCategory(), 81);
+            QCOMPARE(w.values().bookmark(), bad);
+            QCOMPARE(w.values().pendingCount(), 2);
+        }
+    }
+
+    void lastColumnFillsTheGrid()
+    {
+        AdminFixture f(AdminFixture::withDemoData(false));
+        Window w;
+        w.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        DataGrid *values = w.form.dmdzbDBGridEh;
+        QVERIFY(values->horizontalHeader()->stretchLastSection());
+        QCOMPARE(values->horizontalHeader()->length(), values->viewport()->width());
+        DataGrid *categories = w.form.dmmcDBGridEh;
+        QVERIFY(categories->viewport()->width() >= categories->horizontalHeader()->length());
     }
 
     void openEditorIsSaved()

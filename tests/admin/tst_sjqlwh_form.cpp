@@ -5,6 +5,13 @@
 
 namespace {
 
+// Departments, staff and the eleven sub-record tables: what the clean-up empties, in its order.
+const QStringList ClearedTables{QStringLiteral("H_Depart"), QStringLiteral("H_Staffer"), QStringLiteral("H_JYJL"),
+                                QStringLiteral("H_GZJL"),   QStringLiteral("H_SHGX"),    QStringLiteral("H_GRZZ"),
+                                QStringLiteral("H_PXJL"),   QStringLiteral("H_DDJL"),    QStringLiteral("H_ZCPD"),
+                                QStringLiteral("H_JCJL"),   QStringLiteral("H_KPJL"),    QStringLiteral("H_HTGL"),
+                                QStringLiteral("H_TJJL")};
+
 // Tables the clean-up must leave alone.
 const QStringList KeptTables{QStringLiteral("S_CZRYB"),     QStringLiteral("S_CZRYFunction"), QStringLiteral("S_FunctionList"),
                              QStringLiteral("S_XTCS"),      QStringLiteral("S_DMMC"),         QStringLiteral("S_DMDZB"),
@@ -15,7 +22,7 @@ struct CleanupFixture : AdminFixture {
     CleanupFixture()
         : AdminFixture(withDemoData(true))
     {
-        for (const QString &table : TSJQLWHForm::ClearedTables()) {
+        for (const QString &table : ClearedTables) {
             if (count(table) == 0)
                 db().execute(QStringLiteral("insert into %1 (StafferId) values (:id)").arg(table),
                              QVariantMap{{QStringLiteral("id"), QStringLiteral("24010500000000000001")}});
@@ -43,8 +50,8 @@ private Q_SLOTS:
     {
         CleanupFixture f;
         const QMap<QString, int> kept = f.counts(KeptTables);
-        QCOMPARE(TSJQLWHForm::ClearedTables().size(), 13);
-        for (const QString &t : TSJQLWHForm::ClearedTables())
+        QCOMPARE(TSJQLWHForm::ClearedTables(), ClearedTables);
+        for (const QString &t : ClearedTables)
             QVERIFY2(f.count(t) > 0, qPrintable(t));
 
         TSJQLWHForm form;
@@ -53,7 +60,9 @@ private Q_SLOTS:
 
         QCOMPARE(f.ui.prompter.texts(), (QStringList{QStringLiteral("要清理演示数据吗？"), QStringLiteral("完成演示数据清理！")}));
         QCOMPARE(f.ui.prompter.shown().first().message.caption, QStringLiteral("提示信息"));
-        for (const QString &t : TSJQLWHForm::ClearedTables())
+        // One Enter must not empty the archive.
+        QCOMPARE(f.ui.prompter.shown().first().message.defaultAnswer, Prompter::Answer::No);
+        for (const QString &t : ClearedTables)
             QVERIFY2(f.count(t) == 0, qPrintable(t));
         QCOMPARE(f.counts(KeptTables), kept);
     }
@@ -73,7 +82,7 @@ private Q_SLOTS:
     void failureDeletesNothing()
     {
         CleanupFixture f;
-        const QMap<QString, int> before = f.counts(TSJQLWHForm::ClearedTables().mid(0, 12));
+        const QMap<QString, int> before = f.counts(ClearedTables.mid(0, 12));
         f.db().execute(QStringLiteral("alter table H_TJJL rename to H_TJJL_Away"));
 
         TSJQLWHForm form;
@@ -81,7 +90,7 @@ private Q_SLOTS:
         form.QLYSSJBtn->click();
 
         QCOMPARE(f.ui.prompter.texts(), (QStringList{QStringLiteral("要清理演示数据吗？"), QStringLiteral("演示数据清理错误！")}));
-        QCOMPARE(f.counts(TSJQLWHForm::ClearedTables().mid(0, 12)), before);
+        QCOMPARE(f.counts(ClearedTables.mid(0, 12)), before);
         QVERIFY(!f.db().inTransaction());
     }
 };

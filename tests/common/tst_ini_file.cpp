@@ -178,6 +178,13 @@ void TestIniFile::writeNeverCreatesTheFile()
     QVERIFY(ini.writeInteger(QStringLiteral("ConnDB"), QStringLiteral("ConnTimeOut"), 30));
     QVERIFY(ini.writeString(QStringLiteral("DataBase"), QStringLiteral("User ID"), QStringLiteral("sa")));
     QCOMPARE(fileBytes(), QByteArray("[ConnDB]\r\nConnTimeOut=30\r\n\r\n[DataBase]\r\nUser ID=sa\r\n"));
+
+    // Several keys at once may make the file, when asked to.
+    QVERIFY(QFile::remove(m_path));
+    QVERIFY(ini.writeStrings({{QStringLiteral("ConnDB"), QStringLiteral("ConnTimeOut"), QStringLiteral("30")},
+                              {QStringLiteral("DataBase"), QStringLiteral("User ID"), QStringLiteral("sa")}},
+                             true));
+    QCOMPARE(fileBytes(), QByteArray("[ConnDB]\r\nConnTimeOut=30\r\n\r\n[DataBase]\r\nUser ID=sa\r\n"));
 }
 
 void TestIniFile::createKeepsAnExistingFile()
@@ -208,6 +215,16 @@ void TestIniFile::refusesTextItCannotStore()
     const IniFile ini(writeSample(SampleIni));
     QVERIFY(!ini.writeString(section, key, value));
     QCOMPARE(fileBytes(), SampleIni);
+
+    // Written together with keys that could be stored, it stops them all: no half-new file.
+    const QList<IniFile::Entry> entries{{QStringLiteral("ConnDB"), QStringLiteral("ConnDBType"), QStringLiteral("3")},
+                                        {QStringLiteral("DataBase"), QStringLiteral("DataBaseName"), QStringLiteral("新库")},
+                                        {section, key, value}};
+    QVERIFY(!ini.writeStrings(entries));
+    QCOMPARE(fileBytes(), SampleIni);
+    QVERIFY(QFile::remove(m_path));
+    QVERIFY(!ini.writeStrings(entries, true));
+    QVERIFY(QDir(m_dir->path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -336,14 +336,22 @@ void TstDataGrid::findDialogMovesToMatch()
     DataGrid grid;
     grid.setDataSet(&m_data->staff);
     GridFindDialog dialog(&grid);
+    const auto code = [this] { return m_data->staff.value(QStringLiteral("Code")).toString(); };
     dialog.textEdit()->setText(QStringLiteral("张"));
-    QVERIFY(dialog.findNext());                 // from 张三, the current row, to the next one
-    QCOMPARE(m_data->staff.value(QStringLiteral("Code")).toString(), QStringLiteral("002"));
-    QVERIFY(!dialog.findNext());
-    QCOMPARE(m_ui->prompter.last().message.text, QStringLiteral("没有找到“张”！"));
+    QVERIFY(dialog.findNext());                 // 张三, the current row, matches itself
+    QCOMPARE(code(), QStringLiteral("003"));
+    QVERIFY(dialog.findNext());                 // 查找 again goes on to the next one
+    QCOMPARE(code(), QStringLiteral("002"));
+    QVERIFY(dialog.findNext());                 // past the end, round to the first again
+    QCOMPARE(code(), QStringLiteral("003"));
     dialog.upButton()->setChecked(true);
-    QVERIFY(dialog.findNext());
-    QCOMPARE(m_data->staff.value(QStringLiteral("Code")).toString(), QStringLiteral("003"));
+    QVERIFY(dialog.findNext());                 // up from 张三, over the top to the last row
+    QCOMPARE(code(), QStringLiteral("002"));
+    QVERIFY(m_ui->prompter.shown().isEmpty());
+    dialog.textEdit()->setText(QStringLiteral("王"));
+    QVERIFY(!dialog.findNext());
+    QCOMPARE(m_ui->prompter.last().message.text, QStringLiteral("没有找到“王”！"));
+    QCOMPARE(code(), QStringLiteral("002"));
 }
 
 QTEST_MAIN(TstDataGrid)

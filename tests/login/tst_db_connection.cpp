@@ -131,6 +131,7 @@ private Q_SLOTS:
     void serverWithoutOwnTablesIsRefused();
     void kind3CreatesMissingDatabase();
     void linkTest();
+    void linkSettingsWrittenWholeOrNotAtAll();
 };
 
 void TstDbConnection::buildConnStr_data()
@@ -436,10 +437,39 @@ void TstDbConnection::kind3CreatesMissingDatabase()
     QVERIFY(ini.writeString(QStringLiteral("DataBase"), QStringLiteral("Password"), EncryptPass(QStringLiteral("wrong"))));
     QVERIFY(ini.writeString(QStringLiteral("DataBase"), QStringLiteral("DataSource"), serverText()));
 
+    const QString question = QStringLiteral("服务器“%1”上没有数据库“%2”。\n要在这个服务器上新建数据库“%2”吗？")
+                                 .arg(TestDb::maintenanceParams().host, name);
+    const auto exists = [&name] {
+        auto admin = Database::openServer(TestDb::maintenanceParams());
+        return admin->scalar(QStringLiteral("select 1 from pg_database where datname = :n"),
+                             QVariantMap{{QStringLiteral("n"), name}}).isValid();
+    };
     {
+        // The link test only says that the database is not there.
+        TFrmDBLinkSet dialog;
+        dialog.show();
+        dialog.btnLinkTest->click();
+        QCOMPARE(ui.prompter.texts(), QStringList{QStringLiteral("连接失败,请更改连接参数后重试！\n服务器“%1”上没有数据库“%2”。")
+                                                      .arg(TestDb::maintenanceParams().host, name)});
+        QVERIFY(!exists());
+        ui.prompter.clear();
+    }
+    {
+        // No to the question: nothing is created, and the failure goes to the retry question.
+        ui.prompter.answer({Prompter::Answer::No, Prompter::Answer::No});
+        QVERIFY(!ConnectServerDb(nullptr));
+        QCOMPARE(ui.prompter.shown().size(), 2);
+        QCOMPARE(ui.prompter.shown().at(0).message.text, question);
+        QVERIFY(ui.prompter.shown().at(1).message.text.startsWith(QStringLiteral("数据库连接错误！是否现在重新设置！\n")));
+        QVERIFY(!exists());
+        ui.prompter.clear();
+    }
+    {
+        ui.prompter.answer(Prompter::Answer::Yes);
         std::unique_ptr<Database> db = ConnectServerDb(nullptr);
         QVERIFY(db);
-        QVERIFY(ui.prompter.shown().isEmpty());
+        QCOMPARE(ui.prompter.texts(), QStringList{question});
+        ui.prompter.clear();
         QVERIFY(db->serverParams().user.isEmpty());
         QCOMPARE(db->serverParams().database, name);
         QCOMPARE(db->scalar(QStringLiteral("select Code from S_CZRYB")).toString(), QStringLiteral("Admin"));
@@ -448,10 +478,11 @@ void TstDbConnection::kind3CreatesMissingDatabase()
         db->execute(QStringLiteral("update S_XTCS set CSSZ = '已使用' where CSBH = 90"));
     }
     {
-        // The next start finds it and leaves it as it is.
+        // The next start finds it and leaves it as it is, without a question.
         std::unique_ptr<Database> db = ConnectServerDb(nullptr);
         QVERIFY(db);
         QCOMPARE(ReadOrgName(*db), QStringLiteral("已使用"));
+        QVERIFY(ui.prompter.shown().isEmpty());
     }
     qunsetenv("PGUSER");
     dropServerDatabase(name);
@@ -494,6 +525,47 @@ void TstDbConnection::linkTest()
     QCOMPARE(ui.prompter.last().message.text, QStringLiteral("连接成功！"));
     QCOMPARE(readAll(path), before);
     QVERIFY(!AppContext::instance().hasDatabase());
+}
+
+void TstDbConnection::linkSettingsWrittenWholeOrNotAtAll()
+{
+    ProgramHome home;
+    ScriptedUi ui;
+    const QString path = home.file(QStringLiteral("DbConfig.ini"));
+    writeAll(path, unreachableConfig());
+    const QByteArray before = readAll(path);
+    {
+        TFrmDBLinkSet dialog;
+        dialog.show();
+        dialog.edtDB->setText(QStringLiteral("人事库"));
+        dialog.edtUser->setText(QStringLiteral("hr"));
+        // The server name comes after five other keys; a Thai letter has no GBK code.
+        dialog.edtServerName->setText(QStringLiteral("db\u0E01.example"));
+        dialog.btnSave->click();
+        QCOMPARE(ui.prompter.texts(), QStringList{QStringLiteral("“服务器名”中有无法保存的字符，请修改后再保存！")});
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(readAll(path), before);
+        // A password is stored from its GBK bytes too.
+        dialog.edtServerName->setText(QStringLiteral("db.example"));
+        dialog.edtPass->setText(QStringLiteral("p\u0E01"));
+        dialog.btnSave->click();
+        QCOMPARE(ui.prompter.last().message.text, QStringLiteral("“用户密码”中有无法保存的字符，请修改后再保存！"));
+        QCOMPARE(readAll(path), before);
+    }
+    {
+        // A file that cannot be replaced (a folder in its place): said so, nothing half-written.
+        ui.prompter.clear();
+        QFile::remove(path);
+        QVERIFY(QDir(home.file(QString())).mkdir(QStringLiteral("DbConfig.ini")));
+        TFrmDBLinkSet dialog;
+        dialog.show();
+        dialog.edtServerName->setText(QStringLiteral("db.example"));
+        dialog.btnSave->click();
+        QCOMPARE(ui.prompter.texts(), QStringList{QStringLiteral("无法保存服务器配置文件DbConfig.ini！")});
+        QVERIFY(dialog.isVisible());
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(QDir(home.file(QString())).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
 }
 
 QTEST_MAIN(TstDbConnection)

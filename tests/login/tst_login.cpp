@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolBar>
 #include <QtTest>
 
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void keyboardOrder();
     void rights_data();
     void rights();
+    void rightsQueryFails();
     void changePassword_data();
     void changePassword();
     void changePasswordFailure_data();
@@ -264,6 +266,11 @@ void TstLogin::rights_data()
     QTest::newRow("right above 1 counts") << QStringList{QStringLiteral("m_zygcfx:2")}
                                           << QStringList{QStringLiteral("m_zygcfx"), QStringLiteral("b_gcfx")} << QStringList{};
     QTest::newRow("empty item name skips its button") << QStringList{QStringLiteral("/b_zgdagl:1")} << QStringList{} << QStringList{};
+    // Only functions flagged 1 take part; a row whose function is missing is skipped.
+    QTest::newRow("function not flagged 1") << QStringList{QStringLiteral("0#m_zyjcgl/b_zyfb:1"), QStringLiteral("m_zykhgl:1")}
+                                            << QStringList{QStringLiteral("m_zykhgl")} << QStringList{};
+    QTest::newRow("row naming no function") << QStringList{QStringLiteral("?:1"), QStringLiteral("m_zykhgl:1")}
+                                            << QStringList{QStringLiteral("m_zykhgl")} << QStringList{};
     QTest::newRow("unknown names skipped") << QStringList{QStringLiteral("m_nothing/b_nothing:1"), QStringLiteral("m_zykhgl:1")}
                                            << QStringList{QStringLiteral("m_zykhgl")} << QStringList{};
     // Login, exit, help and about belong to everybody: no row hides them.
@@ -281,15 +288,21 @@ void TstLogin::rights()
     Fixture f;
     int extra = 0;
     for (const QString &row : rows) {
-        const QString function = row.section(QLatin1Char(':'), 0, 0);
+        QString function = row.section(QLatin1Char(':'), 0, 0);
         const int right = row.section(QLatin1Char(':'), 1).toInt();
+        // "0#" before an extra function: its Xtbs is 0. "?": a function that does not exist.
+        const int xtbs = function.startsWith(QLatin1String("0#")) ? 0 : 1;
+        function.remove(QRegularExpression(QStringLiteral("^0#")));
         QVariant fid;
-        if (function.contains(QLatin1Char('/'))) {
+        if (function == QLatin1String("?")) {
+            fid = QStringLiteral("NOSUCH");
+        } else if (function.contains(QLatin1Char('/'))) {
             fid = QStringLiteral("X%1").arg(++extra);
-            f.t.db().execute(QStringLiteral("insert into S_FunctionList (Id, Name, Code, BarCode, Xtbs) values (:id, :name, :code, :bar, 1)"),
+            f.t.db().execute(QStringLiteral("insert into S_FunctionList (Id, Name, Code, BarCode, Xtbs) values (:id, :name, :code, :bar, :xtbs)"),
                              QVariantMap{{QStringLiteral("id"), fid}, {QStringLiteral("name"), QStringLiteral("附加功能")},
                                          {QStringLiteral("code"), function.section(QLatin1Char('/'), 0, 0)},
-                                         {QStringLiteral("bar"), function.section(QLatin1Char('/'), 1)}});
+                                         {QStringLiteral("bar"), function.section(QLatin1Char('/'), 1)},
+                                         {QStringLiteral("xtbs"), xtbs}});
         } else {
             fid = f.t.db().scalar(QStringLiteral("select Id from S_FunctionList where Code = :code"),
                                   QVariantMap{{QStringLiteral("code"), function}});
@@ -345,6 +358,31 @@ void TstLogin::rights()
     QVERIFY(f.ui.errors().isEmpty());
 }
 
+void TstLogin::rightsQueryFails()
+{
+    QUENDREL_REQUIRE_DB();
+    Fixture f;
+    TQuendrelMainForm form;
+    OperatorId = AdminId;
+    form.ApplyOperatorRights(AdminId);
+    QVERIFY(form.action(QStringLiteral("m_czygl"))->isEnabled());
+
+    // The next operator's rights cannot be read: he is told so and gets none, nor keeps the
+    // administrator's.
+    f.t.db().execute(QStringLiteral("alter table S_FunctionList rename to S_FunctionList_Away"));
+    OperatorId = ZhangId;
+    form.ApplyOperatorRights(ZhangId);
+    QCOMPARE(f.ui.prompter.shown().size(), 1);
+    QCOMPARE(f.ui.prompter.last().message.icon, Prompter::Icon::Stop);
+    QVERIFY(!f.ui.prompter.last().message.text.isEmpty());
+    for (const QString &name : TQuendrelMainForm::governedItems())
+        QVERIFY2(!form.action(name)->isEnabled(), qPrintable(name));
+    for (const QString &name : TQuendrelMainForm::governedButtons())
+        QVERIFY2(!form.action(name)->isVisible(), qPrintable(name));
+    QVERIFY(form.action(QStringLiteral("m_xgmim"))->isEnabled());
+    f.t.db().execute(QStringLiteral("alter table S_FunctionList_Away rename to S_FunctionList"));
+}
+
 void TstLogin::changePassword_data()
 {
     QTest::addColumn<QString>("oldPass");
@@ -356,6 +394,16 @@ void TstLogin::changePassword_data()
     QTest::newRow("repetition differs") << "Abc123" << "N1" << "N2" << "两次输入的新密码不相同！" << "Abc123";
     QTest::newRow("changed") << " Abc123 " << " Neu'1 " << "Neu'1" << "密码修改成功！" << "Neu'1";
     QTest::newRow("changed to empty") << "Abc123" << "" << "  " << "密码修改成功！" << "";
+    // The stored text of 30 GBK bytes fills the 40-wide column; one byte more would not fit.
+    const QString tooLong = QStringLiteral("新密码太长！密码最多30个字节（一个汉字占两个字节）。");
+    QTest::newRow("30 letters") << "Abc123" << QString(30, u'x') << QString(30, u'x') << "密码修改成功！" << QString(30, u'x');
+    QTest::newRow("15 Chinese characters") << "Abc123" << QString(15, u'档') << QString(15, u'档') << "密码修改成功！"
+                                           << QString(15, u'档');
+    QTest::newRow("31 letters") << "Abc123" << QString(31, u'x') << QString(31, u'x') << tooLong << "Abc123";
+    QTest::newRow("16 Chinese characters") << "Abc123" << QString(16, u'档') << QString(16, u'档') << tooLong << "Abc123";
+    QTest::newRow("50 letters") << "Abc123" << QString(50, u'x') << QString(50, u'x') << tooLong << "Abc123";
+    QTest::newRow("no GBK code") << "Abc123" << QStringLiteral("pass\u0E01") << QStringLiteral("pass\u0E01")
+                                 << "新密码中有无法保存的字符，请换用其他字符！" << "Abc123";
 }
 
 void TstLogin::changePassword()

@@ -1,14 +1,20 @@
 #include "about_form.h"
 #include "app_context.h"
+#include "change_pass_form.h"
 #include "close_query.h"
 #include "common.h"
+#include "db_backup_form.h"
+#include "db_file_backup_form.h"
+#include "jcdmwh_form.h"
 #include "login_form.h"
 #include "program_folder.h"
 #include "program_globals.h"
 #include "quendrel_main_form.h"
 #include "schema.h"
 #include "scripted_ui.h"
+#include "sjqlwh_form.h"
 #include "test_db.h"
+#include "xtcssz_form.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -168,6 +175,12 @@ private Q_SLOTS:
     void aboutBox();
     void shutdown_data();
     void shutdown();
+    void newLoginClosesTheWindows_data();
+    void newLoginClosesTheWindows();
+    void menuHintsInTheStatusBar();
+    void backgroundMenuOnlyOnTheBackground();
+    void dialogsHaveOnlyACloseBox_data();
+    void dialogsHaveOnlyACloseBox();
 };
 
 void TstMainForm::menuItemsBeforeLogin_data()
@@ -586,17 +599,24 @@ void TstMainForm::shutdown_data()
     QTest::addColumn<QStringList>("log");
     QTest::addColumn<int>("questions");
     QTest::addColumn<bool>("ended");
+    QTest::addColumn<int>("open");   // child windows left
     // Children A, B, C opened in this order; C is the active one.
     QTest::newRow("child refuses") << QList<bool>{false} << true
-                                   << QStringList{QStringLiteral("C may close"), QStringLiteral("B refuses")} << 0 << false;
+                                   << QStringList{QStringLiteral("C may close"), QStringLiteral("B refuses")} << 0 << false << 3;
     QTest::newRow("No") << QList<bool>{} << false
                         << QStringList{QStringLiteral("C may close"), QStringLiteral("B may close"), QStringLiteral("A may close")}
-                        << 1 << false;
+                        << 1 << false << 3;
     QTest::newRow("Yes") << QList<bool>{} << true
                          << QStringList{QStringLiteral("C may close"), QStringLiteral("B may close"), QStringLiteral("A may close"),
                                         QStringLiteral("A may close"), QStringLiteral("A closed"), QStringLiteral("B may close"),
                                         QStringLiteral("B closed"), QStringLiteral("C may close"), QStringLiteral("C closed")}
-                         << 1 << true;
+                         << 1 << true << 0;
+    // B agrees at first, then refuses as it is closed (its save failed, say): the program goes
+    // on with its connection, and the windows not yet closed stay.
+    QTest::newRow("refusal in the closing round") << QList<bool>{true, false} << true
+                         << QStringList{QStringLiteral("C may close"), QStringLiteral("B may close"), QStringLiteral("A may close"),
+                                        QStringLiteral("A may close"), QStringLiteral("A closed"), QStringLiteral("B refuses")}
+                         << 1 << false << 2;
 }
 
 void TstMainForm::shutdown()
@@ -606,6 +626,7 @@ void TstMainForm::shutdown()
     QFETCH(QStringList, log);
     QFETCH(int, questions);
     QFETCH(bool, ended);
+    QFETCH(int, open);
     QUENDREL_REQUIRE_DB();
     Shell s;
     QVERIFY(s.form->FormCreate());
@@ -630,7 +651,150 @@ void TstMainForm::shutdown()
     // Closed frames are freed by the event loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(s.form->mdiArea()->subWindowList().size(), ended ? 0 : 3);
+    QCOMPARE(s.form->mdiArea()->subWindowList().size(), open);
+}
+
+void TstMainForm::newLoginClosesTheWindows_data()
+{
+    QTest::addColumn<QList<bool>>("verdictsB");   // the middle child's answers
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<bool>("loggedIn");
+    QTest::newRow("all close") << QList<bool>{}
+                               << QStringList{QStringLiteral("C may close"), QStringLiteral("B may close"), QStringLiteral("A may close"),
+                                              QStringLiteral("A may close"), QStringLiteral("A closed"), QStringLiteral("B may close"),
+                                              QStringLiteral("B closed"), QStringLiteral("C may close"), QStringLiteral("C closed")}
+                               << true;
+    // Cancel in B's save question: no window closes and the login does not happen.
+    QTest::newRow("cancel") << QList<bool>{false} << QStringList{QStringLiteral("C may close"), QStringLiteral("B refuses")}
+                            << false;
+}
+
+void TstMainForm::newLoginClosesTheWindows()
+{
+    QFETCH(QList<bool>, verdictsB);
+    QFETCH(QStringList, log);
+    QFETCH(bool, loggedIn);
+    QUENDREL_REQUIRE_DB();
+    Shell s;
+    QVERIFY(s.form->FormCreate());
+    // An earlier operator with every right and three windows open.
+    s.logInAs(AdminId, QStringLiteral("Admin"));
+    OperatorCode = QStringLiteral("earlier");
+    QStringList events;
+    for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+        const QList<bool> verdicts = name == QLatin1String("B") ? verdictsB : QList<bool>{};
+        s.form->windows().openSingleChild<GuardedChild>(s.form->mdiArea(), name,
+                                                        [&] { return new GuardedChild(name, verdicts, &events); });
+    }
+    // The login's rights are read afresh; a change made meanwhile shows whether they applied.
+    s.t.db().execute(QStringLiteral("update S_CZRYFunction set CZQX = 0 where RYId = :id"), QVariantMap{{QStringLiteral("id"), AdminId}});
+
+    int seen = 0;
+    bool dialogClosed = false;
+    onModal<TLoginForm>([&](TLoginForm *d) {
+        d->CodeTextEdit->setText(QStringLiteral("Admin"));
+        d->PassTextEdit->clear();
+        d->Okbtn->click();
+        dialogClosed = !d->isVisible();
+        if (!dialogClosed)
+            d->reject();
+    }, &seen);
+    s.form->action(QStringLiteral("m_xtdl"))->trigger();
+
+    QCOMPARE(seen, 1);
+    QVERIFY(dialogClosed);
+    QCOMPARE(events, log);
+    QCOMPARE(OperatorCode, loggedIn ? QStringLiteral("Admin") : QStringLiteral("earlier"));
+    // The earlier rights stand until a login succeeds.
+    QCOMPARE(s.form->action(QStringLiteral("m_czygl"))->isEnabled(), !loggedIn);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(s.form->mdiArea()->subWindowList().size(), loggedIn ? 0 : 3);
+    QVERIFY(s.ui.errors().isEmpty());
+}
+
+void TstMainForm::menuHintsInTheStatusBar()
+{
+    QUENDREL_REQUIRE_DB();
+    Shell s;
+    s.form->show();
+    for (const QString &name : TQuendrelMainForm::governedItems() + TQuendrelMainForm::governedButtons()
+                                   + QStringList{QStringLiteral("m_xtdl"), QStringLiteral("m_About"), QStringLiteral("b_Exit")}) {
+        QAction *a = s.form->action(name);
+        QCOMPARE(a->statusTip(), a->text());
+        // What hovering over the item does: the hint goes to the main window's status bar.
+        QVERIFY(a->showStatusText(s.form.get()));
+        QCOMPARE(s.form->statusBar()->currentMessage(), a->text());
+    }
+}
+
+void TstMainForm::backgroundMenuOnlyOnTheBackground()
+{
+    QUENDREL_REQUIRE_DB();
+    Shell s;
+    s.form->resize(800, 600);
+    s.form->show();
+    auto *child = s.form->windows().openSingleChild<Probe>(s.form->mdiArea(), [] { return new Probe; });
+    child->parentWidget()->setGeometry(10, 10, 300, 200);
+    QCoreApplication::processEvents();
+
+    int menus = 0;
+    const auto rightClick = [&](QWidget *target, const QPoint &pos) {
+        // The menu runs its own loop: close it from inside and count it.
+        QTimer::singleShot(0, [&menus] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                ++menus;
+                popup->close();
+            }
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos));
+        QApplication::sendEvent(target, &event);
+        QCoreApplication::processEvents();
+    };
+    rightClick(child, QPoint(20, 20));
+    QCOMPARE(menus, 0);
+    rightClick(s.form->mdiArea()->viewport(), QPoint(600, 400));
+    QCOMPARE(menus, 1);
+}
+
+void TstMainForm::dialogsHaveOnlyACloseBox_data()
+{
+    QTest::addColumn<QString>("dialog");
+    for (const char *name : {"关于", "系统登录", "修改密码", "系统参数设置", "基础代码维护", "数据清理", "数据库备份与恢复(文件)",
+                             "数据库备份与恢复(服务器)"})
+        QTest::newRow(name) << QString::fromUtf8(name);
+}
+
+void TstMainForm::dialogsHaveOnlyACloseBox()
+{
+    QFETCH(QString, dialog);
+    QUENDREL_REQUIRE_DB();
+    Shell s;
+    std::unique_ptr<QDialog> d;
+    if (dialog == QLatin1String("关于"))
+        d = std::make_unique<TAboutForm>();
+    else if (dialog == QLatin1String("系统登录"))
+        d = std::make_unique<TLoginForm>();
+    else if (dialog == QLatin1String("修改密码"))
+        d = std::make_unique<TChangePassForm>();
+    else if (dialog == QLatin1String("系统参数设置"))
+        d = std::make_unique<TXtcsszForm>();
+    else if (dialog == QLatin1String("基础代码维护"))
+        d = std::make_unique<TJCDMWHForm>();
+    else if (dialog == QLatin1String("数据清理"))
+        d = std::make_unique<TSJQLWHForm>();
+    else if (dialog.endsWith(QLatin1String("(文件)")))
+        d = std::make_unique<TDBFileBackupForm>();
+    else
+        d = std::make_unique<TDBBackupForm>();
+    const Qt::WindowFlags flags = d->windowFlags();
+    // The window manager honours the hints only with CustomizeWindowHint set.
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
 }
 
 QTEST_MAIN(TstMainForm)

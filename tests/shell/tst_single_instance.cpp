@@ -1,7 +1,9 @@
 #include "single_instance_guard.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QUuid>
 #include <QtTest>
@@ -35,24 +37,25 @@ class TstSingleInstance : public QObject {
 private Q_SLOTS:
     void secondStartSignalsTheFirst();
     void staleLockIsTakenOver();
+    void lockErrorIsReported();
 };
 
 void TstSingleInstance::secondStartSignalsTheFirst()
 {
     const QString key = uniqueKey();
     auto first = std::make_unique<SingleInstanceGuard>(key);
-    QVERIFY(first->tryAcquire());
+    QCOMPARE(first->tryAcquire(), SingleInstanceGuard::Result::Acquired);
     QSignalSpy raised(first.get(), &SingleInstanceGuard::activationRequested);
 
     SingleInstanceGuard second(key);
-    QVERIFY(!second.tryAcquire());
+    QCOMPARE(second.tryAcquire(), SingleInstanceGuard::Result::AnotherRuns);
     QVERIFY(raised.wait(5000));
     QCOMPARE(raised.size(), 1);
 
     // Once the first has ended, the next start runs.
     first.reset();
     SingleInstanceGuard third(key);
-    QVERIFY(third.tryAcquire());
+    QCOMPARE(third.tryAcquire(), SingleInstanceGuard::Result::Acquired);
 }
 
 void TstSingleInstance::staleLockIsTakenOver()
@@ -80,12 +83,25 @@ void TstSingleInstance::staleLockIsTakenOver()
         QVERIFY(socket.open(QIODevice::WriteOnly));
     }
 
-    QVERIFY(guard.tryAcquire());
+    QCOMPARE(guard.tryAcquire(), SingleInstanceGuard::Result::Acquired);
     // It listens again: a further start reaches it.
     QSignalSpy raised(&guard, &SingleInstanceGuard::activationRequested);
     SingleInstanceGuard second(key);
-    QVERIFY(!second.tryAcquire());
+    QCOMPARE(second.tryAcquire(), SingleInstanceGuard::Result::AnotherRuns);
     QVERIFY(raised.wait(5000));
+}
+
+void TstSingleInstance::lockErrorIsReported()
+{
+    // A folder where the lock file goes: no instance holds it, yet it cannot be taken. The start
+    // must say so rather than end quietly as if another instance ran.
+    const QString key = uniqueKey();
+    SingleInstanceGuard guard(key);
+    QVERIFY(QDir().mkdir(guard.lockPath()));
+    const auto removeFolder = qScopeGuard([&guard] { QDir().rmdir(guard.lockPath()); });
+    QCOMPARE(guard.tryAcquire(), SingleInstanceGuard::Result::Failed);
+    QVERIFY2(guard.errorText().contains(guard.lockPath()), qPrintable(guard.errorText()));
+    QVERIFY(guard.errorText().startsWith(QStringLiteral("无法建立程序锁文件")));
 }
 
 QTEST_GUILESS_MAIN(TstSingleInstance)

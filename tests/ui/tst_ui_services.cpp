@@ -19,7 +19,7 @@ Q_DECLARE_METATYPE(Prompter::Icon)
 
 namespace {
 
-enum class Call { Info, Warning, Error, Ask, AskYesNoCancel, AskConnectionRetry };
+enum class Call { Info, Warning, Error, Ask, AskDestructive, AskYesNoCancel, AskConnectionRetry };
 
 Prompter::Answer call(Prompter &p, Call c, const QString &text)
 {
@@ -28,6 +28,7 @@ Prompter::Answer call(Prompter &p, Call c, const QString &text)
     case Call::Warning: p.warning(text); return Prompter::Answer::Ok;
     case Call::Error: p.error(text); return Prompter::Answer::Ok;
     case Call::Ask: return p.ask(text);
+    case Call::AskDestructive: return p.askDestructive(text);
     case Call::AskYesNoCancel: return p.askYesNoCancel(text);
     case Call::AskConnectionRetry: return p.askConnectionRetry(text);
     }
@@ -61,6 +62,8 @@ private Q_SLOTS:
     void scriptMismatchesAreReportedNotBlocking();
     void widgetPrompterShowsChineseButtons_data();
     void widgetPrompterShowsChineseButtons();
+    void enterPressesTheDefaultButton_data();
+    void enterPressesTheDefaultButton();
     void scriptedUiReplacesAndRestoresServices();
     void scriptedFileDialogsRecordAndAnswer();
     void widgetSaveDialogProposesTheName();
@@ -83,6 +86,7 @@ void TstUiServices::boxesHaveTheirCaptionsAndButtons_data()
     QTest::newRow("error") << Call::Error << A::Ok << "Quendrel" << I::Stop << B::Ok;
     QTest::newRow("ask yes") << Call::Ask << A::Yes << "提示信息" << I::Question << B::YesNo;
     QTest::newRow("ask no") << Call::Ask << A::No << "提示信息" << I::Question << B::YesNo;
+    QTest::newRow("destructive yes") << Call::AskDestructive << A::Yes << "提示信息" << I::Question << B::YesNo;
     QTest::newRow("save question cancel") << Call::AskYesNoCancel << A::Cancel << "提示信息" << I::Question << B::YesNoCancel;
     QTest::newRow("connection retry") << Call::AskConnectionRetry << A::Yes << "提示" << I::Stop << B::YesNo;
 }
@@ -209,6 +213,40 @@ void TstUiServices::widgetPrompterShowsChineseButtons()
     QCOMPARE(seenCaption, caption);
     QCOMPARE(seenIcon, icon);
     QCOMPARE(seenLabel, QStringLiteral("数据库连接错误！是否现在重新设置！\n<b>no such host</b>"));
+}
+
+void TstUiServices::enterPressesTheDefaultButton_data()
+{
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<Prompter::Answer>("expected");
+    using A = Prompter::Answer;
+    QTest::newRow("question") << Call::Ask << A::Yes;
+    QTest::newRow("save question") << Call::AskYesNoCancel << A::Yes;
+    // Emptying the archive or overwriting the database takes a deliberate 是.
+    QTest::newRow("destructive") << Call::AskDestructive << A::No;
+}
+
+void TstUiServices::enterPressesTheDefaultButton()
+{
+    QFETCH(Call, call);
+    QFETCH(Prompter::Answer, expected);
+
+    // The scripted twin records the default, so windows' tests can check it.
+    {
+        ScriptedUi ui;
+        ui.prompter.answer(Prompter::Answer::Yes);
+        ::call(UiServices::prompter(), call, QStringLiteral("要清理演示数据吗？"));
+        QCOMPARE(ui.prompter.last().message.defaultAnswer, expected);
+    }
+
+    bool seen = false;
+    whenModal(this, [&](QWidget *modal) {
+        seen = qobject_cast<QMessageBox *>(modal) != nullptr;
+        QTest::keyClick(modal, Qt::Key_Return);
+    });
+    WidgetPrompter prompter;
+    QCOMPARE(::call(prompter, call, QStringLiteral("要清理演示数据吗？")), expected);
+    QVERIFY(seen);
 }
 
 void TstUiServices::scriptedUiReplacesAndRestoresServices()

@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QCalendarWidget>
-#include <QLocale>
 #include <QStyle>
 
 GridDateEdit::GridDateEdit(QWidget *parent)
@@ -17,10 +16,8 @@ GridDateEdit::GridDateEdit(QWidget *parent)
 
 QString GridDateEdit::displayFormat()
 {
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return format;
+    // The program's one short date format, whatever the machine's locale says.
+    return QStringLiteral("yyyy-MM-dd");
 }
 
 QString GridDateEdit::toText(const QDate &date)

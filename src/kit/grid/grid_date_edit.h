@@ -21,7 +21,7 @@ public:
     // The box is empty or holds a date.
     bool hasValidInput() const;
 
-    // The user's short date format, its year widened to four digits so no century is guessed.
+    // The short date format of every date the program shows: "yyyy-MM-dd".
     static QString displayFormat();
     static QString toText(const QDate &date);
     // Null when the text is no date.

@@ -38,6 +38,9 @@ GridFindDialog::GridFindDialog(DataGrid *grid)
     find->setDefault(true);
     connect(find, &QPushButton::clicked, this, &GridFindDialog::findNext);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    // Another text or column is a new search, which starts at the current row again.
+    connect(m_text, &QLineEdit::textChanged, this, [this] { m_lastFound = -1; });
+    connect(m_column, &QComboBox::currentIndexChanged, this, [this] { m_lastFound = -1; });
 
     auto *form = new QFormLayout(this);
     form->addRow(QStringLiteral("查找内容"), m_text);
@@ -63,10 +66,20 @@ bool GridFindDialog::findNext()
     const int chosen = m_column->currentData().toInt();
     const QList<int> columns = chosen >= 0 ? QList<int>{chosen} : m_grid->visibleColumns();
     const int step = m_up->isChecked() ? -1 : 1;
-    for (int row = set->recNo() - 1 + step; row >= 0 && row < set->count(); row += step) {
+    const int count = set->count();
+    // The first search looks at the current row too; 查找 again goes on past the row it found.
+    // Either way it runs once round the list, over the end back to the start.
+    int start = set->recNo() - 1;
+    if (start < 0)
+        start = step > 0 ? 0 : count - 1;
+    else if (set->bookmark() == m_lastFound)
+        start += step;
+    for (int i = 0; i < count; ++i) {
+        const int row = ((start + i * step) % count + count) % count;
         const int column = matchingColumn(row, columns, text);
         if (column >= 0) {
             m_grid->setCurrentCell(row, column);
+            m_lastFound = set->bookmark();
             return true;
         }
     }

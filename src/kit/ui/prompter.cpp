@@ -35,6 +35,11 @@ Prompter::Answer Prompter::ask(const QString &text)
     return present({Icon::Question, questionCaption(), text, Buttons::YesNo});
 }
 
+Prompter::Answer Prompter::askDestructive(const QString &text)
+{
+    return present({Icon::Question, questionCaption(), text, Buttons::YesNo, Answer::No});
+}
+
 Prompter::Answer Prompter::askYesNoCancel(const QString &text)
 {
     return present({Icon::Question, questionCaption(), text, Buttons::YesNoCancel});

@@ -17,6 +17,8 @@ public:
         QString caption;
         QString text;
         Buttons buttons = Buttons::Ok;
+        // The button that Enter presses: Yes, or No where a slip would destroy data.
+        Answer defaultAnswer = Answer::Yes;
     };
 
     virtual ~Prompter() = default;
@@ -35,6 +37,9 @@ public:
     // Questions captioned "提示信息".
     Answer ask(const QString &text);                // Yes or No
     Answer askYesNoCancel(const QString &text);     // Yes, No or Cancel
+    // A question before something that cannot be undone (emptying tables, overwriting the
+    // database, deleting): Yes or No, with No as the default button, so one Enter destroys nothing.
+    Answer askDestructive(const QString &text);
     // The connection retry question: captioned "提示", stop icon, Yes or No.
     Answer askConnectionRetry(const QString &text);
 

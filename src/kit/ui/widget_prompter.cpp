@@ -39,7 +39,13 @@ Prompter::Answer WidgetPrompter::present(const Message &message)
         } else {
             box.setEscapeButton(no);
         }
-        box.setDefaultButton(yes);
+        QPushButton *defaultButton = message.defaultAnswer == Answer::No ? no : yes;
+        box.setDefaultButton(defaultButton);
+        // Enter presses the default button even where the focus rests on another one.
+        for (QPushButton *b : {yes, no, cancel}) {
+            if (b && b != defaultButton)
+                b->setAutoDefault(false);
+        }
     }
 
     box.exec();
