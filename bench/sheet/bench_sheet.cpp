@@ -1,6 +1,8 @@
-// Our .xls writer against libxlsxwriter writing the same cells as .xlsx, and our .xls reader
-// against FreeXL reading the same file: 20,000 rows x 40 columns of text, repeated text,
-// numbers, dates and integers. The last lines print the time ratios (below 1: ours is faster).
+// Our .xls writer against libxlsxwriter writing the same cells as .xlsx: 20,000 rows x 40 columns
+// of text, repeated text, numbers, dates and integers; the last line prints the time ratio (below
+// 1: ours is faster). Our .xls reader reading that file, and a file with one number in the last
+// column (IV) of each row; both report the heap the read workbook holds per stored cell
+// (bytes_per_cell), which must follow the cells present, not the last row times the last column.
 #include "xls_reader.h"
 #include "xls_writer.h"
 
@@ -9,7 +11,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <freexl.h>
+#include <malloc.h>
 #include <xlsxwriter.h>
 
 #include <cstdio>
@@ -142,48 +144,56 @@ void ensureReadInput()
         XlsWriter::write(data(), path("input.xls"));
 }
 
+// One number in column IV of each row.
+void ensureLastColumnInput()
+{
+    if (QFile::exists(path("last-column.xls")))
+        return;
+    Sheet sheet("职员");
+    for (int r = 0; r < Rows; ++r)
+        sheet.setCell(r, 255, Cell::number(r));
+    Workbook book;
+    book.addSheet(std::move(sheet));
+    XlsWriter::write(book, path("last-column.xls"));
+}
+
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Reads the file over and over; the heap one read workbook holds is measured once, untimed.
+void readFile(benchmark::State &state, const char *name, int cells)
+{
+    {
+        const size_t before = heapInUse();
+        const Workbook book = XlsReader::read(path(name));
+        state.counters["bytes_per_cell"] = double(heapInUse() - before) / cells;
+    }
+    for (auto _ : state) {
+        const Workbook book = XlsReader::read(path(name));
+        benchmark::DoNotOptimize(book.sheet(0).usedRowCount());
+    }
+    state.SetItemsProcessed(state.iterations() * cells);
+}
+
 void readXls(benchmark::State &state)
 {
     ensureReadInput();
-    for (auto _ : state) {
-        const Workbook book = XlsReader::read(path("input.xls"));
-        benchmark::DoNotOptimize(book.sheet(0).usedRowCount());
-    }
-    state.SetItemsProcessed(state.iterations() * Rows * Columns);
+    readFile(state, "input.xls", Rows * Columns);
 }
 
-void readXlsWithFreeXl(benchmark::State &state)
+void readXlsLastColumn(benchmark::State &state)
 {
-    ensureReadInput();
-    const QByteArray file = QFile::encodeName(path("input.xls"));
-    for (auto _ : state) {
-        const void *handle = nullptr;
-        if (freexl_open(file.constData(), &handle) != FREEXL_OK
-            || freexl_select_active_worksheet(handle, 0) != FREEXL_OK) {
-            state.SkipWithError("FreeXL failed");
-            break;
-        }
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        freexl_worksheet_dimensions(handle, &rows, &columns);
-        size_t touched = 0;
-        for (unsigned int r = 0; r < rows; ++r) {
-            for (unsigned short c = 0; c < columns; ++c) {
-                FreeXL_CellValue value;
-                if (freexl_get_cell_value(handle, r, c, &value) == FREEXL_OK)
-                    touched += value.type;
-            }
-        }
-        benchmark::DoNotOptimize(touched);
-        freexl_close(handle);
-    }
-    state.SetItemsProcessed(state.iterations() * Rows * Columns);
+    ensureLastColumnInput();
+    readFile(state, "last-column.xls", Rows);
 }
 
 BENCHMARK(writeXls)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(writeXlsxWithLibxlsxwriter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(readXls)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(readXlsWithFreeXl)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(readXlsLastColumn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Keeps each benchmark's mean time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -217,7 +227,6 @@ int main(int argc, char **argv)
                         a->second / b->second, a->second * 1000, b->second * 1000);
     };
     ratio("writeXls", "writeXlsxWithLibxlsxwriter", ".xls writer / libxlsxwriter .xlsx");
-    ratio("readXls", "readXlsWithFreeXl", ".xls reader / FreeXL");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "data_set.h"
 #include "report_data_source.h"
 
-class DataSet;
+#include <QPointer>
 
 // Lets a report walk a window's dataset with the dataset's own navigation, so its filter holds
-// and its after-scroll handlers run for every printed row.
+// and its after-scroll handlers run for every printed row. A dataset destroyed meanwhile (its
+// window closed) leaves a source without fields or rows.
 class DataSetReportSource : public ReportDataSource {
 public:
     explicit DataSetReportSource(DataSet *dataSet) : m_dataSet(dataSet) {}
@@ -18,5 +20,5 @@ public:
     QVariant value(const QString &field) const override;
 
 private:
-    DataSet *m_dataSet;
+    QPointer<DataSet> m_dataSet;
 };

@@ -45,16 +45,26 @@ ReportObjects::ReportObjects()
     MyRMGridReport.setVariableNames({QStringLiteral("dwmc"), QStringLiteral("cxrq")});
 }
 
+ReportObjects::~ReportObjects()
+{
+    for (const Binding &b : std::as_const(m_bindings))
+        QObject::disconnect(b.destroyed);
+}
+
 void ReportObjects::bind(ReportDataLink &link, DataSet *dataSet)
 {
-    if (!dataSet) {
-        link.setSource(nullptr);
-        m_sources.remove(&link);
-        return;
+    if (const auto it = m_bindings.constFind(&link); it != m_bindings.cend()) {
+        QObject::disconnect(it->destroyed);
+        m_bindings.erase(it);
     }
-    auto source = std::make_shared<DataSetReportSource>(dataSet);
-    link.setSource(source.get());
-    m_sources.insert(&link, source);
+    link.setSource(nullptr);
+    if (!dataSet)
+        return;
+    Binding b;
+    b.source = std::make_shared<DataSetReportSource>(dataSet);
+    b.destroyed = QObject::connect(dataSet, &QObject::destroyed, [this, l = &link] { bind(*l, nullptr); });
+    link.setSource(b.source.get());
+    m_bindings.insert(&link, b);
 }
 
 QVariant ReportObjects::MyRMReportGetValue(const QString &name)

@@ -17,6 +17,7 @@ class DataSet;
 class ReportObjects {
 public:
     ReportObjects();
+    ~ReportObjects();
     ReportObjects(const ReportObjects &) = delete;
     ReportObjects &operator=(const ReportObjects &) = delete;
 
@@ -31,12 +32,17 @@ public:
     ReportDataLink PXJLRMDBDataSet{QStringLiteral("PXJLRMDBDataSet")};
     ReportDataLink PhotoDBDataSet{QStringLiteral("PhotoDBDataSet")};
 
-    // Points a link at a dataset (null: at nothing).
+    // Points a link at a dataset (null: at nothing). The link lets go of the dataset when it is
+    // destroyed, as when the window that bound it closes.
     void bind(ReportDataLink &link, DataSet *dataSet);
     // The variable answers of the two objects.
     static QVariant MyRMReportGetValue(const QString &name);
     static QVariant MyRMGridReportGetValue(const QString &name);
 
 private:
-    QHash<ReportDataLink *, std::shared_ptr<DataSetReportSource>> m_sources;
+    struct Binding {
+        std::shared_ptr<DataSetReportSource> source;
+        QMetaObject::Connection destroyed;
+    };
+    QHash<ReportDataLink *, Binding> m_bindings;
 };

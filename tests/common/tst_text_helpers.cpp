@@ -9,6 +9,8 @@ class TestTextHelpers : public QObject {
 private Q_SLOTS:
     void pinyinInitial_data();
     void pinyinInitial();
+    void pinyinRangeBounds_data();
+    void pinyinRangeBounds();
     void pinyinInitials_data();
     void pinyinInitials();
     void hasDoubleByte_data();
@@ -25,12 +27,9 @@ void TestTextHelpers::pinyinInitial_data()
 {
     QTest::addColumn<QByteArray>("gbk");
     QTest::addColumn<QString>("initial");
-    QTest::newRow("B0A1 first code") << QByteArray::fromHex("b0a1") << QStringLiteral("a");
+    // The first and last codes of each initial: pinyinRangeBounds.
     QTest::newRow("B0A0 below") << QByteArray::fromHex("b0a0") << QString();
-    QTest::newRow("D7F9 last code") << QByteArray::fromHex("d7f9") << QStringLiteral("z");
     QTest::newRow("D7FA above") << QByteArray::fromHex("d7fa") << QString();
-    QTest::newRow("C5BD last o") << QByteArray::fromHex("c5bd") << QStringLiteral("o");
-    QTest::newRow("C5BE first p") << QByteArray::fromHex("c5be") << QStringLiteral("p");
     QTest::newRow("B140 extension in b range") << QByteArray::fromHex("b140") << QStringLiteral("b");
     QTest::newRow("D8A1 second level") << QByteArray::fromHex("d8a1") << QString();
     QTest::newRow("only the first character counts") << QByteArray::fromHex("41d5c5") << QString();
@@ -44,6 +43,69 @@ void TestTextHelpers::pinyinInitial()
     const QString character = FromGbk(gbk);
     QCOMPARE(ToGbk(character), gbk); // the row really holds that code
     QCOMPARE(PinyinInitial(character), initial);
+}
+
+void TestTextHelpers::pinyinRangeBounds_data()
+{
+    // The first and the last code of each initial's range (the character in the comment).
+    QTest::addColumn<QByteArray>("gbk");
+    QTest::addColumn<QString>("initial");
+    QTest::newRow("a first 45217") << QByteArray::fromHex("b0a1") << QStringLiteral("a");   // 啊
+    QTest::newRow("a last 45252") << QByteArray::fromHex("b0c4") << QStringLiteral("a");   // 澳
+    QTest::newRow("b first 45253") << QByteArray::fromHex("b0c5") << QStringLiteral("b");   // 芭
+    QTest::newRow("b last 45760") << QByteArray::fromHex("b2c0") << QStringLiteral("b");   // 怖
+    QTest::newRow("c first 45761") << QByteArray::fromHex("b2c1") << QStringLiteral("c");   // 擦
+    QTest::newRow("c last 46317") << QByteArray::fromHex("b4ed") << QStringLiteral("c");   // 错
+    QTest::newRow("d first 46318") << QByteArray::fromHex("b4ee") << QStringLiteral("d");   // 搭
+    QTest::newRow("d last 46825") << QByteArray::fromHex("b6e9") << QStringLiteral("d");   // 堕
+    QTest::newRow("e first 46826") << QByteArray::fromHex("b6ea") << QStringLiteral("e");   // 蛾
+    QTest::newRow("e last 47009") << QByteArray::fromHex("b7a1") << QStringLiteral("e");   // 贰
+    QTest::newRow("f first 47010") << QByteArray::fromHex("b7a2") << QStringLiteral("f");   // 发
+    QTest::newRow("f last 47296") << QByteArray::fromHex("b8c0") << QStringLiteral("f");   // 咐
+    QTest::newRow("g first 47297") << QByteArray::fromHex("b8c1") << QStringLiteral("g");   // 噶
+    QTest::newRow("g last 47613") << QByteArray::fromHex("b9fd") << QStringLiteral("g");   // 过
+    QTest::newRow("h first 47614") << QByteArray::fromHex("b9fe") << QStringLiteral("h");   // 哈
+    QTest::newRow("h last 48118") << QByteArray::fromHex("bbf6") << QStringLiteral("h");   // 祸
+    QTest::newRow("j first 48119") << QByteArray::fromHex("bbf7") << QStringLiteral("j");   // 击
+    QTest::newRow("j last 49061") << QByteArray::fromHex("bfa5") << QStringLiteral("j");   // 骏
+    QTest::newRow("k first 49062") << QByteArray::fromHex("bfa6") << QStringLiteral("k");   // 喀
+    QTest::newRow("k last 49323") << QByteArray::fromHex("c0ab") << QStringLiteral("k");   // 阔
+    QTest::newRow("l first 49324") << QByteArray::fromHex("c0ac") << QStringLiteral("l");   // 垃
+    QTest::newRow("l last 49895") << QByteArray::fromHex("c2e7") << QStringLiteral("l");   // 络
+    QTest::newRow("m first 49896") << QByteArray::fromHex("c2e8") << QStringLiteral("m");   // 妈
+    QTest::newRow("m last 50370") << QByteArray::fromHex("c4c2") << QStringLiteral("m");   // 穆
+    QTest::newRow("n first 50371") << QByteArray::fromHex("c4c3") << QStringLiteral("n");   // 拿
+    QTest::newRow("n last 50613") << QByteArray::fromHex("c5b5") << QStringLiteral("n");   // 诺
+    QTest::newRow("o first 50614") << QByteArray::fromHex("c5b6") << QStringLiteral("o");   // 哦
+    QTest::newRow("o last 50621") << QByteArray::fromHex("c5bd") << QStringLiteral("o");   // 沤
+    QTest::newRow("p first 50622") << QByteArray::fromHex("c5be") << QStringLiteral("p");   // 啪
+    QTest::newRow("p last 50905") << QByteArray::fromHex("c6d9") << QStringLiteral("p");   // 瀑
+    QTest::newRow("q first 50906") << QByteArray::fromHex("c6da") << QStringLiteral("q");   // 期
+    QTest::newRow("q last 51386") << QByteArray::fromHex("c8ba") << QStringLiteral("q");   // 群
+    QTest::newRow("r first 51387") << QByteArray::fromHex("c8bb") << QStringLiteral("r");   // 然
+    QTest::newRow("r last 51445") << QByteArray::fromHex("c8f5") << QStringLiteral("r");   // 弱
+    QTest::newRow("s first 51446") << QByteArray::fromHex("c8f6") << QStringLiteral("s");   // 撒
+    QTest::newRow("s last 52217") << QByteArray::fromHex("cbf9") << QStringLiteral("s");   // 所
+    QTest::newRow("t first 52218") << QByteArray::fromHex("cbfa") << QStringLiteral("t");   // 塌
+    QTest::newRow("t last 52697") << QByteArray::fromHex("cdd9") << QStringLiteral("t");   // 唾
+    QTest::newRow("w first 52698") << QByteArray::fromHex("cdda") << QStringLiteral("w");   // 挖
+    QTest::newRow("w last 52979") << QByteArray::fromHex("cef3") << QStringLiteral("w");   // 误
+    QTest::newRow("x first 52980") << QByteArray::fromHex("cef4") << QStringLiteral("x");   // 昔
+    QTest::newRow("x last 53688") << QByteArray::fromHex("d1b8") << QStringLiteral("x");   // 迅
+    QTest::newRow("y first 53689") << QByteArray::fromHex("d1b9") << QStringLiteral("y");   // 压
+    QTest::newRow("y last 54480") << QByteArray::fromHex("d4d0") << QStringLiteral("y");   // 孕
+    QTest::newRow("z first 54481") << QByteArray::fromHex("d4d1") << QStringLiteral("z");   // 匝
+    QTest::newRow("z last 55289") << QByteArray::fromHex("d7f9") << QStringLiteral("z");   // 座
+}
+
+void TestTextHelpers::pinyinRangeBounds()
+{
+    QFETCH(QByteArray, gbk);
+    QFETCH(QString, initial);
+    const QString character = FromGbk(gbk);
+    QCOMPARE(ToGbk(character), gbk);
+    QCOMPARE(PinyinInitial(character), initial);
+    QCOMPARE(PinyinInitials(QStringLiteral("1") + character + character), initial + initial);
 }
 
 void TestTextHelpers::pinyinInitials_data()

@@ -1,6 +1,8 @@
 #include "app_context.h"
 #include "data_set.h"
 #include "program_globals.h"
+#include "report_designer.h"
+#include "report_field_list.h"
 #include "report_objects.h"
 #include "report_test_helpers.h"
 
@@ -14,6 +16,7 @@ class TstReportObjects : public QObject {
 private Q_SLOTS:
     void printsTheDataSetThroughItsOwnNavigation();
     void variablesAnsweredByTheRightObject();
+    void closedWindowLeavesItsLinksUnbound();
 };
 
 void TstReportObjects::printsTheDataSetThroughItsOwnNavigation()
@@ -62,6 +65,43 @@ void TstReportObjects::variablesAnsweredByTheRightObject()
     QCOMPARE(documentTexts(reports.MyRMGridReport.prepareReport()),
              QStringList{QStringLiteral("示范单位|2026-01-01至2026-12-31|")});
     ResetProgramGlobals();
+}
+
+// A window that bound a link and was closed took its dataset with it: the link no longer
+// reaches it, and a template naming the link prints without rows.
+void TstReportObjects::closedWindowLeavesItsLinksUnbound()
+{
+    ReportObjects &reports = AppContext::instance().reports();
+    auto staff = std::make_unique<DataSet>();
+    staff->addField(QStringLiteral("Code"), QMetaType::QString, 10);
+    staff->openInMemory();
+    staff->append();
+    staff->setValue(QStringLiteral("Code"), QStringLiteral("01"));
+    staff->post();
+    DataSet other;
+    other.addField(QStringLiteral("Name"), QMetaType::QString, 10);
+    other.openInMemory();
+    reports.bind(reports.gzjlRMDBDataSet, staff.get());
+    reports.bind(reports.MyRMDBDataSet, staff.get());
+    reports.bind(reports.MyRMDBDataSet, &other);   // bound elsewhere since: stays so
+    reports.bind(reports.MyRMDBDataSet, staff.get());
+    reports.bind(reports.jyjlRMDBDataSet, &other);
+    staff.reset();
+    QCOMPARE(reports.MyRMDBDataSet.source(), nullptr);
+    QCOMPARE(reports.gzjlRMDBDataSet.source(), nullptr);
+    QVERIFY(reports.jyjlRMDBDataSet.source());
+
+    ReportTemplate t;
+    t.bands = {band(T::ReportTitle, 60, {}, {textObject(0, 0, 1500, 60, QStringLiteral("人员名单"))}),
+               band(T::MasterData, 60, QStringLiteral("MyRMDBDataSet"),
+                    {textObject(0, 0, 1500, 60, QStringLiteral("[MyRMDBDataSet.Code]"))}),
+               band(T::ReportSummary, 60, {}, {textObject(0, 0, 1500, 60, QStringLiteral("[MyRMDBDataSet.Code]完"))})};
+    reports.MyRMReport.setReportTemplate(t);
+    QCOMPARE(documentTexts(reports.MyRMReport.prepareReport()), (QStringList{"人员名单", "完"}));
+    ReportDesigner designer(&reports.MyRMReport);
+    const QStringList fields = designer.findChild<ReportFieldList *>()->fieldExpressions();
+    QCOMPARE(fields, QStringList{QStringLiteral("[jyjlRMDBDataSet.Name]")});
+    reports.bind(reports.jyjlRMDBDataSet, nullptr);
 }
 
 QTEST_MAIN(TstReportObjects)

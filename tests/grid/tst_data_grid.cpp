@@ -29,6 +29,7 @@ private Q_SLOTS:
     void filterRowOperators_data();
     void filterRowOperators();
     void filterRowKeepsWindowFilter();
+    void filterRowFollowsWindowFilter();
     void enterCommitsAndMoves();
     void checkBoxToggles();
     void lookupEditorSetsChosenKey();
@@ -186,11 +187,11 @@ void TstDataGrid::filterRowKeepsWindowFilter()
     grid.setFilterCellText(name, QStringLiteral("张"));
     QCOMPARE(m_data->codes(), (QStringList{"003", "002"}));
 
-    // A save switches the filter off and puts the same text back.
+    // A window that takes the filter, switches it off (the cells still filter) and puts it back.
     const DataFilter saved = m_data->staff.filter();
     QVERIFY(saved.text().contains(QStringLiteral("Age > 29")));
     m_data->staff.clearFilter();
-    QCOMPARE(m_data->staff.count(), 4);
+    QVERIFY(!m_data->staff.filter().text().contains(QStringLiteral("Age")));
     m_data->staff.setFilter(saved);
     QCOMPARE(m_data->codes(), (QStringList{"003", "002"}));
 
@@ -205,6 +206,37 @@ void TstDataGrid::filterRowKeepsWindowFilter()
     grid.setFilterRowVisible(false);
     QCOMPARE(m_data->staff.filter().text(), QStringLiteral("Age < 40"));
     QCOMPARE(grid.filterCellText(name), QString());
+}
+
+// A window re-filters its list at every tree click: the typed cells narrow the new filter at
+// once, and a cleared window filter leaves the cells filtering alone.
+void TstDataGrid::filterRowFollowsWindowFilter()
+{
+    DataGrid grid;
+    grid.setDataSet(&m_data->staff);
+    grid.setFilterRowVisible(true);
+    grid.setFilterCellText(grid.columnByField(QStringLiteral("Name"))->index(), QStringLiteral("张"));
+    QCOMPARE(m_data->codes(), (QStringList{"003", "002"}));
+
+    m_data->staff.setFilter(QStringLiteral("Age > 32"));
+    QCOMPARE(m_data->codes(), (QStringList{"003"}));
+    m_data->staff.setFilter(QStringLiteral("Age < 32"));
+    QCOMPARE(m_data->codes(), (QStringList{"002"}));
+    m_data->staff.clearFilter();
+    QCOMPARE(m_data->codes(), (QStringList{"003", "002"}));
+    m_data->staff.setFilter(DataFilter([](const DataRow &r) { return r.value(QStringLiteral("DeptId")) == 3; }));
+    QCOMPARE(m_data->codes(), (QStringList{"002"}));
+
+    // A filter set while the controls are off meets the cells when they come back on.
+    m_data->staff.disableControls();
+    m_data->staff.setFilter(QStringLiteral("Age > 32"));
+    m_data->staff.enableControls();
+    QCOMPARE(m_data->codes(), (QStringList{"003"}));
+
+    // Emptying the cells gives the window its own filter back.
+    grid.clearFilterRow();
+    QCOMPARE(m_data->staff.filter().text(), QStringLiteral("Age > 32"));
+    QCOMPARE(m_data->codes(), (QStringList{"003", "004"}));
 }
 
 void TstDataGrid::enterCommitsAndMoves()

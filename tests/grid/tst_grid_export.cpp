@@ -22,6 +22,8 @@ private Q_SLOTS:
     void fileName_data();
     void fileName();
     void exportWithDialog();
+    void sheetRowLimit_data();
+    void sheetRowLimit();
 
 private:
     std::unique_ptr<StaffFixture> m_data;
@@ -156,6 +158,51 @@ void TstGridExport::exportWithDialog()
     QVERIFY(!ExportGridWithDialog(&grid, QStringLiteral("x")));
     QCOMPARE(m_ui->prompter.last().message.text, QStringLiteral("导出失败！"));
     QVERIFY(m_ui->errors().isEmpty());
+}
+
+void TstGridExport::sheetRowLimit_data()
+{
+    // The title row and the data rows against the 65,536 rows a .xls sheet holds.
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("fills the sheet") << 65535 << QStringLiteral("导出成功！");
+    QTest::newRow("one row too many") << 65536 << QStringLiteral("导出失败！");
+}
+
+void TstGridExport::sheetRowLimit()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, message);
+    DataSet set;
+    set.addField(QStringLiteral("Code"), QMetaType::Int).setLabel(QStringLiteral("编号"));
+    set.openInMemory();
+    for (int r = 0; r < rows; ++r) {
+        set.append();
+        set.setValue(0, r);
+        set.post();
+    }
+    DataGrid grid;
+    grid.setDataSet(&set);
+    // An earlier export of the same name.
+    const QString path = m_dir->filePath(QStringLiteral("list.xls"));
+    QFile earlier(path);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+    earlier.close();
+
+    m_ui->fileDialogs.choose(path);
+    QCOMPARE(ExportGridWithDialog(&grid, QStringLiteral("x")), message == QStringLiteral("导出成功！"));
+    QCOMPARE(m_ui->prompter.texts(), QStringList{message});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"list.xls"});
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    if (message == QStringLiteral("导出失败！")) {
+        QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+    } else {
+        earlier.close();
+        const Sheet sheet = XlsReader::read(path).sheet(0);
+        QCOMPARE(sheet.usedRowCount(), 65536);
+        QCOMPARE(sheet.cell(65535, 0).value().toInt(), 65534);
+    }
 }
 
 QTEST_MAIN(TstGridExport)

@@ -73,6 +73,8 @@ private Q_SLOTS:
     void cleanup();
     void widePagesContinue();
     void longListPagesInRowsThenColumns();
+    void overflowPagesRepeatLeadingColumns_data();
+    void overflowPagesRepeatLeadingColumns();
     void macros_data();
     void macros();
     void pdfHasThePages();
@@ -151,8 +153,8 @@ void TstGridPrinter::widePagesContinue()
     QVERIFY(pages[0].contains(QStringLiteral("列1")) && pages[0].contains(QStringLiteral("r1c4")));
     QVERIFY(!pages[0].contains(QStringLiteral("列6")));
     QVERIFY(!pages[0].contains(QStringLiteral("r1c5")));
-    QVERIFY(pages[1].contains(QStringLiteral("列6")) && pages[1].contains(QStringLiteral("r3c9")));
-    QVERIFY(!pages[1].contains(QStringLiteral("r1c1")));
+    QVERIFY(pages[1].contains(QStringLiteral("列6")) && pages[1].contains(QStringLiteral("r3c8")));
+    QVERIFY(!pages[1].contains(QStringLiteral("r1c2")));
     QVERIFY(pages[2].contains(QStringLiteral("列10")) && pages[2].contains(QStringLiteral("r5c10")));
     QVERIFY(pages[0].contains(QStringLiteral("合计")));
 }
@@ -167,11 +169,45 @@ void TstGridPrinter::longListPagesInRowsThenColumns()
     QCOMPARE(pages.size() % 2, 0);
     QVERIFY(pages[0].contains(QStringLiteral("r1c1")));
     QVERIFY(pages[1].contains(QStringLiteral("r1c5")));   // the same rows, further columns
-    QVERIFY(!pages[1].contains(QStringLiteral("r1c1")));
+    QVERIFY(!pages[1].contains(QStringLiteral("r1c2")));
     QVERIFY(!pages[2].contains(QStringLiteral("r1c1")));
     QVERIFY(pages.last().contains(QStringLiteral("r120c6")));
     QVERIFY(pages.last().endsWith(QStringLiteral("%1/%1").arg(pages.size())));
     QVERIFY(pages[pages.size() - 2].contains(QStringLiteral("合计")));
+}
+
+void TstGridPrinter::overflowPagesRepeatLeadingColumns_data()
+{
+    // Nine columns; four fit across a page.
+    QTest::addColumn<int>("frozen");
+    QTest::addColumn<int>("hidden");   // a column not shown; -1: none
+    QTest::addColumn<QList<QList<int>>>("pageColumns");
+    QTest::newRow("first column") << 0 << -1 << QList<QList<int>>{{1, 2, 3, 4}, {1, 5, 6, 7}, {1, 8, 9}};
+    QTest::newRow("frozen columns")
+        << 2 << -1 << QList<QList<int>>{{1, 2, 3, 4}, {1, 2, 5, 6}, {1, 2, 7, 8}, {1, 2, 9}};
+    QTest::newRow("first shown column") << 0 << 0 << QList<QList<int>>{{2, 3, 4, 5}, {2, 6, 7, 8}, {2, 9}};
+    QTest::newRow("shown frozen column") << 2 << 0 << QList<QList<int>>{{2, 3, 4, 5}, {2, 6, 7, 8}, {2, 9}};
+}
+
+void TstGridPrinter::overflowPagesRepeatLeadingColumns()
+{
+    QFETCH(int, frozen);
+    QFETCH(int, hidden);
+    QFETCH(QList<QList<int>>, pageColumns);
+    makeWideList(2, 9);
+    m_grid->setFrozenCount(frozen);
+    if (hidden >= 0)
+        m_grid->setColumnVisible(hidden, false);
+    GridPrinter printer(m_grid.get());
+    const QStringList pages = print(printer);
+    QCOMPARE(pages.size(), pageColumns.size());
+    for (int p = 0; p < pages.size(); ++p) {
+        for (int c = 1; c <= 9; ++c) {
+            const bool shown = pageColumns[p].contains(c);
+            QVERIFY2(pages[p].contains(QStringLiteral("列%1").arg(c)) == shown, qPrintable(pages[p]));
+            QVERIFY2(pages[p].contains(QStringLiteral("r2c%1").arg(c)) == shown, qPrintable(pages[p]));
+        }
+    }
 }
 
 void TstGridPrinter::macros_data()

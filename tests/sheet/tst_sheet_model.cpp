@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <malloc.h>
+
 class TestSheetModel : public QObject {
     Q_OBJECT
 
@@ -23,6 +25,8 @@ private Q_SLOTS:
     void cellFromVariant_data();
     void cellFromVariant();
     void usedSize();
+    void cellsInAnyOrder();
+    void memoryFollowsStoredCells();
     void fromTable();
     void columnWidthsAndRowHeights();
     void pictureData_data();
@@ -229,6 +233,45 @@ void TestSheetModel::usedSize()
     // An empty text is a value (a formula's empty result), not a blank.
     sheet.setCell(2, 0, Cell::text(QString()));
     QCOMPARE(sheet.usedRowCount(), 3);
+}
+
+void TestSheetModel::cellsInAnyOrder()
+{
+    Sheet sheet("S");
+    sheet.setCell(0, 5, Cell::number(5));
+    sheet.setCell(0, 1, Cell::number(1));
+    sheet.setCell(0, 3, Cell::number(3));
+    sheet.setCell(0, 3, Cell::text("three"));
+    sheet.setCell(0, 1, Cell());
+    sheet.setCell(0, 2, Cell());   // nothing there: nothing to clear
+    QCOMPARE(sheet.usedColumnCount(0), 6);
+    QVERIFY(sheet.cell(0, 1).isBlank());
+    QCOMPARE(sheet.cell(0, 3).value().toString(), "three");
+    QCOMPARE(sheet.cell(0, 5).value().toDouble(), 5.0);
+    QVERIFY(sheet.cell(0, 4).isBlank());
+    sheet.setCell(0, 5, Cell());
+    QCOMPARE(sheet.usedColumnCount(0), 4);
+    QCOMPARE(sheet.usedColumnCount(), 4);
+}
+
+// A sheet with one number in the last column (IV) of each row, as some exports write.
+void TestSheetModel::memoryFollowsStoredCells()
+{
+    constexpr int rows = 2000;
+    auto heap = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    const size_t before = heap();
+    {
+        Sheet sheet("S");
+        for (int r = 0; r < rows; ++r)
+            sheet.setCell(r, 255, Cell::number(r));
+        const double perCell = double(heap() - before) / rows;
+        QVERIFY2(perCell < 200, qPrintable(QString::number(perCell)));
+        QCOMPARE(sheet.usedColumnCount(), 256);
+        QCOMPARE(sheet.cell(rows - 1, 255).value().toDouble(), double(rows - 1));
+    }
 }
 
 void TestSheetModel::fromTable()

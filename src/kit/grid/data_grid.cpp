@@ -141,6 +141,9 @@ void DataGrid::setDataSet(DataSet *dataSet)
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DataGrid::dataChangedSomewhere);
     connect(m_model, &QAbstractItemModel::dataChanged, this, &DataGrid::dataChangedSomewhere);
     connect(m_model, &DataSetModel::editFailed, this, &DataGrid::reportError);
+    // After the model's own handler, so the model has finished its reset when the grid filters.
+    if (dataSet)
+        connect(dataSet, &DataSet::viewReset, m_model, [this] { windowFilterChanged(); });
 
     m_filterTexts.clear();
     m_rowFilterActive = false;
@@ -620,10 +623,8 @@ void DataGrid::filterCellEdited(int modelColumn, const QString &text)
     setFilterCellText(columnOfModelColumn(modelColumn), text);
 }
 
-void DataGrid::applyFilterRow()
+QString DataGrid::filterRowText() const
 {
-    if (!m_dataSet)
-        return;
     QStringList terms;
     for (const auto &c : m_columns) {
         const QString text = m_filterTexts.value(c->fieldName().toLower());
@@ -634,43 +635,107 @@ void DataGrid::applyFilterRow()
                 terms.append(term);
         }
     }
-    // The window's own filter stays under the row's terms; one it set since the row last
-    // filtered replaces the one remembered.
+    return terms.join(QStringLiteral(" and "));
+}
+
+namespace {
+
+// The window's predicate narrowed by the filter row; the grid knows one of its own by this type.
+struct RowNarrowedPredicate {
+    DataFilter base;
+    DataFilter row;
+
+    bool operator()(const DataRow &r) const
+    {
+        if (!base.predicate()(r))
+            return false;
+        const FilterExpression *e = row.expression();
+        QVariant value;   // the getter hands out a reference, valid until its next call
+        return e->matches([&](int p) -> const QVariant & { return value = r.value(e->fieldNames().at(p)); });
+    }
+};
+
+QString narrowedText(const QString &base, const QString &rowText)
+{
+    return QStringLiteral("(%1) and %2").arg(base, rowText);
+}
+
+// What tells one filter the grid made from another: the parsed expression, which every copy shares
+// (for a predicate, that of the row's terms).
+const FilterExpression *identityOf(const DataFilter &filter)
+{
+    if (filter.isExpression())
+        return filter.expression();
+    if (filter.isEmpty())
+        return nullptr;
+    const auto *narrowed = filter.predicate().target<RowNarrowedPredicate>();
+    return narrowed ? narrowed->row.expression() : nullptr;
+}
+
+}   // namespace
+
+DataFilter DataGrid::windowFilter(const QString &rowText) const
+{
     const DataFilter current = m_dataSet->filter();
-    if (!m_rowFilterActive || current.text() != m_appliedFilterText)
-        m_baseFilter = current;
-    DataFilter next = m_baseFilter;
-    if (!terms.isEmpty()) {
-        const QString rowText = terms.join(QStringLiteral(" and "));
+    if (m_rowFilterActive && identityOf(current) == identityOf(m_rowFilter))
+        return m_baseFilter;
+    // A filter the row made earlier, put back by the window (one it had saved): its own part.
+    if (const auto *narrowed = current.isEmpty() || current.isExpression()
+                                   ? nullptr : current.predicate().target<RowNarrowedPredicate>())
+        return narrowed->base;
+    const QString text = current.text();
+    const QString tail = QStringLiteral(") and ") + rowText;
+    if (!rowText.isEmpty() && text.startsWith(QLatin1Char('(')) && text.endsWith(tail)) {
         try {
-            if (m_baseFilter.isEmpty()) {
-                next = DataFilter(rowText);
-            } else if (m_baseFilter.isExpression()) {
-                next = DataFilter(QStringLiteral("(%1) and %2").arg(m_baseFilter.text(), rowText));
-            } else {
-                const DataFilter base = m_baseFilter;
-                const DataFilter row(rowText);
-                next = DataFilter([base, row](const DataRow &r) {
-                    const FilterExpression *e = row.expression();
-                    return base.predicate()(r)
-                           && e->matches([&](int p) { return r.value(e->fieldNames().at(p)); });
-                });
-            }
-            m_dataSet->setFilter(next);
-        } catch (const DbError &e) {
-            reportError(e.message());
-            return;
-        }
-    } else if (m_rowFilterActive) {
-        try {
-            m_dataSet->setFilter(next);
-        } catch (const DbError &e) {
-            reportError(e.message());
-            return;
+            return DataFilter(text.mid(1, text.size() - 1 - tail.size()));
+        } catch (const DbError &) {
+            // Only alike in shape: the whole filter is the window's.
         }
     }
-    m_rowFilterActive = !terms.isEmpty();
-    m_appliedFilterText = next.text();
+    return current;
+}
+
+void DataGrid::applyFilterRow()
+{
+    if (!m_dataSet)
+        return;
+    const QString rowText = filterRowText();
+    if (rowText.isEmpty() && !m_rowFilterActive)
+        return;
+    const DataFilter base = windowFilter(rowText);
+    DataFilter next = base;
+    const DataFilter oldBase = m_baseFilter;
+    const DataFilter oldRowFilter = m_rowFilter;
+    const bool wasActive = m_rowFilterActive;
+    try {
+        if (!rowText.isEmpty()) {
+            if (base.isEmpty())
+                next = DataFilter(rowText);
+            else if (base.isExpression())
+                next = DataFilter(narrowedText(base.text(), rowText));
+            else
+                next = DataFilter(RowNarrowedPredicate{base, DataFilter(rowText)});
+        }
+        // The dataset's reset below comes back here through windowFilterChanged(): it must see
+        // the new filter as the row's own.
+        m_baseFilter = base;
+        m_rowFilter = next;
+        m_rowFilterActive = !rowText.isEmpty();
+        m_dataSet->setFilter(next);
+    } catch (const DbError &e) {
+        m_baseFilter = oldBase;
+        m_rowFilter = oldRowFilter;
+        m_rowFilterActive = wasActive;
+        reportError(e.message());
+    }
+}
+
+void DataGrid::windowFilterChanged()
+{
+    // Called at every reset of the dataset's view: cheap unless the window has just set a filter
+    // of its own over typed cells.
+    if (m_rowFilterActive && m_dataSet && identityOf(m_dataSet->filter()) != identityOf(m_rowFilter))
+        applyFilterRow();
 }
 
 // ---- Cells and footers ----------------------------------------------------------------------

@@ -33,8 +33,9 @@ class GridHeaderView;
 //
 // Filter row. A row of cells under the titles. Each non-empty cell keeps the rows whose value
 // contains its text (ignoring case), or, with a leading =, <>, <, >, <= or >=, compares with it.
-// The cells become the DataSet's own filter text, joined to the filter the window had set, so a
-// save can switch the filter off and restore it.
+// The cells become the DataSet's own filter text, joined to the filter the window sets: a window
+// that sets or clears its filter gets it narrowed by the cells at once, and a filter it saved and
+// puts back shows the same rows.
 //
 // Enter commits an open cell editor and moves to the next cell (at the end of a row to the next
 // row; in a read-only grid to the next row); it never reaches a dialog's default button.
@@ -146,7 +147,10 @@ private:
     void layoutFrozenView();
     void titleClicked(int modelColumn, Qt::KeyboardModifiers modifiers);
     void advanceMarker(GridColumn &column, Qt::KeyboardModifiers modifiers);
+    QString filterRowText() const;
+    DataFilter windowFilter(const QString &rowText) const;
     void applyFilterRow();
+    void windowFilterChanged();
     void dataChangedSomewhere();
     void reportError(const QString &message);
     int defaultWidth(const QString &fieldName) const;
@@ -171,12 +175,12 @@ private:
     bool m_applyingLayout = false;
     bool m_autoColumns = false;   // the columns are setDataSet's own, one per visible field
 
-    // The filter row's texts by field name, the filter the window had when the row started
-    // filtering, and the filter the row then set (to notice a window's own change since).
+    // The filter row's texts by field name; while they filter, the window's own filter and the
+    // filter the row made of it (the dataset's filter until the window sets another).
     QHash<QString, QString> m_filterTexts;
     bool m_rowFilterActive = false;
     DataFilter m_baseFilter;
-    QString m_appliedFilterText;
+    DataFilter m_rowFilter;
 
     // Footer values by grid column, computed when first asked for after a change.
     mutable QList<QVariant> m_footerCache;

@@ -106,16 +106,40 @@ GridPrinter::Layout GridPrinter::layout(QPainter &painter, const QRectF &paper, 
         for (int c : columns)
             twoLevels = twoLevels || m_grid->column(c).caption().contains(QLatin1Char('|'));
     l.titleLevels = twoLevels ? 2 : 1;
+    // Pages of overflow columns start with the frozen columns, or else the first column, so a
+    // row there can still be told by its person; not when they would leave too little room.
+    QList<int> leading;
+    qreal leadingWidth = 0;
+    auto widthOf = [&](int c) { return m_grid->column(c).width() * l.scale; };
+    for (int c : columns)
+        if (c < m_grid->frozenCount())
+            leading.append(c);
+    if (leading.isEmpty() && !columns.isEmpty())
+        leading.append(columns.first());
+    for (int c : leading)
+        leadingWidth += widthOf(c);
+    if (leadingWidth > l.area.width() / 2 && leading.size() > 1) {
+        leading = {columns.first()};
+        leadingWidth = widthOf(columns.first());
+    }
+    if (leadingWidth > l.area.width() / 2) {
+        leading.clear();
+        leadingWidth = 0;
+    }
     qreal used = 0;
+    int fresh = 0;   // columns of the band beyond the repeated ones
     l.bands.append(QList<int>());
     for (int c : columns) {
-        const qreal w = m_grid->column(c).width() * l.scale;
-        if (!l.bands.last().isEmpty() && used + w > l.area.width()) {
-            l.bands.append(QList<int>());
-            used = 0;
+        const qreal w = widthOf(c);
+        if (fresh > 0 && used + w > l.area.width()) {
+            l.bands.append(leading);
+            used = leadingWidth;
+            fresh = 0;
         }
         l.bands.last().append(c);
         used += w;
+        if (!leading.contains(c))
+            ++fresh;
     }
 
     const DataSet *set = m_grid ? m_grid->dataSet() : nullptr;
@@ -174,7 +198,7 @@ void GridPrinter::paintPage(QPainter &painter, const Layout &l, int page) const
     qreal x = area.left();
     for (int c : columns) {
         xs.append(x);
-        x += qMin<qreal>(m_grid->column(c).width() * l.scale, area.width());
+        x += qMin<qreal>(m_grid->column(c).width() * l.scale, area.right() - x);
     }
     xs.append(x);
     for (int i = 0; i < columns.size(); ++i) {

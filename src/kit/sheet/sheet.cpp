@@ -8,13 +8,28 @@ Sheet::Sheet(const QString &name) : m_name(name)
 {
 }
 
+Sheet::Row::iterator Sheet::find(Row &row, int column)
+{
+    // Readers store a row's cells left to right: the end is the usual place.
+    if (row.empty() || row.back().column < column)
+        return row.end();
+    return std::lower_bound(row.begin(), row.end(), column,
+                            [](const Entry &e, int c) { return e.column < c; });
+}
+
+Sheet::Row::const_iterator Sheet::find(const Row &row, int column)
+{
+    return find(const_cast<Row &>(row), column);
+}
+
 const Cell &Sheet::cell(int row, int column) const
 {
     static const Cell empty;
     if (row < 0 || column < 0 || row >= int(m_rows.size()))
         return empty;
-    const std::vector<Cell> &cells = m_rows[size_t(row)];
-    return column < int(cells.size()) ? cells[size_t(column)] : empty;
+    const Row &cells = m_rows[size_t(row)];
+    const auto it = find(cells, column);
+    return it != cells.end() && it->column == column ? *it : empty;
 }
 
 void Sheet::setCell(int row, int column, const Cell &cell)
@@ -27,48 +42,48 @@ void Sheet::setCell(int row, int column, Cell &&cell)
     if (row < 0 || column < 0)
         return;
     if (cell.isBlank()) {
-        if (row < int(m_rows.size()) && column < int(m_rows[size_t(row)].size())) {
-            m_rows[size_t(row)][size_t(column)] = Cell();
-            trim(row);
-        }
+        if (row >= int(m_rows.size()))
+            return;
+        Row &cells = m_rows[size_t(row)];
+        const auto it = find(cells, column);
+        if (it == cells.end() || it->column != column)
+            return;
+        if (it + 1 == cells.end())
+            m_columnCount = -1;
+        cells.erase(it);
+        while (!m_rows.empty() && m_rows.back().empty())
+            m_rows.pop_back();
         return;
     }
     if (row >= int(m_rows.size()))
         m_rows.resize(size_t(row) + 1);
-    std::vector<Cell> &cells = m_rows[size_t(row)];
-    if (column >= int(cells.size())) {
-        cells.resize(size_t(column) + 1);
-        if (m_columnCount >= 0)
-            m_columnCount = std::max(m_columnCount, column + 1);
+    Row &cells = m_rows[size_t(row)];
+    const auto it = find(cells, column);
+    if (it != cells.end() && it->column == column) {
+        static_cast<Cell &>(*it) = std::move(cell);
+        return;
     }
-    cells[size_t(column)] = std::move(cell);
-}
-
-void Sheet::trim(int row)
-{
-    std::vector<Cell> &cells = m_rows[size_t(row)];
-    const size_t before = cells.size();
-    while (!cells.empty() && cells.back().isBlank())
-        cells.pop_back();
-    if (cells.size() != before)
-        m_columnCount = -1;
-    while (!m_rows.empty() && m_rows.back().empty())
-        m_rows.pop_back();
+    cells.insert(it, Entry{std::move(cell), column});
+    if (m_columnCount >= 0)
+        m_columnCount = std::max(m_columnCount, column + 1);
 }
 
 int Sheet::usedColumnCount() const
 {
     if (m_columnCount < 0) {
         m_columnCount = 0;
-        for (const std::vector<Cell> &cells : m_rows)
-            m_columnCount = std::max(m_columnCount, int(cells.size()));
+        for (const Row &cells : m_rows)
+            if (!cells.empty())
+                m_columnCount = std::max(m_columnCount, cells.back().column + 1);
     }
     return m_columnCount;
 }
 
 int Sheet::usedColumnCount(int row) const
 {
-    return row >= 0 && row < int(m_rows.size()) ? int(m_rows[size_t(row)].size()) : 0;
+    if (row < 0 || row >= int(m_rows.size()) || m_rows[size_t(row)].empty())
+        return 0;
+    return m_rows[size_t(row)].back().column + 1;
 }
 
 void Sheet::setColumnWidth(int column, int pixels)

@@ -11,7 +11,8 @@
 
 // One worksheet: a name, a grid of cells, rows and columns counted from 0, the widths of its
 // columns, the heights of its rows and the pictures placed on it. Only cells that hold a value
-// or a format are stored.
+// or a format are stored, each row's by column: memory follows the cells present, so a row
+// with a single number in column IV costs one cell, not 256.
 class Sheet {
 public:
     explicit Sheet(const QString &name = {});
@@ -56,10 +57,18 @@ public:
                            const QList<QVariantList> &rows);
 
 private:
-    void trim(int row);
+    // A stored cell and its column; the column sits in the cell's tail padding (64 bytes in all).
+    struct Entry : Cell {
+        int column;
+    };
+    using Row = std::vector<Entry>;   // by column, no blank cell
+
+    // The entry of a column in a row, or where it would go.
+    static Row::iterator find(Row &row, int column);
+    static Row::const_iterator find(const Row &row, int column);
 
     QString m_name;
-    std::vector<std::vector<Cell>> m_rows;   // no row or row end is blank
+    std::vector<Row> m_rows;                 // the last row is not empty
     mutable int m_columnCount = 0;           // -1: to be recounted
     QMap<int, int> m_columnWidths;
     QMap<int, int> m_rowHeights;
