@@ -43,16 +43,6 @@ QCollator &chineseCollator()
     return collator;
 }
 
-// Characters as the databases count them: a pair of UTF-16 surrogates is one character.
-qsizetype characterCount(const QString &s)
-{
-    qsizetype n = s.size();
-    for (const QChar c : s)
-        if (c.isLowSurrogate())
-            --n;
-    return n;
-}
-
 } // namespace
 
 DataSet::DataSet(QObject *parent)

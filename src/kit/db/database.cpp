@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include "cell_values.h"
 #include "type_hints.h"
 
 #include <QAtomicInteger>
@@ -97,16 +98,6 @@ Placeholders scanPlaceholders(const QString &sql)
         }
     }
     return out;
-}
-
-// Characters as the databases count them: a pair of UTF-16 surrogates is one character.
-qsizetype characterCount(const QString &s)
-{
-    qsizetype count = s.size();
-    for (const QChar c : s)
-        if (c.isLowSurrogate())
-            --count;
-    return count;
 }
 
 // The column each bound value of an INSERT ... VALUES or UPDATE ... SET goes into, where the value
