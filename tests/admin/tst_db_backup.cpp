@@ -338,7 +338,7 @@ private Q_SLOTS:
             QCOMPARE(filesIn(f.t.programDir()), QStringList{QStringLiteral("Quendrel.db")});
     }
 
-    // The server refuses a row half-way through (SQLite keeps texts longer than their column):
+    // The server refuses a row half-way through (older SQLite files kept texts longer than their column):
     // the tables already emptied and refilled come back as they were.
     void serverRestoreIsAllOrNothing()
     {
@@ -353,6 +353,8 @@ private Q_SLOTS:
         CreateEmbeddedDatabase(file, options);
         {
             auto source = Database::openEmbedded(file);
+            // As a file made before SQLite checked text lengths.
+            source->execute(QStringLiteral("PRAGMA ignore_check_constraints = ON"));
             source->execute(QStringLiteral("insert into H_TJJL (StafferId, Tjyy) values ('x', :t)"),
                             QVariantMap{{QStringLiteral("t"), QString(40, QLatin1Char('y'))}});
         }

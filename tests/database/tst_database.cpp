@@ -1,6 +1,10 @@
+#include "data_set.h"
+#include "schema.h"
 #include "test_db.h"
+#include "type_hints.h"
 
 #include <QDate>
+#include <QSignalSpy>
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
@@ -12,11 +16,41 @@ class TstDatabase : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { InstallSchemaTypeHints(); }
     void embeddedOpenNeverCreatesAFile_data();
     void embeddedOpenNeverCreatesAFile();
     void boundValuesAndKeys();
     void rollbackUndoesEverything();
+    void namedParametersIgnoreCase_data();
+    void namedParametersIgnoreCase();
+    void parameterMistakesAreNamed_data();
+    void parameterMistakesAreNamed();
+    void dateRangesMatchAlike_data();
+    void dateRangesMatchAlike();
+    void dateWrittenAsDateTimeChangesThroughCache();
+    void reopenDropsWhatNamesGoneFields();
 };
+
+namespace {
+
+// The transfers table of the schema with four transfers, by date: 1, 15 and 31 January and
+// 1 February 2024; DQBM counts them 'a' to 'd'.
+void makeTransfers(Database &db)
+{
+    for (const QString &statement : CreateTableStatements(*FindTable(QStringLiteral("H_DDJL")), db.kind()))
+        db.execute(statement);
+    const QList<QDate> days = {QDate(2024, 1, 1), QDate(2024, 1, 15), QDate(2024, 1, 31), QDate(2024, 2, 1)};
+    for (int i = 0; i < days.size(); ++i)
+        db.execute(QStringLiteral("INSERT INTO H_DDJL (StafferId, DDRQ, DQBM) VALUES (:s, :d, :q)"),
+                   {{"s", QStringLiteral("0001")}, {"d", days.at(i)}, {"q", QString(QLatin1Char('a' + i))}});
+}
+
+QDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+}
+
+} // namespace
 
 void TstDatabase::embeddedOpenNeverCreatesAFile_data()
 {
@@ -95,6 +129,193 @@ void TstDatabase::rollbackUndoesEverything()
     QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM T_Probe")).toInt(), 0);
     auto second = t.openSecond();
     QCOMPARE(second->scalar(QStringLiteral("SELECT count(*) FROM T_Probe")).toInt(), 0);
+}
+
+void TstDatabase::namedParametersIgnoreCase_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QVariantMap>("params");
+    QTest::newRow("other case than the placeholder") << "DQBM = :DeptLvCode" << QVariantMap{{"DeptLvcode", "b"}};
+    QTest::newRow("key with colon") << "DQBM = :code" << QVariantMap{{":CODE", "b"}};
+    QTest::newRow("one name twice") << "DQBM = :q OR DHBM = :Q" << QVariantMap{{"q", "b"}};
+    QTest::newRow("colon inside quotes") << "DQBM = :q AND DHBM IS NULL AND ':x' <> ':y'" << QVariantMap{{"q", "b"}};
+    QTest::newRow("colon inside a comment") << "DQBM = :q -- not :x\n" << QVariantMap{{"q", "b"}};
+    QTest::newRow("cast") << "CAST(DQBM AS VARCHAR(20)) = :q" << QVariantMap{{"q", "b"}};
+}
+
+void TstDatabase::namedParametersIgnoreCase()
+{
+    QUENDREL_REQUIRE_DB();
+    QFETCH(QString, where);
+    QFETCH(QVariantMap, params);
+    TestDb t;
+    Database &db = t.db();
+    makeTransfers(db);
+    const QString sql = QStringLiteral("SELECT count(*) FROM H_DDJL WHERE ") + where;
+    QCOMPARE(db.scalar(sql, params).toInt(), 1);
+    QCOMPARE(db.exec(sql, params).next(), true);
+    QCOMPARE(db.execute(QStringLiteral("UPDATE H_DDJL SET MyMemo = 'x' WHERE ") + where, params), 1);
+    DataSet set;
+    set.open(db, QStringLiteral("SELECT Id, DQBM FROM H_DDJL WHERE ") + where, params);
+    QCOMPARE(set.count(), 1);
+    QCOMPARE(set.value(QStringLiteral("DQBM")).toString(), QStringLiteral("b"));
+    if (db.isServer()) {
+        // PostgreSQL's cast is no placeholder.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM H_DDJL WHERE DQBM::text = :Q"), QVariantMap{{"q", "b"}}).toInt(), 1);
+    }
+    // Values by position serve named placeholders in the order they first stand.
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM H_DDJL WHERE DQBM = :q OR DHBM = :Q OR DQDW = :w"),
+                       QVariantList{QStringLiteral("b"), QStringLiteral("zz")}).toInt(), 1);
+    QVERIFY_THROWS_EXCEPTION(DbError, db.scalar(QStringLiteral("SELECT count(*) FROM H_DDJL WHERE DQBM = :q OR DHBM = :w"),
+                                                QVariantList{QStringLiteral("b")}));
+    const QVariant key = db.insertReturning(QStringLiteral("INSERT INTO H_DDJL (StafferId, DQBM) VALUES (:StafferID, :dqbm)"),
+                                            {{"stafferid", "0002"}, {"DQBM", "e"}}, QStringLiteral("Id"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT DQBM FROM H_DDJL WHERE Id = :id"), QVariantMap{{"ID", key}}).toString(), QStringLiteral("e"));
+}
+
+void TstDatabase::parameterMistakesAreNamed_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantMap>("params");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("placeholder without value")
+        << "SELECT count(*) FROM H_DDJL WHERE DQBM = :DeptLvCode AND DHBM = :other" << QVariantMap{{"deptlvcode", "b"}}
+        << ":other";
+    QTest::newRow("value without placeholder") << "SELECT count(*) FROM H_DDJL WHERE DQBM = :q"
+                                               << QVariantMap{{"q", "b"}, {"DeptLvcode", "x"}} << ":DeptLvcode";
+    QTest::newRow("no values at all") << "SELECT count(*) FROM H_DDJL WHERE DQBM = :q" << QVariantMap() << ":q";
+    QTest::newRow("placeholder only in quotes") << "SELECT count(*) FROM H_DDJL WHERE DQBM = ':q'"
+                                                << QVariantMap{{"q", "b"}} << ":q";
+    QTest::newRow("one name given twice") << "SELECT count(*) FROM H_DDJL WHERE DQBM = :q"
+                                          << QVariantMap{{"q", "b"}, {":Q", "c"}} << ":Q";
+}
+
+void TstDatabase::parameterMistakesAreNamed()
+{
+    QUENDREL_REQUIRE_DB();
+    QFETCH(QString, sql);
+    QFETCH(QVariantMap, params);
+    QFETCH(QString, named);
+    TestDb t;
+    Database &db = t.db();
+    makeTransfers(db);
+    const auto check = [&](const std::function<void()> &run) {
+        try {
+            run();
+            QFAIL("no error");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(named, Qt::CaseInsensitive), qPrintable(e.message()));
+        }
+    };
+    check([&] { db.scalar(sql, params); });
+    check([&] { db.execute(sql, params); });
+    DataSet set;
+    check([&] { set.open(db, sql, params); });
+    QVERIFY(!set.isOpen());
+}
+
+void TstDatabase::dateRangesMatchAlike_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QVariant>("first");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QVariant>("last");
+    QTest::addColumn<QString>("days");
+    QTest::newRow("midnight to end of day") << ">=" << QVariant(at(2024, 1, 1)) << "<=" << QVariant(at(2024, 1, 31, 23, 59, 59))
+                                            << "a,b,c";
+    QTest::newRow("midnight to midnight") << ">=" << QVariant(at(2024, 1, 1)) << "<=" << QVariant(at(2024, 1, 31)) << "a,b,c";
+    QTest::newRow("dates") << ">=" << QVariant(QDate(2024, 1, 1)) << "<=" << QVariant(QDate(2024, 1, 31)) << "a,b,c";
+    QTest::newRow("after midnight, before midnight") << ">" << QVariant(at(2024, 1, 1)) << "<" << QVariant(at(2024, 2, 1))
+                                                     << "b,c";
+    QTest::newRow("after end of day, before end of day")
+        << ">" << QVariant(at(2024, 1, 1, 23, 59, 59)) << "<" << QVariant(at(2024, 1, 31, 23, 59, 59)) << "b";
+    QTest::newRow("one day as midnight") << "=" << QVariant(at(2024, 1, 31)) << "=" << QVariant(QDate(2024, 1, 31)) << "c";
+    QTest::newRow("noon is its day") << ">=" << QVariant(at(2024, 1, 1, 12)) << "<=" << QVariant(at(2024, 2, 1, 12)) << "a,b,c,d";
+}
+
+void TstDatabase::dateRangesMatchAlike()
+{
+    QUENDREL_REQUIRE_DB();
+    QFETCH(QString, from);
+    QFETCH(QVariant, first);
+    QFETCH(QString, to);
+    QFETCH(QVariant, last);
+    QFETCH(QString, days);
+    TestDb t;
+    Database &db = t.db();
+    makeTransfers(db);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT DQBM FROM H_DDJL WHERE DDRQ %1 :minDate AND DDRQ %2 :maxDate ORDER BY DDRQ").arg(from, to),
+                          {{"minDate", first}, {"maxDate", last}});
+    QStringList found;
+    while (q.next())
+        found << q.value(0).toString();
+    QCOMPARE(found.join(QLatin1Char(',')), days);
+}
+
+void TstDatabase::dateWrittenAsDateTimeChangesThroughCache()
+{
+    QUENDREL_REQUIRE_DB();
+    TestDb t;
+    Database &db = t.db();
+    makeTransfers(db);
+    db.execute(QStringLiteral("UPDATE H_DDJL SET DDRQ = :d WHERE DQBM = 'b'"), QVariantMap{{"d", at(2024, 3, 1, 9, 30)}});
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM H_DDJL WHERE DDRQ = :d"), QVariantMap{{"d", QDate(2024, 3, 1)}}).toInt(), 1);
+
+    DataSet set;
+    set.open(db, QStringLiteral("SELECT Id, DQBM, DDRQ FROM H_DDJL ORDER BY DQBM"));
+    QVERIFY(set.locate(QStringLiteral("DQBM"), QStringLiteral("b")));
+    QCOMPARE(set.value(QStringLiteral("DDRQ")), QVariant(QDate(2024, 3, 1)));
+    set.edit();
+    set.setValue(QStringLiteral("DDRQ"), at(2024, 3, 2));
+    set.post();
+    {
+        Transaction tr(db);
+        set.applyUpdates(db, QStringLiteral("H_DDJL"), {QStringLiteral("Id")});
+        tr.commit();
+    }
+    set.commitUpdates();
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM H_DDJL WHERE DDRQ = :d"), QVariantMap{{"d", QDate(2024, 3, 2)}}).toInt(), 1);
+    // What is stored is the date itself, as the engine keeps dates.
+    const QString stored = db.scalar(QStringLiteral("SELECT DDRQ FROM H_DDJL WHERE DQBM = 'b'")).toString();
+    QCOMPARE(stored.left(10), QStringLiteral("2024-03-02"));
+    QVERIFY2(stored.size() == 10, qPrintable(stored));
+}
+
+void TstDatabase::reopenDropsWhatNamesGoneFields()
+{
+    QUENDREL_REQUIRE_DB();
+    TestDb t;
+    Database &db = t.db();
+    makeTransfers(db);
+    DataSet set;
+    set.open(db, QStringLiteral("SELECT Id, DQBM, DHBM, DDRQ FROM H_DDJL"));
+    set.setSort(QStringLiteral("DHBM ASC, ddrq desc"));
+    set.setFilter(QStringLiteral("DQBM <> 'a' or DHBM = 'x'"));
+    QCOMPARE(set.count(), 3);
+    QSignalSpy sortChanged(&set, &DataSet::sortChanged);
+
+    // A summary rebuilt with other columns: DHBM is gone.
+    set.open(db, QStringLiteral("SELECT Id, DQBM, DDRQ FROM H_DDJL"));
+    QVERIFY(set.isOpen());
+    QCOMPARE(set.sort(), QStringLiteral("ddrq desc"));
+    QCOMPARE(sortChanged.count(), 1);
+    QVERIFY(set.filter().isEmpty());
+    QCOMPARE(set.count(), 4);
+    QCOMPARE(set.value(QStringLiteral("DQBM")).toString(), QStringLiteral("d"));
+
+    // What still applies stays, and nothing is told.
+    set.setFilter(QStringLiteral("DQBM <> 'a'"));
+    sortChanged.clear();
+    set.open(db, QStringLiteral("SELECT DDRQ, DQBM FROM H_DDJL"));
+    QCOMPARE(set.sort(), QStringLiteral("ddrq desc"));
+    QCOMPARE(sortChanged.count(), 0);
+    QCOMPARE(set.filter().text(), QStringLiteral("DQBM <> 'a'"));
+    QCOMPARE(set.count(), 3);
+
+    set.open(db, QStringLiteral("SELECT Id FROM H_DDJL"));
+    QCOMPARE(set.sort(), QString());
+    QCOMPARE(sortChanged.count(), 1);
+    QVERIFY(set.filter().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstDatabase)

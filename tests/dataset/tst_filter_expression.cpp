@@ -94,6 +94,12 @@ void TstFilterExpression::filterTable_data()
     QTest::newRow("number against numeric text") << "Amount = '10.5'" << "a";
     QTest::newRow("nested parentheses") << "((xtbs=1))" << "a,c,e";
     QTest::newRow("!= operator") << "Code!='a' and xtbs>=1" << "c,e";
+    // "<abc" typed into the filter cell of a number column.
+    QTest::newRow("number below a word") << "Amount < 'abc'" << "";
+    QTest::newRow("number above a word") << "xtbs > 'abc'" << "";
+    QTest::newRow("number unlike a word") << "xtbs <> 'abc'" << "";
+    QTest::newRow("word on the left") << "'abc' > Amount" << "";
+    QTest::newRow("number against a date") << "Amount < D" << "";
 }
 
 void TstFilterExpression::filterTable()

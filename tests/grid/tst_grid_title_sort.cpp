@@ -22,6 +22,7 @@ private Q_SLOTS:
     void titleSortMatchesWholeFieldNames_data();
     void titleSortMatchesWholeFieldNames();
     void titleSortLeavesUnsortableColumns();
+    void titleMarkersFollowTheSort();
     void lookupColumnSortsByShownValue();
 
 private:
@@ -234,6 +235,42 @@ void TstGridTitleSort::titleSortLeavesUnsortableColumns()
         QVERIFY(!c->titleColor().isValid());
     }
     QCOMPARE(m_data->staff.sort(), QString());
+}
+
+// A window that sorts otherwise, or a reopen with other columns that drops terms, changes the
+// sort behind the markers' back.
+void TstGridTitleSort::titleMarkersFollowTheSort()
+{
+    auto grid = makeGrid(m_data->staff);
+    GridColumn &code = *grid->columnByField(QStringLiteral("Code"));
+    GridColumn &name = *grid->columnByField(QStringLiteral("Name"));
+    GridColumn &age = *grid->columnByField(QStringLiteral("Age"));
+    // A grid the title sort never ordered keeps its plain captions.
+    m_data->staff.setSort(QStringLiteral("Name DESC"));
+    QCOMPARE(name.caption(), QStringLiteral("姓名"));
+    QCOMPARE(name.tag(), 0);
+
+    GridTitleSort(grid.get(), &age);
+    QCOMPARE(m_data->staff.sort(), QStringLiteral("Name DESC,Age ASC"));
+    QCOMPARE(name.caption(), QStringLiteral("姓名▽"));
+    QCOMPARE(name.tag(), 2);
+    QCOMPARE(age.caption(), QStringLiteral("年龄△"));
+
+    m_data->staff.setSort(QStringLiteral("code desc"));
+    QCOMPARE(age.caption(), QStringLiteral("年龄"));
+    QCOMPARE(age.tag(), 0);
+    QCOMPARE(age.titleColor(), QColor(0, 0, 0));
+    QCOMPARE(name.caption(), QStringLiteral("姓名"));
+    QCOMPARE(name.tag(), 0);
+    QCOMPARE(code.caption(), QStringLiteral("职员编号▽"));
+    QCOMPARE(code.titleColor(), QColor(0, 0, 128));
+    QCOMPARE(code.tag(), 2);
+
+    // The next click goes on from the sort as it is: descending → none.
+    GridTitleSort(grid.get(), &code);
+    QCOMPARE(m_data->staff.sort(), QString());
+    QCOMPARE(code.caption(), QStringLiteral("职员编号"));
+    QCOMPARE(code.tag(), 0);
 }
 
 void TstGridTitleSort::lookupColumnSortsByShownValue()

@@ -134,6 +134,8 @@ private Q_SLOTS:
     void automaticKeysComeBack_data();
     void automaticKeysComeBack();
     void datesPicturesAndLongTextsRoundTrip();
+    void columnsRefuseAlike_data();
+    void columnsRefuseAlike();
     void deliveredRows();
     void demoDataIsConsistent();
     void syntheticStaff_data();
@@ -264,11 +266,80 @@ void TstSchema::datesPicturesAndLongTextsRoundTrip()
     const QVariantMap range{{"from", QDate(2024, 1, 1)}, {"to", QDate(2024, 2, 29)}};
     QCOMPARE(column(db, QStringLiteral("SELECT Code FROM H_Staffer WHERE CSRQ >= :from AND CSRQ <= :to"), range),
              QStringList{QStringLiteral("010001")});
-    QCOMPARE(column(db, QStringLiteral("SELECT Code FROM H_Staffer WHERE CSRQ < :from"), range),
+    QCOMPARE(column(db, QStringLiteral("SELECT Code FROM H_Staffer WHERE CSRQ < :from"), {{"from", QDate(2024, 1, 1)}}),
              QStringList{QStringLiteral("010002")});
     QCOMPARE(column(db, QStringLiteral("SELECT Code FROM H_Staffer WHERE CSRQ BETWEEN :a AND :b ORDER BY CSRQ DESC"),
                     {{"a", QDate(2023, 12, 31)}, {"b", QDate(2024, 3, 1)}}),
              (QStringList{QStringLiteral("010001"), QStringLiteral("010002")}));
+}
+
+// Each engine refuses the same values: a text longer than its column, counted in characters, and
+// a date column's value that is no day. A refused text is told by its field, however written.
+void TstSchema::columnsRefuseAlike_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("refusal");   // empty: taken
+    const QString updatePass = QStringLiteral("UPDATE S_CZRYB SET Pass = :v WHERE Id = 'x1'");
+    const QString insertName = QStringLiteral("INSERT INTO S_CZRYB (Id, Code, Name) VALUES ('x2', 'c2', :v)");
+    const QString setDate = QStringLiteral("UPDATE H_DDJL SET DDRQ = :v");
+    QTest::newRow("stored-password text of 68 characters") << updatePass << QVariant(QString(68, QLatin1Char('A')))
+                                                            << "字段“S_CZRYB.Pass”最多40个字符";
+    QTest::newRow("40 characters fit") << updatePass << QVariant(QString(40, QLatin1Char('A'))) << "";
+    QTest::newRow("20 Chinese characters fit") << insertName << QVariant(QString(20, QChar(u'张'))) << "";
+    QTest::newRow("21 Chinese characters") << insertName << QVariant(QString(21, QChar(u'张'))) << "字段“S_CZRYB.Name”最多20个字符";
+    QTest::newRow("a date") << setDate << QVariant(QDate(2024, 2, 29)) << "";
+    QTest::newRow("a date as text") << setDate << QVariant(QStringLiteral("2024-02-29")) << "";
+    QTest::newRow("30 February") << setDate << QVariant(QStringLiteral("2024-02-30")) << "H_DDJL.DDRQ";
+    QTest::newRow("empty text for a date") << setDate << QVariant(QStringLiteral("")) << "H_DDJL.DDRQ";
+    QTest::newRow("no date at all") << setDate << QVariant(QStringLiteral("abc")) << "H_DDJL.DDRQ";
+}
+
+void TstSchema::columnsRefuseAlike()
+{
+    QUENDREL_REQUIRE_DB();
+    QFETCH(QString, sql);
+    QFETCH(QVariant, value);
+    QFETCH(QString, refusal);
+    InstallSchemaTypeHints();
+    TestDb t;
+    Database &db = t.db();
+    for (const char *table : {"S_CZRYB", "H_DDJL"})
+        for (const QString &statement : CreateTableStatements(*FindTable(s(table)), db.kind()))
+            db.execute(statement);
+    db.execute(QStringLiteral("INSERT INTO S_CZRYB (Id, Code, Name) VALUES ('x1', 'c1', 'n1')"));
+    db.execute(QStringLiteral("INSERT INTO H_DDJL (StafferId, DDRQ) VALUES ('x1', :d)"), QVariantMap{{"d", QDate(2024, 1, 1)}});
+    if (refusal.isEmpty()) {
+        QCOMPARE(db.execute(sql, QVariantMap{{"v", value}}), 1);
+        return;
+    }
+    try {
+        db.execute(sql, QVariantMap{{"v", value}});
+        QFAIL("the value was taken");
+    } catch (const DbError &e) {
+        // PostgreSQL refuses a faulty date before any column is known: only SQLite's check
+        // names it, so a date refusal is compared by what both say about the value.
+        if (refusal.startsWith(QStringLiteral("字段")) || !db.isServer())
+            QVERIFY2(e.message().contains(refusal), qPrintable(e.message()));
+    }
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM S_CZRYB")), 1);
+    QCOMPARE(column(db, QStringLiteral("SELECT DDRQ FROM H_DDJL")).join(QString()).left(10), QStringLiteral("2024-01-01"));
+
+    // Through the cache the same (computed columns, whose limit the dataset cannot know).
+    if (!refusal.startsWith(QStringLiteral("字段")))
+        return;
+    DataSet set;
+    set.open(db, QStringLiteral("SELECT Id, Name || '' AS Name, Pass || '' AS Pass FROM S_CZRYB"));
+    set.edit();
+    set.setValue(sql.contains(QStringLiteral("Pass")) ? QStringLiteral("Pass") : QStringLiteral("Name"), value);
+    set.post();
+    Transaction tr(db);
+    try {
+        set.applyUpdates(db, QStringLiteral("S_CZRYB"), {QStringLiteral("Id")});
+        QFAIL("the value was taken");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains(refusal, Qt::CaseInsensitive), qPrintable(e.message()));   // PostgreSQL folds names
+    }
 }
 
 void TstSchema::deliveredRows()

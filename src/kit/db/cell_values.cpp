@@ -278,6 +278,15 @@ QString cellText(const QVariant &v)
     }
 }
 
+qsizetype characterCount(const QString &s)
+{
+    qsizetype n = s.size();
+    for (const QChar c : s)
+        if (c.isLowSurrogate())
+            --n;
+    return n;
+}
+
 QString cellKeyText(const QVariant &v)
 {
     if (cellIsNull(v))

@@ -25,3 +25,6 @@ QVariant loadedCell(const QVariant &v, QMetaType::Type type);
 QString cellText(const QVariant &v);
 // A text that is equal for equal values (numbers of any type, dates, texts); used as hash key.
 QString cellKeyText(const QVariant &v);
+// Characters as the databases count them (varchar(n), SQLite's length()): a pair of UTF-16
+// surrogates is one character.
+qsizetype characterCount(const QString &s);

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -40,16 +41,6 @@ QCollator &chineseCollator()
 {
     static QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
     return collator;
-}
-
-// Characters as the databases count them: a pair of UTF-16 surrogates is one character.
-qsizetype characterCount(const QString &s)
-{
-    qsizetype n = s.size();
-    for (const QChar c : s)
-        if (c.isLowSurrogate())
-            --n;
-    return n;
 }
 
 } // namespace
@@ -235,6 +226,16 @@ void DataSet::setupFields(const QSqlRecord &record, std::vector<int> &columnOfSl
 
 void DataSet::open(Database &db, const QString &sql, const QVariantMap &params)
 {
+    const QString sortBefore = m_sortText;
+    const auto tellSort = qScopeGuard([&] {
+        if (m_sortText != sortBefore)
+            Q_EMIT sortChanged();
+    });
+    openQuery(db, sql, params);
+}
+
+void DataSet::openQuery(Database &db, const QString &sql, const QVariantMap &params)
+{
     close();
     beginReset();
     try {
@@ -289,14 +290,34 @@ void DataSet::openInMemory()
     finishOpen();
 }
 
-void DataSet::checkViewFields() const
+void DataSet::checkViewFields()
 {
-    if (const FilterExpression *e = m_filter.expression())
-        for (const QString &name : e->fieldNames())
-            requireFieldIndex(name);
-    for (const SortTerm &term : m_sort)
-        if (field(term.field).isBlob())
-            throw DbError(QStringLiteral("不能按二进制字段“%1”排序").arg(term.field));
+    // The summary windows reopen with other columns: what names a field that is gone no longer
+    // applies (see open()).
+    if (const FilterExpression *e = m_filter.expression()) {
+        const QStringList names = e->fieldNames();
+        if (std::any_of(names.begin(), names.end(), [this](const QString &name) { return fieldIndex(name) < 0; }))
+            m_filter = DataFilter();
+    }
+    QStringList keptTexts;
+    std::vector<SortTerm> kept;
+    const QStringList texts = m_sortText.split(QLatin1Char(','));
+    int term = 0;
+    for (const QString &text : texts) {
+        if (text.simplified().isEmpty())
+            continue;
+        const SortTerm &t = m_sort.at(term++);
+        if (fieldIndex(t.field) < 0)
+            continue;
+        if (field(t.field).isBlob())
+            throw DbError(QStringLiteral("不能按二进制字段“%1”排序").arg(t.field));
+        kept.push_back(t);
+        keptTexts << text.simplified();
+    }
+    if (kept.size() != m_sort.size()) {
+        m_sort = std::move(kept);
+        m_sortText = keptTexts.join(QLatin1Char(','));
+    }
 }
 
 void DataSet::finishOpen()
@@ -747,15 +768,16 @@ void DataSet::setSort(const QString &sort)
     const QString previousText = m_sortText;
     m_sort = std::move(terms);
     m_sortText = sort;
-    if (!isOpen())
-        return;
-    try {
-        rebuildView(false);
-    } catch (...) {
-        m_sort = previous;
-        m_sortText = previousText;
-        throw;
+    if (isOpen()) {
+        try {
+            rebuildView(false);
+        } catch (...) {
+            m_sort = previous;
+            m_sortText = previousText;
+            throw;
+        }
     }
+    Q_EMIT sortChanged();
 }
 
 std::vector<int> DataSet::computeView() const

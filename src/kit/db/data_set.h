@@ -78,9 +78,12 @@ public:
     QStringList fieldNames() const;
 
     // ---- Opening ------------------------------------------------------------------------
-    // Runs the SELECT with parameters bound by name (":DeptLvcode" or "DeptLvcode") and loads
-    // every row. The filter and the sort stay from before (they must name fields of the new
-    // result). Throws DbError; the dataset is then closed.
+    // Runs the SELECT with parameters bound by name (":DeptLvcode" or "DeptLvcode", ignoring
+    // case; see Database::exec) and loads every row. The filter and the sort stay from before,
+    // as far as they still apply to the new result: a sort term naming a field the result no
+    // longer has is dropped (sortChanged() then tells the grids), and a filter expression naming
+    // such a field is dropped whole, since a part of a condition could keep rows the whole would
+    // not. Throws DbError; the dataset is then closed.
     void open(Database &db, const QString &sql, const QVariantMap &params = {});
     // An empty list with the declared data fields and no table behind it.
     void openInMemory();
@@ -135,7 +138,8 @@ public:
     void setFilter(const QString &expression);   // throws DbError for a faulty text
     void clearFilter();
     DataFilter filter() const { return m_filter; }
-    // "A ASC,B DESC": fields in order of precedence; ASC when no direction is given. Empty: load order.
+    // "A ASC,B DESC": fields in order of precedence; ASC when no direction is given. Empty: load
+    // order. sortChanged() follows.
     void setSort(const QString &sort);
     QString sort() const { return m_sortText; }
 
@@ -189,6 +193,8 @@ Q_SIGNALS:
     void afterPost();
     void fieldChanged(const QString &field);
     void stateChanged();
+    // The sort was set, or open() dropped terms of fields that are gone.
+    void sortChanged();
     // Any change of cached values (datasets whose lookup fields read this one listen).
     void dataMutated();
 
@@ -220,7 +226,8 @@ private:
     void rebuildFieldIndex();
     int requireFieldIndex(const QString &name) const;
     void setupFields(const QSqlRecord &record, std::vector<int> &columnOfSlot);
-    void checkViewFields() const;
+    void openQuery(Database &db, const QString &sql, const QVariantMap &params);
+    void checkViewFields();
     void finishOpen();
 
     QVariant cellValue(int row, int fieldIndex, int recNo) const;

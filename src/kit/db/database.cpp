@@ -1,5 +1,8 @@
 #include "database.h"
 
+#include "cell_values.h"
+#include "type_hints.h"
+
 #include <QAtomicInteger>
 #include <QDate>
 #include <QDateTime>
@@ -8,6 +11,9 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QHash>
+#include <QSet>
+#include <QRegularExpression>
 #include <QTime>
 
 namespace {
@@ -33,6 +39,136 @@ bool looksLikeSqliteFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return false;
     return f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+// A statement with its named placeholders (":name") turned into "?", in the order they stand.
+struct Placeholders {
+    QString sql;
+    QStringList names;     // as written, without the colon
+    int positional = 0;    // "?" written in the statement itself
+};
+
+// Reads the statement as the engines do: text in single quotes, quoted identifiers and comments
+// hold no placeholders, nor does PostgreSQL's "::type" cast.
+Placeholders scanPlaceholders(const QString &sql)
+{
+    Placeholders out;
+    const qsizetype n = sql.size();
+    out.sql.reserve(n);
+    qsizetype i = 0;
+    const auto copyUntil = [&](qsizetype end) {
+        out.sql += QStringView(sql).mid(i, end - i);
+        i = end;
+    };
+    const auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // A doubled quote inside is part of the text; the next quote ends it.
+            qsizetype j = i + 1;
+            while (j < n && sql.at(j) != c)
+                ++j;
+            copyUntil(qMin(j + 1, n));
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            const qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            copyUntil(j < 0 ? n : j);
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
+            copyUntil(j < 0 ? n : j + 2);
+        } else if (c == QLatin1Char(':') && i + 1 < n && sql.at(i + 1) == QLatin1Char(':')) {
+            copyUntil(i + 2);
+        } else if (c == QLatin1Char(':') && i + 1 < n && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(sql.at(j)))
+                ++j;
+            out.names << sql.mid(i + 1, j - i - 1);
+            out.sql += QLatin1Char('?');
+            i = j;
+        } else if (isNameChar(c)) {
+            // A whole word at once, so that "a:b" inside a word is never split oddly.
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(sql.at(j)))
+                ++j;
+            copyUntil(j);
+        } else {
+            if (c == QLatin1Char('?'))
+                ++out.positional;
+            out.sql += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The column each bound value of an INSERT ... VALUES or UPDATE ... SET goes into, where the value
+// stands there on its own ("?"), as "table.column" by value position; empty for other statements.
+QHash<int, QString> targetColumns(const QString &sql)
+{
+    static const QRegularExpression insert(QStringLiteral("^\\s*INSERT\\s+INTO\\s+(\\w+)\\s*\\(([^)]*)\\)\\s*VALUES\\s*\\("),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression update(QStringLiteral("^\\s*UPDATE\\s+(\\w+)\\s+SET\\s+"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QHash<int, QString> out;
+    QString table;
+    QStringList columns;
+    qsizetype at = 0;
+    const bool isInsert = [&] {
+        const QRegularExpressionMatch m = insert.match(sql);
+        if (m.hasMatch()) {
+            table = m.captured(1);
+            for (const QString &c : m.captured(2).split(QLatin1Char(',')))
+                columns << c.trimmed();
+            at = m.capturedEnd();
+            return true;
+        }
+        return false;
+    }();
+    if (!isInsert) {
+        const QRegularExpressionMatch m = update.match(sql);
+        if (!m.hasMatch())
+            return out;
+        table = m.captured(1);
+        at = m.capturedEnd();
+    }
+    // Walks the value list (INSERT) or the assignments (UPDATE) item by item.
+    int marks = 0;
+    for (int item = 0; at < sql.size(); ++item) {
+        int depth = 0;
+        qsizetype end = at;
+        int itemMarks = 0;
+        bool last = false;
+        for (; end < sql.size(); ++end) {
+            const QChar c = sql.at(end);
+            if (c == QLatin1Char('\'')) {
+                const qsizetype close = sql.indexOf(QLatin1Char('\''), end + 1);
+                end = close < 0 ? sql.size() - 1 : close;
+            } else if (c == QLatin1Char('?')) {
+                ++itemMarks;
+            } else if (c == QLatin1Char('(')) {
+                ++depth;
+            } else if (c == QLatin1Char(')') && depth > 0) {
+                --depth;
+            } else if (depth == 0 && (c == QLatin1Char(',') || (isInsert && c == QLatin1Char(')'))
+                                      || (!isInsert && sql.mid(end, 6).compare(QLatin1String("WHERE "), Qt::CaseInsensitive) == 0))) {
+                last = c != QLatin1Char(',');
+                break;
+            }
+        }
+        const QString text = sql.mid(at, end - at).trimmed();
+        if (isInsert) {
+            if (text == QLatin1String("?") && item < columns.size())
+                out.insert(marks, table + QLatin1Char('.') + columns.at(item));
+        } else {
+            const qsizetype eq = text.indexOf(QLatin1Char('='));
+            if (eq > 0 && text.mid(eq + 1).trimmed() == QLatin1String("?"))
+                out.insert(marks, table + QLatin1Char('.') + text.left(eq).trimmed());
+        }
+        marks += itemMarks;
+        at = end + 1;
+        if (last)
+            break;
+    }
+    return out;
 }
 
 } // namespace
@@ -182,21 +318,17 @@ QVariant Database::toDb(const QVariant &value) const
             return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
         return value;
     case QMetaType::QDateTime:
+        // The schema's day columns are DATE, and PostgreSQL reads a parameter written to or
+        // compared with one as a date, dropping the time of day. SQLite compares texts: bound as
+        // its day, a date-time matches the same rows ('2024-01-01 00:00:00' would sort after
+        // the day '2024-01-01' and miss a range's first day) and stores a date.
         if (m_kind == DbKind::Embedded)
-            return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            return value.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
         return value;
     case QMetaType::Bool:
         return value.toBool() ? 1 : 0;
     default:
         return value;
-    }
-}
-
-void Database::bindAll(QSqlQuery &q, const QVariantMap &params) const
-{
-    for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        const QString name = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
-        q.bindValue(name, toDb(it.value()));
     }
 }
 
@@ -206,40 +338,115 @@ void Database::bindAll(QSqlQuery &q, const QVariantList &params) const
         q.bindValue(i, toDb(params.at(i)));
 }
 
-void Database::execPrepared(QSqlQuery &q, const QString &sql)
+void Database::failStatement(const QSqlError &error, const QString &sql, const QVariantList &values)
 {
-    if (!q.exec())
-        fail(QStringLiteral("执行数据库语句失败"), errorText(q.lastError()) + QStringLiteral("\n") + sql.left(500));
+    const QString driverText = errorText(error) + QStringLiteral("\n") + sql.left(500);
+    // A text too long for its column (PostgreSQL: varchar(n); SQLite: the length check the
+    // schema declares, named after the column) is told by the field's name on both engines.
+    QString field;
+    int size = 0;
+    const bool tooLong = error.nativeErrorCode() == QLatin1String("22001");
+    static const QRegularExpression sqliteCheck(QStringLiteral("CHECK constraint failed: (\\w+)\\.(\\w+)"));
+    const QRegularExpressionMatch check = m_kind == DbKind::Embedded ? sqliteCheck.match(errorText(error))
+                                                                      : QRegularExpressionMatch();
+    if (tooLong || check.hasMatch()) {
+        const QHash<int, QString> columns = targetColumns(sql);
+        for (auto it = columns.cbegin(); it != columns.cend() && field.isEmpty(); ++it) {
+            const QVariant &v = values.value(it.key());
+            if (v.typeId() != QMetaType::QString)
+                continue;
+            const int limit = sizeHint(it.value().section(QLatin1Char('.'), 0, 0), it.value().section(QLatin1Char('.'), 1));
+            if (limit > 0 && characterCount(v.toString()) > limit) {
+                field = it.value();
+                size = limit;
+            }
+        }
+        if (field.isEmpty() && check.hasMatch()) {
+            field = check.captured(1) + QLatin1Char('.') + check.captured(2);
+            size = sizeHint(check.captured(1), check.captured(2));
+        }
+    }
+    if (!field.isEmpty() && size > 0)
+        fail(QStringLiteral("字段“%1”最多%2个字符").arg(field).arg(size), driverText);
+    if (!field.isEmpty())
+        fail(QStringLiteral("字段“%1”的值不符合要求").arg(field), driverText);
+    fail(QStringLiteral("执行数据库语句失败"), driverText);
 }
 
-QSqlQuery Database::exec(const QString &sql, const QVariantMap &params)
+QSqlQuery Database::execBound(const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     // PostgreSQL prepares no DDL: a statement without values runs directly.
-    if (params.isEmpty()) {
+    if (values.isEmpty()) {
         if (!q.exec(sql))
-            fail(QStringLiteral("执行数据库语句失败"), errorText(q.lastError()) + QStringLiteral("\n") + sql.left(500));
+            failStatement(q.lastError(), sql, values);
         return q;
     }
     if (!q.prepare(sql))
         fail(QStringLiteral("执行数据库语句失败"), errorText(q.lastError()) + QStringLiteral("\n") + sql.left(500));
-    bindAll(q, params);
-    execPrepared(q, sql);
+    bindAll(q, values);
+    if (!q.exec())
+        failStatement(q.lastError(), sql, values);
     return q;
+}
+
+QSqlQuery Database::exec(const QString &sql, const QVariantMap &params)
+{
+    const Placeholders p = scanPlaceholders(sql);
+    if (p.positional > 0)
+        fail(QStringLiteral("语句中的参数“?”没有值"), sql.left(500));
+    // Names match ignoring case, as identifiers do; a value given twice that way is ambiguous.
+    QHash<QString, QString> keyOf;   // lower-case name -> the key as given
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const QString name = it.key().startsWith(QLatin1Char(':')) ? it.key().mid(1) : it.key();
+        if (keyOf.contains(name.toLower()))
+            fail(QStringLiteral("参数“:%1”的值给了两次").arg(name), sql.left(500));
+        keyOf.insert(name.toLower(), it.key());
+    }
+    QVariantList values;
+    values.reserve(p.names.size());
+    QSet<QString> used;
+    for (const QString &name : p.names) {
+        const auto key = keyOf.constFind(name.toLower());
+        if (key == keyOf.constEnd())
+            fail(QStringLiteral("参数“:%1”没有值").arg(name), sql.left(500));
+        values << params.value(*key);
+        used.insert(key.key());
+    }
+    for (auto it = keyOf.cbegin(); it != keyOf.cend(); ++it) {
+        if (!used.contains(it.key())) {
+            const QString name = it.value().startsWith(QLatin1Char(':')) ? it.value().mid(1) : it.value();
+            fail(QStringLiteral("参数“:%1”在语句中没有对应的位置").arg(name), sql.left(500));
+        }
+    }
+    return execBound(p.sql, values);
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &params)
 {
-    if (params.isEmpty())
-        return exec(sql, QVariantMap());
-    QSqlQuery q(handle());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        fail(QStringLiteral("执行数据库语句失败"), errorText(q.lastError()) + QStringLiteral("\n") + sql.left(500));
-    bindAll(q, params);
-    execPrepared(q, sql);
-    return q;
+    const Placeholders p = scanPlaceholders(sql);
+    if (!p.names.isEmpty()) {
+        if (p.positional > 0)
+            fail(QStringLiteral("语句中的参数“?”没有值"), sql.left(500));
+        // Values by position for named placeholders: each name, in the order it first stands,
+        // takes the next value.
+        QVariantMap byName;
+        QSet<QString> seen;
+        for (const QString &name : p.names) {
+            if (seen.contains(name.toLower()))
+                continue;
+            seen.insert(name.toLower());
+            if (byName.size() < params.size())
+                byName.insert(name, params.at(byName.size()));
+        }
+        if (seen.size() != params.size())
+            fail(QStringLiteral("语句有%1个参数，却给了%2个值").arg(seen.size()).arg(params.size()), sql.left(500));
+        return exec(sql, byName);
+    }
+    if (p.positional != params.size())
+        fail(QStringLiteral("语句有%1个参数“?”，却给了%2个值").arg(p.positional).arg(params.size()), sql.left(500));
+    return execBound(sql, params);
 }
 
 int Database::execute(const QString &sql, const QVariantMap &params)
@@ -286,7 +493,8 @@ QSqlQuery Database::prepare(const QString &sql)
 void Database::run(QSqlQuery &query, const QVariantList &values)
 {
     bindAll(query, values);
-    execPrepared(query, query.lastQuery());
+    if (!query.exec())
+        failStatement(query.lastError(), query.lastQuery(), values);
 }
 
 void Database::begin()

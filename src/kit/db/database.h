@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -38,9 +39,19 @@ struct ServerParams {
     int connectTimeoutSeconds = 15;
 };
 
-// One open connection. Values go in as bound parameters only (":name" placeholders with a
-// QVariantMap, or "?" with a QVariantList). Dates are bound as QDate; a QDateTime is stored
-// without a 'T' on SQLite. Identifiers are never quoted, so PostgreSQL folds them to lower case:
+// One open connection. Values go in as bound parameters only: ":name" placeholders with a
+// QVariantMap (a key may carry the colon or not; names match ignoring case, as identifiers do),
+// or "?" with a QVariantList (which also serves named placeholders: each name, in the order it
+// first stands, takes the next value). A placeholder without a value, a value without a placeholder, or a
+// count of "?" that differs from the values is a DbError naming it. Text in quotes, comments
+// and PostgreSQL's "::type" casts hold no placeholders.
+//
+// Dates are bound as QDate. A QDateTime is a day too: PostgreSQL reads a parameter written to or
+// compared with a DATE column as a date (the time of day dropped), and SQLite (dates as text
+// 'YYYY-MM-DD') gets the day's text, so a range over a DATE column finds the same days on both
+// engines, first and last included. The schema has no date-time columns; a time of day that must
+// be kept goes in as text. A text too long for its column fails on both engines with a DbError naming the
+// field ("table.column"). Identifiers are never quoted, so PostgreSQL folds them to lower case:
 // look fields up by name ignoring case.
 class Database {
 public:
@@ -106,10 +117,10 @@ public:
 private:
     Database(DbKind kind, const QString &connectionName);
     void openOrThrow();
-    void fail(const QString &what, const QString &driverText);
-    void bindAll(QSqlQuery &q, const QVariantMap &params) const;
+    [[noreturn]] void fail(const QString &what, const QString &driverText);
     void bindAll(QSqlQuery &q, const QVariantList &params) const;
-    void execPrepared(QSqlQuery &q, const QString &sql);
+    QSqlQuery execBound(const QString &sql, const QVariantList &values);
+    [[noreturn]] void failStatement(const QSqlError &error, const QString &sql, const QVariantList &values);
 
     DbKind m_kind;
     QString m_connectionName;

@@ -319,7 +319,8 @@ std::optional<int> compareForFilter(const QVariant &a, const QVariant &b)
                 return na ? c : -c;
             }
         }
-        return order(cellText(a), cellText(b));
+        // "Age < 'abc'": a number has no place among texts, so such a comparison holds for no row.
+        return std::nullopt;
     }
     const bool da = ta == QMetaType::QDate || ta == QMetaType::QDateTime;
     const bool db = tb == QMetaType::QDate || tb == QMetaType::QDateTime;

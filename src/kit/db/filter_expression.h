@@ -17,7 +17,8 @@
 // "not contains", and, or, not and parentheses. Keywords ignore case.
 //
 // Comparisons: a null value matches no comparison (not even = '' or <>). A number compares with
-// a number, or with a text that reads as a number; a date compares with a text 'YYYY-MM-DD'
+// a number, or with a text that reads as a number; with any other text (Age < 'abc') or a date it
+// matches no comparison, as a null does; a date compares with a text 'YYYY-MM-DD'
 // (optionally with a time); texts compare exactly, character by character. like and contains
 // ignore case and look at the value's text (dates as 'YYYY-MM-DD').
 class FilterExpression {

@@ -9,6 +9,7 @@
 #include "grid_filter_term.h"
 #include "grid_find_dialog.h"
 #include "grid_footer_view.h"
+#include "grid_title_sort.h"
 #include "grid_header_view.h"
 #include "prompter.h"
 #include "ui_services.h"
@@ -122,7 +123,11 @@ DataGrid::~DataGrid() = default;
 void DataGrid::setDataSet(DataSet *dataSet)
 {
     DataSetModel *old = m_model;
+    if (m_dataSet)
+        disconnect(m_dataSet.data(), &DataSet::sortChanged, this, nullptr);
     m_dataSet = dataSet;
+    if (dataSet)
+        connect(dataSet, &DataSet::sortChanged, this, [this] { GridFollowTitleSort(this); });
     m_model = new DataSetModel(dataSet, this);
     setModel(m_model);
     setSelectionModel(m_model->selectionModel());

@@ -45,6 +45,38 @@ QString plainCaption(const QString &caption)
     return c.trimmed();
 }
 
+// Marks a grid whose titles the title sort has ordered; only there do markers follow the sort.
+const char *const kTitleSorted = "quendrelTitleSorted";
+
+// Shows a column's state: 0 plain caption, black; 1 "△", dark green; 2 "▽", navy.
+void markColumn(GridColumn &column, int state)
+{
+    switch (state) {
+    case 1:
+        column.setCaption(plainCaption(column.caption()) + kAscending);
+        column.setTitleColor(QColor(0, 64, 0));
+        break;
+    case 2:
+        column.setCaption(plainCaption(column.caption()) + kDescending);
+        column.setTitleColor(QColor(0, 0, 128));
+        break;
+    default:
+        column.setCaption(plainCaption(column.caption()));
+        column.setTitleColor(QColor(0, 0, 0));
+        state = 0;
+        break;
+    }
+    column.setTag(state);
+}
+
+// The state a sort term gives its column: none 0, ascending 1, descending 2.
+int stateOf(const QString &term)
+{
+    if (term.isEmpty())
+        return 0;
+    return term.section(QLatin1Char(' '), 1, 1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0 ? 2 : 1;
+}
+
 class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -58,7 +90,12 @@ void GridTitleSort(QObject *sender, GridColumn *column)
     const QString field = sortField(sender, column);
     if (field.isEmpty())
         return;
-    DataSet &set = *column->grid()->dataSet();
+    DataGrid *grid = column->grid();
+    DataSet &set = *grid->dataSet();
+    // From now on the markers of this grid follow the dataset's sort, whoever changes it; the
+    // click then starts from what the sort really is.
+    grid->setProperty(kTitleSorted, true);
+    GridFollowTitleSort(grid);
     const int bookmark = set.bookmark();
     const QString sort = set.sort();
     const QString term = termOf(sort, field);
@@ -68,21 +105,15 @@ void GridTitleSort(QObject *sender, GridColumn *column)
         switch (column->tag()) {
         case 0:
             set.setSort(sort.isEmpty() ? asc : !term.isEmpty() ? ReplaceSortTerm(sort, term, asc) : sort + QLatin1Char(',') + asc);
-            column->setCaption(plainCaption(column->caption()) + kAscending);
-            column->setTitleColor(QColor(0, 64, 0));
-            column->setTag(1);
+            markColumn(*column, 1);
             break;
         case 1:
             set.setSort(sort.isEmpty() ? desc : !term.isEmpty() ? ReplaceSortTerm(sort, term, desc) : sort + QLatin1Char(',') + desc);
-            column->setCaption(plainCaption(column->caption()) + kDescending);
-            column->setTitleColor(QColor(0, 0, 128));
-            column->setTag(2);
+            markColumn(*column, 2);
             break;
         case 2:
             set.setSort(term.isEmpty() ? sort : ReplaceSortTerm(sort, term, QString()));
-            column->setCaption(plainCaption(column->caption()));
-            column->setTitleColor(QColor(0, 0, 0));
-            column->setTag(0);
+            markColumn(*column, 0);
             break;
         default:
             break;
@@ -102,4 +133,20 @@ void GridMarkerSort(QObject *sender, GridColumn *column)
         return;
     const bool descending = column->sortMarker() == GridSortMarker::Down;
     column->grid()->dataSet()->setSort(field + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+}
+
+void GridFollowTitleSort(DataGrid *grid)
+{
+    if (!grid || !grid->property(kTitleSorted).toBool() || !grid->dataSet())
+        return;
+    const QString sort = grid->dataSet()->sort();
+    for (int i = 0; i < grid->columnCount(); ++i) {
+        GridColumn &column = grid->column(i);
+        const QString field = column.sortFieldName();
+        if (field.isEmpty() || field.contains(QLatin1Char(';')))
+            continue;
+        const int state = stateOf(termOf(sort, field));
+        if (state != column.tag())
+            markColumn(column, state);
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+class DataGrid;
 class GridColumn;
 class QObject;
 
@@ -14,6 +15,12 @@ class QObject;
 // in place, a third removes it, so several columns sort at once. The current row stays current.
 // A DbError of the sort is thrown after the row is made current again.
 void GridTitleSort(QObject *sender, GridColumn *column);
+
+// Once the title sort has ordered a grid, its markers follow the dataset's sort, whoever sets
+// it (the grid calls this on DataSet::sortChanged): a column whose field has a term shows its
+// direction, one whose term is gone (a reopen with other columns drops it) shows no marker.
+// A window that rebuilds its columns may call it to mark the new ones.
+void GridFollowTitleSort(DataGrid *grid);
 
 // One column at a time, by the sort marker the grid is about to advance (automatic sort
 // marking): a column showing none or up becomes down and sorts ascending, one showing down
