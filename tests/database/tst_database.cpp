@@ -1,4 +1,5 @@
 #include "data_set.h"
+#include "save_transaction.h"
 #include "schema.h"
 #include "test_db.h"
 #include "type_hints.h"
@@ -29,12 +30,27 @@ private Q_SLOTS:
     void dateRangesMatchAlike();
     void dateWrittenAsDateTimeChangesThroughCache();
     void reopenDropsWhatNamesGoneFields();
+    void lostServerConnectionComesBack();
 };
 
 namespace {
 
 // The transfers table of the schema with four transfers, by date: 1, 15 and 31 January and
 // 1 February 2024; DQBM counts them 'a' to 'd'.
+// Ends the server session of db from another connection, as a server restart would, and waits
+// until the server has let it go.
+void killSession(Database &db, Database &admin)
+{
+    const QVariant pid = db.scalar(QStringLiteral("select pg_backend_pid()"));
+    admin.scalar(QStringLiteral("select pg_terminate_backend(:p)"), QVariantMap{{"p", pid}});
+    for (int i = 0; i < 100; ++i) {
+        if (admin.scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = :p"), QVariantMap{{"p", pid}}).toInt() == 0)
+            return;
+        QTest::qWait(50);
+    }
+    QFAIL("the server session did not end");
+}
+
 void makeTransfers(Database &db)
 {
     for (const QString &statement : CreateTableStatements(*FindTable(QStringLiteral("H_DDJL")), db.kind()))
@@ -316,6 +332,71 @@ void TstDatabase::reopenDropsWhatNamesGoneFields()
     QCOMPARE(set.sort(), QString());
     QCOMPARE(sortChanged.count(), 1);
     QVERIFY(set.filter().isEmpty());
+}
+
+
+void TstDatabase::lostServerConnectionComesBack()
+{
+    QUENDREL_REQUIRE_DB();
+    if (!TestDb::serverRequested())
+        QSKIP("a lost connection is a server matter");
+    TestDb t;
+    Database &db = t.db();
+    auto admin = Database::openServer(TestDb::maintenanceParams());
+    db.execute(QStringLiteral("CREATE TABLE T_Probe (Id INTEGER PRIMARY KEY, Name VARCHAR(20))"));
+    db.execute(QStringLiteral("INSERT INTO T_Probe VALUES (1, 'a')"));
+
+    // The next statement after the loss reconnects once and goes on.
+    killSession(db, *admin);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Name FROM T_Probe WHERE Id = :id"), QVariantMap{{"ID", 1}}).toString(),
+             QStringLiteral("a"));
+
+    // A window's pending change, while the server stays away: the save fails in the server's own
+    // words, never the statement, and the change stays pending.
+    DataSet set;
+    set.open(db, QStringLiteral("SELECT Id, Name FROM T_Probe"));
+    set.edit();
+    set.setValue(QStringLiteral("Name"), QStringLiteral("b"));
+    set.post();
+    const QString dbName = t.serverParams().database;
+    admin->execute(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(dbName));
+    killSession(db, *admin);
+    try {
+        SaveTransaction save(db);
+        save.apply(set, QStringLiteral("T_Probe"), {QStringLiteral("Id")});
+        save.commit();
+        QFAIL("the save went through without a server");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains(dbName), qPrintable(e.message()));
+        QVERIFY(!e.message().contains(QLatin1Char('\t')));
+        QVERIFY(!e.driverText().contains(QStringLiteral("T_Probe"), Qt::CaseInsensitive));
+    }
+    try {
+        db.scalar(QStringLiteral("SELECT count(*) FROM T_Probe"));
+        QFAIL("a statement went through without a server");
+    } catch (const DbError &e) {
+        QVERIFY2(!e.message().contains(QStringLiteral("T_Probe"), Qt::CaseInsensitive), qPrintable(e.message()));
+        QVERIFY(!e.message().contains(QLatin1Char('\t')));
+    }
+    QVERIFY(set.hasPendingUpdates());
+
+    // The server is back: the same save goes through.
+    admin->execute(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(dbName));
+    {
+        SaveTransaction save(db);
+        save.apply(set, QStringLiteral("T_Probe"), {QStringLiteral("Id")});
+        save.commit();
+    }
+    QVERIFY(!set.hasPendingUpdates());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Name FROM T_Probe WHERE Id = 1")).toString(), QStringLiteral("b"));
+
+    // Inside a transaction nothing reconnects: the failure reaches the caller, and the next
+    // action after the rollback goes on.
+    db.begin();
+    killSession(db, *admin);
+    QVERIFY_THROWS_EXCEPTION(DbError, db.execute(QStringLiteral("INSERT INTO T_Probe VALUES (2, 'c')")));
+    db.rollback();
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM T_Probe")).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstDatabase)

@@ -24,11 +24,21 @@ QString nextConnectionName()
     return QStringLiteral("quendrel-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 
+// The database's own explanation, as the operator is shown it. libpq continues a message on
+// tab-indented lines ("\tThis probably means the server terminated abnormally ..."); those go.
+// Qt's own words ("QPSQL: Unable to create query") only when the database said nothing.
 QString errorText(const QSqlError &e)
 {
-    QString t = e.text().trimmed();
+    QStringList lines;
+    const QStringList raw = e.databaseText().split(QLatin1Char('\n'));
+    for (const QString &line : raw) {
+        if (line.startsWith(QLatin1Char('\t')) || line.trimmed().isEmpty())
+            continue;
+        lines << line.trimmed();
+    }
+    QString t = lines.join(QLatin1Char('\n'));
     if (t.isEmpty())
-        t = e.databaseText().trimmed();
+        t = e.driverText().trimmed();
     return t;
 }
 
@@ -340,7 +350,8 @@ void Database::bindAll(QSqlQuery &q, const QVariantList &params) const
 
 void Database::failStatement(const QSqlError &error, const QString &sql, const QVariantList &values)
 {
-    const QString driverText = errorText(error) + QStringLiteral("\n") + sql.left(500);
+    // The operator sees the database's words, never the statement.
+    const QString driverText = errorText(error);
     // A text too long for its column (PostgreSQL: varchar(n); SQLite: the length check the
     // schema declares, named after the column) is told by the field's name on both engines.
     QString field;
@@ -370,25 +381,54 @@ void Database::failStatement(const QSqlError &error, const QString &sql, const Q
         fail(QStringLiteral("字段“%1”最多%2个字符").arg(field).arg(size), driverText);
     if (!field.isEmpty())
         fail(QStringLiteral("字段“%1”的值不符合要求").arg(field), driverText);
-    fail(QStringLiteral("执行数据库语句失败"), driverText);
+    fail(driverText.isEmpty() ? QStringLiteral("执行数据库语句失败") : driverText, driverText);
 }
 
 QSqlQuery Database::execBound(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q(handle());
-    q.setForwardOnly(true);
-    // PostgreSQL prepares no DDL: a statement without values runs directly.
-    if (values.isEmpty()) {
-        if (!q.exec(sql))
-            failStatement(q.lastError(), sql, values);
-        return q;
+    for (bool retried = false;; retried = true) {
+        QSqlQuery q(handle());
+        q.setForwardOnly(true);
+        // PostgreSQL prepares no DDL: a statement without values runs directly.
+        bool ok;
+        if (values.isEmpty()) {
+            ok = q.exec(sql);
+        } else {
+            ok = q.prepare(sql);
+            if (ok) {
+                bindAll(q, values);
+                ok = q.exec();
+            }
+        }
+        if (ok)
+            return q;
+        const QSqlError error = q.lastError();
+        if (!retried && reconnectIfLost())
+            continue;
+        failStatement(error, sql, values);
     }
-    if (!q.prepare(sql))
-        fail(QStringLiteral("执行数据库语句失败"), errorText(q.lastError()) + QStringLiteral("\n") + sql.left(500));
-    bindAll(q, values);
-    if (!q.exec())
-        failStatement(q.lastError(), sql, values);
-    return q;
+}
+
+bool Database::reconnectIfLost()
+{
+    // Only a server connection breaks this way (a restarted server, a dropped network). Inside
+    // a transaction its work is gone with the connection: that failure must reach the caller,
+    // whose rollback leaves every change pending; the next action outside it reconnects.
+    if (m_kind != DbKind::Server || m_inTransaction)
+        return false;
+    {
+        QSqlQuery probe(handle());
+        if (handle().isOpen() && probe.exec(QStringLiteral("SELECT 1")))
+            return false;   // the connection is alive: the statement itself failed
+    }
+    handle().close();
+    try {
+        openOrThrow();
+    } catch (const DbError &e) {
+        // The server is still away: say so in its own words.
+        fail(e.driverText().isEmpty() ? e.message() : e.driverText(), e.driverText());
+    }
+    return true;
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantMap &params)
@@ -483,11 +523,16 @@ QVariant Database::insertReturning(const QString &insertSql, const QVariantMap &
 
 QSqlQuery Database::prepare(const QString &sql)
 {
-    QSqlQuery q(handle());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        fail(QStringLiteral("执行数据库语句失败"), errorText(q.lastError()) + QStringLiteral("\n") + sql.left(500));
-    return q;
+    for (bool retried = false;; retried = true) {
+        QSqlQuery q(handle());
+        q.setForwardOnly(true);
+        if (q.prepare(sql))
+            return q;
+        const QString t = errorText(q.lastError());
+        if (!retried && reconnectIfLost())
+            continue;
+        fail(t.isEmpty() ? QStringLiteral("执行数据库语句失败") : t, t);
+    }
 }
 
 void Database::run(QSqlQuery &query, const QVariantList &values)
@@ -501,8 +546,11 @@ void Database::begin()
 {
     if (m_inTransaction)
         throw DbError(QStringLiteral("事务已经开始"));
-    if (!handle().transaction())
-        fail(QStringLiteral("无法开始事务"), errorText(handle().lastError()));
+    if (!handle().transaction()) {
+        const QString t = errorText(handle().lastError());
+        if (!reconnectIfLost() || !handle().transaction())
+            fail(QStringLiteral("无法开始事务"), t.isEmpty() ? errorText(handle().lastError()) : t);
+    }
     m_inTransaction = true;
     ++m_transactionSerial;
 }

@@ -53,6 +53,10 @@ struct ServerParams {
 // be kept goes in as text. A text too long for its column fails on both engines with a DbError naming the
 // field ("table.column"). Identifiers are never quoted, so PostgreSQL folds them to lower case:
 // look fields up by name ignoring case.
+//
+// A server connection found broken (a restarted server) is opened again by the next statement
+// or begin() outside a transaction, which then goes on; a failure reports the database's own
+// words, never the statement.
 class Database {
 public:
     ~Database();
@@ -121,6 +125,10 @@ private:
     void bindAll(QSqlQuery &q, const QVariantList &params) const;
     QSqlQuery execBound(const QString &sql, const QVariantList &values);
     [[noreturn]] void failStatement(const QSqlError &error, const QString &sql, const QVariantList &values);
+    // After a failed statement outside a transaction on a server: true when the connection was
+    // found broken and has been opened again (the caller then runs its statement once more);
+    // false when it is alive. Throws DbError with the server's own words when it stays away.
+    bool reconnectIfLost();
 
     DbKind m_kind;
     QString m_connectionName;
