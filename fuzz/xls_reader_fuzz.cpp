@@ -1,6 +1,8 @@
-// libFuzzer target for the .xls reader. Any input must end in a workbook or a SheetError:
-// never a crash, a hang, a leak or undefined behaviour. A workbook that was read must also
-// save, and what was saved must read back with the same number of values in every sheet.
+// libFuzzer target for the .xls reader (Excel 97-2003 and Excel 5.0/95 files). Any input must
+// end in a workbook or a SheetError: never a crash, a hang, a leak or undefined behaviour. Every
+// cell of a workbook that was read must show its text under its format code; the workbook must
+// also save, and what was saved must read back with the same number of values in every sheet.
+#include "cell_text.h"
 #include "sheet_error.h"
 #include "xls_reader.h"
 #include "xls_writer.h"
@@ -19,6 +21,15 @@ qsizetype valueCount(const Sheet &sheet)
     return count;
 }
 
+// The displayed text of every cell, as the import reads it.
+void showAll(const Sheet &sheet)
+{
+    static const QLocale zh(QLocale::Chinese, QLocale::China);
+    for (int r = 0; r < sheet.usedRowCount(); ++r)
+        for (int c = 0, n = sheet.usedColumnCount(r); c < n; ++c)
+            CellText::displayed(sheet.cell(r, c), zh);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -30,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const SheetError &) {
         return 0;
     }
+
+    for (int s = 0; s < book.sheetCount(); ++s)
+        showAll(book.sheet(s));
 
     QByteArray saved;
     try {

@@ -716,6 +716,10 @@ void TestXlsReader::craftedExcel5()
     QCOMPARE(sheet.cell(3, 1).kind(), Cell::Boolean);
     QCOMPARE(CellText::displayed(sheet.cell(3, 2)), "#DIV/0!");
 
+    // Code page 1200: the bytes are UTF-16, as Gnumeric writes an Excel 95 copy of a newer file.
+    const QByteArray utf16 = rec(0x0204, B::cell(0, 0, 15) + byteString(QByteArray("\x20\x5F\x09\x4E", 4)));
+    QCOMPARE(XlsReader::read(save("utf16.xls", excel5({utf16}, 1200))).sheet(0).cell(0, 0).value().toString(), "张三");
+
     // Twenty sheets that each declare 65,536 rows and 256 columns hold one cell each: what is
     // kept is what the file holds.
     QList<QByteArray> large;

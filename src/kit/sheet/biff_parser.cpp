@@ -46,6 +46,7 @@ QTextCodec *codecOf(quint16 page)
     case 936: name = "GBK"; break;
     case 949: name = "cp949"; break;
     case 950: name = "Big5"; break;
+    case 1200: name = "UTF-16LE"; break;   // Gnumeric keeps it for an Excel 95 file made from a newer one
     case 10000: case 32768: name = "macintosh"; break;
     case 32769: name = "windows-1252"; break;
     default:

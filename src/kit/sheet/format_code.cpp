@@ -334,14 +334,14 @@ QString renderNumber(const Section &s, double v)
             power = power >= 0 ? power / width * width : -((-power + width - 1) / width * width);
         }
         v /= std::pow(10.0, power);
+        if (!std::isfinite(v))
+            return CellText::decimal(v);
         QString integer, fraction;
         roundedDigits(v, decimals, integer, fraction);
         if (integer.size() > width) {   // rounded up to the next power
             power += width;
             v /= std::pow(10.0, width);
         }
-        if (!std::isfinite(v))
-            return CellText::decimal(v);
     }
     QString integer, fraction;
     roundedDigits(v, decimals, integer, fraction);
