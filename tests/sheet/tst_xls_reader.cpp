@@ -381,7 +381,7 @@ void TestXlsReader::craftedWorkbooks()
 {
     using B = BiffBuilder;
     // Dimensions claiming one cell while cells lie far beyond; a record type nobody knows;
-    // an XF index past the table (read as General); no EOF at the end of the sheet.
+    // an XF index past the table (read as General).
     {
         QByteArray records = rec(0x0200, B::le32(0) + B::le32(1) + B::le16(0) + B::le16(1) + B::le16(0));
         records += rec(0x0203, B::cell(100, 3, 999) + B::f64(2.5));

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -304,25 +305,23 @@ QString renderNumber(const Section &s, double v)
         if (token.kind == Token::Digit)
             (t < integerEnd ? integerSlots : t < mantissaEnd ? decimalSlots : exponentSlots).append(t);
     }
-    // A comma between integer digits groups thousands; commas right after the last digit scale
-    // the number down by a thousand each; any other comma is shown.
-    QList<qsizetype> literalCommas;
+    // A comma between integer digits groups thousands; each comma right after the last digit
+    // scales the number down by a thousand; any other comma is shown.
+    std::vector<bool> shownComma(size_t(s.tokens.size()), false);
     const qsizetype lastDigit = !decimalSlots.isEmpty() ? decimalSlots.last()
                                 : !integerSlots.isEmpty() ? integerSlots.last() : -1;
+    bool scaling = lastDigit >= 0;
     for (qsizetype t = 0; t < mantissaEnd; ++t) {
+        if (t > lastDigit && s.tokens[t].kind != Token::Comma)
+            scaling = false;
         if (s.tokens[t].kind != Token::Comma)
             continue;
-        if (!integerSlots.isEmpty() && t > integerSlots.first() && t < integerSlots.last()) {
+        if (!integerSlots.isEmpty() && t > integerSlots.first() && t < integerSlots.last())
             grouping = true;
-            continue;
-        }
-        bool scales = lastDigit >= 0 && t > lastDigit;
-        for (qsizetype k = lastDigit + 1; scales && k < t; ++k)
-            scales = s.tokens[k].kind == Token::Comma;
-        if (scales)
+        else if (t > lastDigit && scaling)
             v /= 1000;
         else
-            literalCommas.append(t);
+            shownComma[size_t(t)] = true;
     }
     const int decimals = int(decimalSlots.size());
 
@@ -396,7 +395,7 @@ QString renderNumber(const Section &s, double v)
         switch (token.kind) {
         case Token::Literal: result += token.text; break;
         case Token::Point: result += t == point ? QStringLiteral(".") : QString(); break;
-        case Token::Comma: result += literalCommas.contains(t) ? QStringLiteral(",") : QString(); break;
+        case Token::Comma: result += shownComma[size_t(t)] ? QStringLiteral(",") : QString(); break;
         case Token::Percent: result += u'%'; break;
         default: result += out[t]; break;
         }
