@@ -39,6 +39,7 @@ private Q_SLOTS:
     void craftedWorkbooks();
     void sizesAndBitmapOfXlwt();
     void drawingsOfOtherWriters();
+    void excel95Fixtures_data();
     void excel95Fixtures();
     void craftedExcel5();
     void olderThanExcel5();
@@ -640,11 +641,19 @@ QByteArray streamOf(const QByteArray &file, QString *name)
 
 } // namespace
 
+void TestXlsReader::excel95Fixtures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("code page 936") << "excel95_gbk.xls";
+    QTest::newRow("code page 1200") << "excel95_utf16.xls";
+}
+
 void TestXlsReader::excel95Fixtures()
 {
     // Written by Gnumeric as Excel 95 from the same staff sheet as libreoffice_percent.xls, in
-    // code page 936; the expected texts are those LibreOffice shows for the file.
-    const Workbook book = XlsReader::read(fixture("excel95_gbk.xls"));
+    // code page 936 and in 1200; the expected texts are those LibreOffice shows for the file.
+    QFETCH(QString, file);
+    const Workbook book = XlsReader::read(fixture(file));
     QCOMPARE(book.sheetCount(), 3);
     QCOMPARE(book.sheet(0).name(), "职员");
     QCOMPARE(book.sheet(1).name(), "部门");
@@ -672,6 +681,8 @@ void TestXlsReader::excel95Fixtures()
     QCOMPARE(book.sheet(1).cell(2, 1).value().toString(), "人力资源部");
     QCOMPARE(book.sheet(2).cell(0, 0).value().toString(), "本表由人事处整理，数据截至2021年11月。");
     QCOMPARE(CellText::displayed(book.sheet(2).cell(2, 3), m_zh), "3.3");
+    if (file != "excel95_gbk.xls")
+        return;
 
     // Code page 1252 and the 1904 date system.
     const Workbook western = XlsReader::read(fixture("excel95_western.xls"));
@@ -716,9 +727,15 @@ void TestXlsReader::craftedExcel5()
     QCOMPARE(sheet.cell(3, 1).kind(), Cell::Boolean);
     QCOMPARE(CellText::displayed(sheet.cell(3, 2)), "#DIV/0!");
 
-    // Code page 1200: the bytes are UTF-16, as Gnumeric writes an Excel 95 copy of a newer file.
-    const QByteArray utf16 = rec(0x0204, B::cell(0, 0, 15) + byteString(QByteArray("\x20\x5F\x09\x4E", 4)));
-    QCOMPARE(XlsReader::read(save("utf16.xls", excel5({utf16}, 1200))).sheet(0).cell(0, 0).value().toString(), "张三");
+    // Code page 1200, as Gnumeric writes an Excel 95 copy of a newer file: UTF-16, but plain
+    // ASCII in one byte per character.
+    const QByteArray utf16 = rec(0x0204, B::cell(0, 0, 15) + byteString(QByteArray("\x20\x5F\x09\x4E", 4)))
+                             + rec(0x0204, B::cell(0, 1, 15) + byteString("01"))
+                             + rec(0x0204, B::cell(0, 2, 15) + byteString("001"));
+    const Sheet mixed = XlsReader::read(save("utf16.xls", excel5({utf16}, 1200))).sheet(0);
+    QCOMPARE(mixed.cell(0, 0).value().toString(), "张三");
+    QCOMPARE(mixed.cell(0, 1).value().toString(), "01");
+    QCOMPARE(mixed.cell(0, 2).value().toString(), "001");
 
     // Twenty sheets that each declare 65,536 rows and 256 columns hold one cell each: what is
     // kept is what the file holds.

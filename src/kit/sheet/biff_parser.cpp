@@ -46,7 +46,6 @@ QTextCodec *codecOf(quint16 page)
     case 936: name = "GBK"; break;
     case 949: name = "cp949"; break;
     case 950: name = "Big5"; break;
-    case 1200: name = "UTF-16LE"; break;   // Gnumeric keeps it for an Excel 95 file made from a newer one
     case 10000: case 32768: name = "macintosh"; break;
     case 32769: name = "windows-1252"; break;
     default:
@@ -55,6 +54,21 @@ QTextCodec *codecOf(quint16 page)
     }
     QTextCodec *codec = QTextCodec::codecForName(name);
     return codec ? codec : QTextCodec::codecForName("windows-1252");
+}
+
+// An Excel 95 text in code page 1200, as Gnumeric writes it when it saves a newer workbook as
+// Excel 95: a text of plain ASCII stays one byte per character, any other is UTF-16. So bytes
+// that are all printable ASCII, or an odd number of bytes, are one-byte text.
+QString mixedUtf16(const QByteArray &bytes)
+{
+    bool ascii = true;
+    for (const char c : bytes)
+        ascii = ascii && c >= 0x20 && c <= 0x7E;
+    if (ascii || bytes.size() % 2)
+        return QString::fromLatin1(bytes);
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    qFromLittleEndian<quint16>(bytes.constData(), text.size(), text.data());
+    return text;
 }
 
 struct Record {
@@ -238,6 +252,7 @@ private:
     quint32 m_size;
     bool m_biff5 = false;
     quint16 m_version = Biff8Version;
+    quint16 m_codePage = 1252;
     QTextCodec *m_codec = nullptr;
     bool m_mode1904 = false;
     int m_activeTab = -1;
@@ -369,8 +384,10 @@ Workbook Parser::parse()
 QString Parser::text(SegmentReader &reader, int lengthBytes) const
 {
     const quint16 length = lengthBytes == 1 ? reader.u8() : reader.u16();
-    if (m_biff5)
-        return m_codec->toUnicode(reader.bytes(length));
+    if (m_biff5) {
+        const QByteArray bytes = reader.bytes(length);
+        return m_codePage == 1200 ? mixedUtf16(bytes) : m_codec->toUnicode(bytes);
+    }
     return reader.chars(length, reader.u8() & 0x01);
 }
 
@@ -382,8 +399,10 @@ void Parser::readGlobals(quint32 &pos)
         case EofRecord:
             return;
         case CodePageRecord:
-            if (record.size >= 2)
-                m_codec = codecOf(u16(record.data));
+            if (record.size >= 2) {
+                m_codePage = u16(record.data);
+                m_codec = codecOf(m_codePage);
+            }
             break;
         case FilePassRecord:
             throw SheetError(SheetError::Encrypted);
