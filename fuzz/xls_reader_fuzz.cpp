@@ -1,8 +1,10 @@
 // libFuzzer target for the .xls reader (Excel 97-2003 and Excel 5.0/95 files). Any input must
 // end in a workbook or a SheetError: never a crash, a hang, a leak or undefined behaviour. Every
-// cell of a workbook that was read must show its text under its format code; the workbook must
-// also save, and what was saved must read back with the same number of values in every sheet.
+// cell of a workbook that was read must show its text under its format code (and the input's
+// start, taken as a format code, must show values too); the workbook must also save, and what
+// was saved must read back with the same number of values in every sheet.
 #include "cell_text.h"
+#include "format_code.h"
 #include "sheet_error.h"
 #include "xls_reader.h"
 #include "xls_writer.h"
@@ -35,6 +37,12 @@ void showAll(const Sheet &sheet)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    // The start of the input as a format code of its own, under a few kinds of value.
+    const QString code = QString::fromUtf8(bytes.left(300));
+    for (const double value : {-1234.5678, 0.0, 0.25, 45000.75, 1e300})
+        FormatCode::number(value, code);
+    FormatCode::text(QStringLiteral("张三"), code);
+
     Workbook book;
     try {
         book = XlsReader::readData(bytes);

@@ -236,6 +236,8 @@ void TestXlsReader::formatCodes_data()
     QTest::newRow("general with text") << "\"No. \"General" << 7.0 << "No. 7";
     QTest::newRow("text format, number") << "@" << 42.0 << "42";
     QTest::newRow("number and text sections") << "0.0;-0.0;0.0;\"名：\"@" << 2.0 << "2.0";
+    QTest::newRow("text section first") << "@;0.0;0;0" << -2.0 << "2";   // 0.0 and 0 left for numbers
+    QTest::newRow("five sections") << "0;0;0;@;0.0" << 2.0 << "2";
     QTest::newRow("fraction not shown") << "# ?/?" << 1.5 << QString();
     // Dates and times, Chinese literals among them.
     QTest::newRow("chinese date") << "yyyy\"年\"m\"月\"d\"日\"" << born << "1990年5月3日";

@@ -17,8 +17,8 @@ namespace {
 
 enum RecordType : quint16 {
     BofRecord = 0x0809, EofRecord = 0x000A, ContinueRecord = 0x003C, FilePassRecord = 0x002F,
-    DateModeRecord = 0x0022, CodePageRecord = 0x0042, FormatRecord = 0x041E, XfRecord = 0x00E0, Window1Record = 0x003D,
-    BoundSheetRecord = 0x0085, SstRecord = 0x00FC,
+    DateModeRecord = 0x0022, CodePageRecord = 0x0042, FormatRecord = 0x041E, XfRecord = 0x00E0,
+    Window1Record = 0x003D, BoundSheetRecord = 0x0085, SstRecord = 0x00FC,
     Window2Record = 0x023E, LabelSstRecord = 0x00FD, LabelRecord = 0x0204, RStringRecord = 0x00D6,
     RkRecord = 0x027E, MulRkRecord = 0x00BD, NumberRecord = 0x0203, FormulaRecord = 0x0006,
     StringRecord = 0x0207, BlankRecord = 0x0201, MulBlankRecord = 0x00BE, BoolErrRecord = 0x0205,

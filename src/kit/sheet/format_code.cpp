@@ -520,14 +520,13 @@ QString FormatCode::number(double value, const QString &code)
 {
     if (code.isEmpty() || code.compare(u"General", Qt::CaseInsensitive) == 0 || !std::isfinite(value))
         return CellText::decimal(value);
-    QList<Section> all = parse(code);
+    // Up to three sections for numbers; the fourth is for text, @ or not.
+    const QList<Section> all = parse(code);
     QList<Section> sections;
-    for (const Section &s : all) {
-        if (!s.text)
-            sections.append(s);
+    for (qsizetype i = 0; i < all.size() && i < 3; ++i) {
+        if (!all.at(i).text)
+            sections.append(all.at(i));
     }
-    if (all.size() >= 4 && !all.at(3).text)
-        sections.removeAt(3);   // the fourth section is for text, @ or not
     if (sections.isEmpty())
         return CellText::decimal(value);   // a text format shows a number as General does
 
