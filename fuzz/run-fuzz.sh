@@ -30,8 +30,8 @@ for src in "$sheet"/*.cpp; do
   esac
 done
 sanitizers=address,undefined
-read -r -a cflags <<< "$(pkg-config --cflags Qt6Core Qt6Gui freexl)"
-read -r -a libs <<< "$(pkg-config --libs Qt6Core Qt6Gui freexl)"
+read -r -a cflags <<< "$(pkg-config --cflags Qt6Core Qt6Gui Qt6Core5Compat)"
+read -r -a libs <<< "$(pkg-config --libs Qt6Core Qt6Gui Qt6Core5Compat)"
 mkdir -p "$build/obj" "$build/corpus" "$build/artifacts"
 
 # Compile what changed, three at a time.

@@ -74,7 +74,7 @@ void TestSheetModel::formatCategory_data()
     QTest::newRow("escaped d") << 164 << "0\\d" << NumberFormat::Plain;
     QTest::newRow("scientific") << 164 << "0.00E+00" << NumberFormat::Plain;
     QTest::newRow("accounting") << 164 << "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)" << NumberFormat::Plain;
-    QTest::newRow("custom percent is no built-in") << 164 << "0.0%" << NumberFormat::Plain;
+    QTest::newRow("custom percent") << 164 << "0.0%" << NumberFormat::Percent;
     QTest::newRow("code spelt out for 14") << 14 << "yyyy/m/d" << NumberFormat::Date;
 }
 
@@ -136,22 +136,22 @@ void TestSheetModel::displayedText_data()
     QTest::newRow("negative zero") << Cell::number(-0.0) << "0";
     QTest::newRow("15 digits") << Cell::number(0.1 + 0.2) << "0.3";
     QTest::newRow("id number") << Cell::number(110101199001011.0) << "110101199001011";
-    QTest::newRow("fixed format shows the value") << Cell::number(3.14159, 2) << "3.14159";
-    QTest::newRow("percent 9") << Cell::number(0.125, 9) << "12.5%";
+    QTest::newRow("fixed format rounds") << Cell::number(3.14159, 2) << "3.14";
+    QTest::newRow("percent 9") << Cell::number(0.125, 9) << "13%";
     QTest::newRow("percent 10") << Cell::number(0.0725, 10) << "7.25%";
     QTest::newRow("percent rounding noise") << Cell::number(0.07, 9) << "7%";
-    QTest::newRow("percent over 100") << Cell::number(1.5, 10) << "150%";
-    QTest::newRow("custom percent is plain") << Cell::number(0.5, 164, "0.0%") << "0.5";
+    QTest::newRow("percent over 100") << Cell::number(1.5, 10) << "150.00%";
+    QTest::newRow("custom percent") << Cell::number(0.5, 164, "0.0%") << "50.0%";
     QTest::newRow("date 14") << Cell::dateTime(birthday, 14) << "1990/5/3";
-    QTest::newRow("chinese date 31") << Cell::dateTime(birthday, 31) << "1990/5/3";
-    QTest::newRow("custom date") << Cell::dateTime(birthday, 164, "yyyy-mm-dd") << "1990/5/3";
+    QTest::newRow("chinese date 31") << Cell::dateTime(birthday, 31) << "1990年5月3日";
+    QTest::newRow("custom date") << Cell::dateTime(birthday, 164, "yyyy-mm-dd") << "1990-05-03";
     QTest::newRow("date and time 22") << Cell::dateTime(afternoon, 22) << "2021/11/8 14:30";
     QTest::newRow("date format with a time of day") << Cell::dateTime(afternoon, 14) << "2021/11/8 14:30";
     QTest::newRow("midnight in 22") << Cell::dateTime(birthday, 22) << "1990/5/3";
     QTest::newRow("time 20") << Cell::dateTime(QDateTime(QDate(1899, 12, 31), QTime(8, 30), Qt::UTC), 20)
-                             << "08:30";
+                             << "8:30";
     QTest::newRow("chinese time 32") << Cell::dateTime(QDateTime(QDate(1899, 12, 31), QTime(8, 30), Qt::UTC), 32)
-                                     << "08:30";
+                                     << "8时30分";
     QTest::newRow("true") << Cell::boolean(true) << "TRUE";
     QTest::newRow("false") << Cell::boolean(false) << "FALSE";
 }
@@ -172,7 +172,7 @@ void TestSheetModel::displayedTextFollowsLocale()
                  + us.toString(QTime(14, 30), QLocale::ShortFormat));
     QVERIFY(CellText::displayed(cell, us) != CellText::displayed(cell, QLocale(QLocale::Chinese, QLocale::China)));
     // Numbers keep '.' whatever the locale: the import hands them on to the database.
-    QCOMPARE(CellText::displayed(Cell::number(0.125, 9), QLocale(QLocale::German, QLocale::Germany)), "12.5%");
+    QCOMPARE(CellText::displayed(Cell::number(0.125, 10), QLocale(QLocale::German, QLocale::Germany)), "12.50%");
 }
 
 void TestSheetModel::cellFromVariant_data()
@@ -193,7 +193,7 @@ void TestSheetModel::cellFromVariant_data()
     QTest::newRow("date") << QVariant(QDate(1990, 5, 3)) << Cell::DateTime << 14 << "1990/5/3";
     QTest::newRow("date-time") << QVariant(QDateTime(QDate(2021, 11, 8), QTime(14, 30)))
                                << Cell::DateTime << 22 << "2021/11/8 14:30";
-    QTest::newRow("time") << QVariant(QTime(8, 30)) << Cell::DateTime << 21 << "08:30";
+    QTest::newRow("time") << QVariant(QTime(8, 30)) << Cell::DateTime << 21 << "8:30:00";
 }
 
 void TestSheetModel::cellFromVariant()

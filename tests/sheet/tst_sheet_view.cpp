@@ -74,7 +74,7 @@ void TestSheetView::headersAndTexts()
     QCOMPARE(model.headerData(0, Qt::Vertical).toString(), "1");
     QCOMPARE(model.headerData(2, Qt::Vertical).toString(), "3");
     QCOMPARE(model.data(model.index(1, 1)).toString(), "1990/5/3");
-    QCOMPARE(model.data(model.index(1, 2)).toString(), "12.5%");
+    QCOMPARE(model.data(model.index(1, 2)).toString(), "13%");
     QCOMPARE(model.data(model.index(1, 2), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight, Qt::AlignRight);
     QVERIFY(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
     QCOMPARE(Sheet::columnName(27), "AB");

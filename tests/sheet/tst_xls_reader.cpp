@@ -1,10 +1,14 @@
 // The .xls reader: fixtures written by xlwt (formats, Chinese built-in dates, 1904 dates,
 // shared strings across CONTINUE records, the active sheet, column widths and row heights, a
-// bitmap), drawings laid out as other writers lay them out, old files through FreeXL, and a
-// corpus of damaged and foreign files that must end in a clear error, never a crash or a hang.
+// bitmap), by LibreOffice and by Gnumeric as Excel 95, the displayed text under format codes,
+// drawings laid out as other writers lay them out, crafted Excel 5 workbooks, streams cut short,
+// and a corpus of damaged and foreign files that must end in a clear error, never a crash or a
+// hang.
 #include "biff_builder.h"
 #include "cell_text.h"
 #include "compound_file.h"
+#include "format_code.h"
+#include "number_format.h"
 #include "sheet_error.h"
 #include "test_images.h"
 #include "xls_reader.h"
@@ -24,6 +28,9 @@ private Q_SLOTS:
     void init();
     void formats_data();
     void formats();
+    void formatCodes_data();
+    void formatCodes();
+    void percentOfOtherWriters();
     void chineseBuiltInDates();
     void dateMode1904();
     void sharedStringsAcrossContinue();
@@ -32,7 +39,12 @@ private Q_SLOTS:
     void craftedWorkbooks();
     void sizesAndBitmapOfXlwt();
     void drawingsOfOtherWriters();
-    void oldWorkbookThroughFreeXl();
+    void excel95Fixtures_data();
+    void excel95Fixtures();
+    void craftedExcel5();
+    void olderThanExcel5();
+    void cutShort_data();
+    void cutShort();
     void badFiles_data();
     void badFiles();
     void damagedCorpus();
@@ -113,25 +125,26 @@ void TestXlsReader::formats_data()
     QTest::addColumn<int>("formatId");   // -1: a custom id
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("percent 9") << "percent 9" << Cell::Number << 9 << "12.5%";
+    // As the spreadsheet shows them; the system's short date (14, 22) in the locale's form.
+    QTest::newRow("percent 9") << "percent 9" << Cell::Number << 9 << "13%";
     QTest::newRow("percent 10") << "percent 10" << Cell::Number << 10 << "7.25%";
     QTest::newRow("date 14") << "date 14" << Cell::DateTime << 14 << "1990/5/3";
-    QTest::newRow("date 15") << "date 15" << Cell::DateTime << 15 << "1990/5/3";
-    QTest::newRow("date 16") << "date 16" << Cell::DateTime << 16 << "1990/5/3";
-    QTest::newRow("date 17") << "date 17" << Cell::DateTime << 17 << "1990/5/3";
-    QTest::newRow("time 18") << "time 18" << Cell::DateTime << 18 << "08:30";
-    QTest::newRow("time 20") << "time 20" << Cell::DateTime << 20 << "08:30";
-    QTest::newRow("time 21") << "time 21" << Cell::DateTime << 21 << "08:30";
+    QTest::newRow("date 15") << "date 15" << Cell::DateTime << 15 << "3-May-90";
+    QTest::newRow("date 16") << "date 16" << Cell::DateTime << 16 << "3-May";
+    QTest::newRow("date 17") << "date 17" << Cell::DateTime << 17 << "May-90";
+    QTest::newRow("time 18") << "time 18" << Cell::DateTime << 18 << "8:30 AM";
+    QTest::newRow("time 20") << "time 20" << Cell::DateTime << 20 << "8:30";
+    QTest::newRow("time 21") << "time 21" << Cell::DateTime << 21 << "8:30:15";
     QTest::newRow("datetime 22") << "datetime 22" << Cell::DateTime << 22 << "2021/11/8 14:30";
-    QTest::newRow("time 45") << "time 45" << Cell::DateTime << 45 << "00:12";
-    QTest::newRow("time 46") << "time 46" << Cell::DateTime << 46 << "08:30";
-    QTest::newRow("time 47") << "time 47" << Cell::DateTime << 47 << "00:12";
-    QTest::newRow("custom date") << "custom date" << Cell::DateTime << -1 << "1990/5/3";
-    QTest::newRow("custom chinese") << "custom chinese" << Cell::DateTime << -1 << "1990/5/3";
-    QTest::newRow("custom datetime") << "custom datetime" << Cell::DateTime << -1 << "2021/11/8 14:30";
+    QTest::newRow("time 45") << "time 45" << Cell::DateTime << 45 << "12:34";
+    QTest::newRow("time 46") << "time 46" << Cell::DateTime << 46 << "8:30:15";
+    QTest::newRow("time 47") << "time 47" << Cell::DateTime << 47 << "12:34.0";
+    QTest::newRow("custom date") << "custom date" << Cell::DateTime << -1 << "1990-05-03";
+    QTest::newRow("custom chinese") << "custom chinese" << Cell::DateTime << -1 << "1990年5月3日";
+    QTest::newRow("custom datetime") << "custom datetime" << Cell::DateTime << -1 << "2021/11/08 14:30:00";
     QTest::newRow("general number") << "general number" << Cell::Number << 0 << "1234.5";
     QTest::newRow("integer") << "integer" << Cell::Number << 0 << "42";
-    QTest::newRow("fixed 2") << "fixed 2" << Cell::Number << 2 << "3.14159";
+    QTest::newRow("fixed 2") << "fixed 2" << Cell::Number << 2 << "3.14";
     QTest::newRow("text") << "text" << Cell::Text << 0 << "张三";
     QTest::newRow("boolean") << "boolean" << Cell::Boolean << 0 << "TRUE";
     QTest::newRow("midnight datetime") << "midnight datetime" << Cell::DateTime << 22 << "2000/1/31";
@@ -163,13 +176,154 @@ void TestXlsReader::formats()
     QCOMPARE(CellText::displayed(cell, m_zh), text);
 }
 
+void TestXlsReader::formatCodes_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");   // null: the code cannot show the value
+
+    const double born = 32996;                        // 1990-05-03, a Thursday
+    const double half = 8.5 / 24;                     // 08:30
+    const double afternoon = (14 * 60 + 30) / 1440.0; // 14:30
+    // Percent, decimals, rounding as Excel does (15 digits, half up).
+    QTest::newRow("0%") << "0%" << 0.88 << "88%";
+    QTest::newRow("0% rounds") << "0%" << 0.125 << "13%";
+    QTest::newRow("0.00%") << "0.00%" << 0.0725 << "7.25%";
+    QTest::newRow("0.0% of more than one") << "0.0%" << 1.5 << "150.0%";
+    QTest::newRow("0") << "0" << 2.5 << "3";
+    QTest::newRow("0 negative") << "0" << -2.5 << "-3";
+    QTest::newRow("0.00") << "0.00" << 3.14159 << "3.14";
+    QTest::newRow("0.00 decimal rounding") << "0.00" << 1.005 << "1.01";
+    QTest::newRow("0.00 tiny negative") << "0.00" << -0.001 << "0.00";
+    QTest::newRow("0.0#") << "0.0#" << 2.5 << "2.5";
+    QTest::newRow("0.0# two") << "0.0#" << 2.567 << "2.57";
+    QTest::newRow("#.##") << "#.##" << 5.0 << "5.";
+    QTest::newRow("#,##0") << "#,##0" << 1234567.891 << "1,234,568";
+    QTest::newRow("#,##0.00 negative") << "#,##0.00" << -1234.5 << "-1,234.50";
+    QTest::newRow("#,##0 small") << "#,##0" << 12.0 << "12";
+    QTest::newRow("#,##0 zero") << "#,##0" << 0.0 << "0";
+    QTest::newRow("scaled thousands") << "#,##0," << 1234567.0 << "1,235";
+    QTest::newRow("scaled millions") << "0.0,," << 12345678.0 << "12.3";
+    QTest::newRow("leading zeros") << "00000" << 42.0 << "00042";
+    QTest::newRow("digits around a literal") << "000-0000" << 1234567.0 << "123-4567";
+    QTest::newRow("question marks") << "???.??" << 1.5 << "  1.5 ";
+    QTest::newRow("scientific") << "0.00E+00" << 12345.0 << "1.23E+04";
+    QTest::newRow("scientific small") << "0.00E+00" << 0.000123 << "1.23E-04";
+    QTest::newRow("scientific rounds up") << "0.0E+0" << 9.96 << "1.0E+1";
+    QTest::newRow("engineering") << "##0.0E+0" << 12345.0 << "12.3E+3";
+    // Literal text: quoted, escaped, blanks for _x, fills dropped, currency brackets.
+    QTest::newRow("quoted yuan") << "\"¥\"#,##0.00" << 1234.5 << "¥1,234.50";
+    QTest::newRow("currency bracket") << "[$¥-804]#,##0.00" << 1234.5 << "¥1,234.50";
+    QTest::newRow("negative currency") << "[$¥-804]#,##0.00" << -1234.5 << "-¥1,234.50";
+    QTest::newRow("chinese unit") << "0\"元\"" << 5200.0 << "5200元";
+    QTest::newRow("escaped letter") << "0\\d" << 3.0 << "3d";
+    QTest::newRow("bare chinese text") << "0.0万" << 12.5 << "12.5万";
+    QTest::newRow("accounting positive") << NumberFormat::builtInCode(41) << 1234.0 << " 1,234 ";
+    QTest::newRow("accounting negative") << NumberFormat::builtInCode(41) << -1234.0 << " (1,234)";
+    QTest::newRow("accounting zero") << NumberFormat::builtInCode(41) << 0.0 << " - ";
+    QTest::newRow("fill") << "* #,##0" << 5.0 << "5";
+    // Sections, colours and conditions.
+    QTest::newRow("negative section") << "#,##0;[Red](#,##0)" << -5.0 << "(5)";
+    QTest::newRow("negative section, positive") << "#,##0;[Red](#,##0)" << 5.0 << "5";
+    QTest::newRow("zero section") << "0;-0;\"零\"" << 0.0 << "零";
+    QTest::newRow("empty negative section") << "0.00;;" << -1.0 << "";
+    QTest::newRow("colour") << "[Red]0.00" << 1.5 << "1.50";
+    QTest::newRow("colour number") << "[Color10]0" << 7.0 << "7";
+    QTest::newRow("condition first") << "[>=100]\"大\";[<0]\"负\";\"小\"" << 150.0 << "大";
+    QTest::newRow("condition second") << "[>=100]\"大\";[<0]\"负\";\"小\"" << -1.0 << "负";
+    QTest::newRow("condition else") << "[>=100]\"大\";[<0]\"负\";\"小\"" << 5.0 << "小";
+    QTest::newRow("general") << "General" << 1234.5 << "1234.5";
+    QTest::newRow("general with text") << "\"No. \"General" << 7.0 << "No. 7";
+    QTest::newRow("text format, number") << "@" << 42.0 << "42";
+    QTest::newRow("number and text sections") << "0.0;-0.0;0.0;\"名：\"@" << 2.0 << "2.0";
+    QTest::newRow("text section first") << "@;0.0;0;0" << -2.0 << "2";   // 0.0 and 0 left for numbers
+    QTest::newRow("five sections") << "0;0;0;@;0.0" << 2.0 << "2";
+    QTest::newRow("fraction not shown") << "# ?/?" << 1.5 << QString();
+    // Dates and times, Chinese literals among them.
+    QTest::newRow("chinese date") << "yyyy\"年\"m\"月\"d\"日\"" << born << "1990年5月3日";
+    QTest::newRow("chinese date, escaped") << "yyyy\\年m\\月d\\日" << born << "1990年5月3日";
+    QTest::newRow("chinese month") << "yyyy\"年\"m\"月\"" << born << "1990年5月";
+    QTest::newRow("iso date") << "yyyy-mm-dd" << born << "1990-05-03";
+    QTest::newRow("two-digit year") << "yy/m/d" << born << "90/5/3";
+    QTest::newRow("month names") << "d-mmm-yy" << born << "3-May-90";
+    QTest::newRow("long month") << "mmmm d, yyyy" << born << "May 3, 1990";
+    QTest::newRow("month letter") << "mmmmm" << born << "M";
+    QTest::newRow("day names") << "ddd dddd" << born << "Thu Thursday";
+    QTest::newRow("chinese weekday") << "aaaa aaa" << born << "星期四 四";
+    QTest::newRow("upper case") << "YYYY-MM-DD" << born << "1990-05-03";
+    QTest::newRow("leap day") << "yyyy-mm-dd" << 36585.0 << "2000-02-29";
+    QTest::newRow("system date code") << "[$-F800]yyyy/m/d" << born << "1990/5/3";
+    QTest::newRow("h:mm") << "h:mm" << half << "8:30";
+    QTest::newRow("hh:mm:ss") << "hh:mm:ss" << half + 15 / 86400.0 << "08:30:15";
+    QTest::newRow("seconds round") << "h:mm:ss" << (8 * 3600 + 29 * 60 + 59.7) / 86400 << "8:30:00";
+    QTest::newRow("minutes after hours") << "h\"时\"mm\"分\"" << half << "8时30分";
+    QTest::newRow("minutes before seconds") << "mm:ss" << (12 * 60 + 34) / 86400.0 << "12:34";
+    QTest::newRow("month beside time") << "yyyy/m/d h:mm" << born + afternoon << "1990/5/3 14:30";
+    QTest::newRow("AM/PM") << "h:mm AM/PM" << afternoon << "2:30 PM";
+    QTest::newRow("midnight AM/PM") << "h:mm AM/PM" << 0.5 / 24 << "12:30 AM";
+    QTest::newRow("a/p") << "h:mm a/p" << afternoon << "2:30 p";
+    QTest::newRow("上午/下午") << "上午/下午h\"时\"mm\"分\"" << afternoon << "下午2时30分";
+    QTest::newRow("上午") << "上午/下午h\"时\"mm\"分\"" << half << "上午8时30分";
+    QTest::newRow("elapsed hours") << "[h]:mm:ss" << 1.5 + 15 / 86400.0 << "36:00:15";
+    QTest::newRow("elapsed minutes") << "[mm]:ss" << 0.5 / 24 << "30:00";
+    QTest::newRow("tenths of seconds") << "mm:ss.0" << (12 * 60 + 34.56) / 86400 << "12:34.6";
+    QTest::newRow("date with a colour") << "[Blue]yyyy-mm-dd" << born << "1990-05-03";
+    QTest::newRow("date before 1900") << "yyyy-mm-dd" << -1.0 << QString();
+    QTest::newRow("date past 9999") << "yyyy-mm-dd" << 2958466.0 << QString();
+}
+
+void TestXlsReader::formatCodes()
+{
+    QFETCH(QString, code);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    const QString shown = FormatCode::number(value, code);
+    QCOMPARE(shown, text);
+    QCOMPARE(shown.isNull(), text.isNull());
+
+    // Text cells take the text section, and only where there is one.
+    QCOMPARE(FormatCode::text("张三", "@"), "张三");
+    QCOMPARE(FormatCode::text("张三", "\"姓名：\"@"), "姓名：张三");
+    QCOMPARE(FormatCode::text("张三", "0;-0;0;\"[\"@\"]\""), "[张三]");
+    QCOMPARE(FormatCode::text("张三", "0.00%"), "张三");
+}
+
+void TestXlsReader::percentOfOtherWriters()
+{
+    // LibreOffice saves percentages under formats of the workbook's own, as "0%" and "0.00%".
+    const Workbook office = XlsReader::read(fixture("libreoffice_percent.xls"));
+    const Sheet &staff = office.sheet(0);
+    QVERIFY(staff.cell(1, 5).formatId() >= NumberFormat::FirstCustomId);
+    QCOMPARE(staff.cell(1, 5).formatString(), "0%");
+    const QStringList shown{CellText::displayed(staff.cell(1, 5), m_zh), CellText::displayed(staff.cell(2, 5), m_zh),
+                            CellText::displayed(staff.cell(3, 5), m_zh), CellText::displayed(staff.cell(1, 4), m_zh),
+                            CellText::displayed(staff.cell(1, 2), m_zh), CellText::displayed(staff.cell(2, 3), m_zh)};
+    QCOMPARE(shown, QStringList({"88%", "7.25%", "150%", "5,200.50", "1990年5月3日", "2018-03-15 14:05"}));
+
+    // Our own writer keeps a percentage format it is given as the workbook's own.
+    Workbook ours;
+    Sheet sheet("比例");
+    sheet.setCell(0, 0, Cell::number(0.88, NumberFormat::FirstCustomId, "0.00%"));
+    sheet.setCell(0, 1, Cell::number(0.5, 9));
+    ours.addSheet(sheet);
+    const Workbook back = XlsReader::readData(XlsWriter::toData(ours));
+    QCOMPARE(CellText::displayed(back.sheet(0).cell(0, 0), m_zh), "88.00%");
+    QCOMPARE(CellText::displayed(back.sheet(0).cell(0, 1), m_zh), "50%");
+}
+
 void TestXlsReader::chineseBuiltInDates()
 {
     // Ids stored without a FORMAT record, as Chinese Excel writes them: still dates, not serials.
     const Workbook book = XlsReader::read(fixture("chinese_dates.xls"));
     const Sheet &sheet = book.sheet(0);
     QCOMPARE(sheet.usedRowCount(), 20);
-    const QSet<int> timeIds{32, 33, 34, 35, 55, 56};
+    const QString month = QStringLiteral("1985年10月");
+    const QString day = QStringLiteral("10月1日");
+    const QHash<int, QString> shown{
+        {27, month}, {36, month}, {50, month}, {52, month}, {57, month},
+        {28, day}, {29, day}, {51, day}, {53, day}, {54, day}, {58, day},
+        {30, "10-1-85"}, {31, "1985年10月1日"}, {32, "9时45分"}, {33, "9时45分00秒"},
+        {34, "上午9时45分"}, {55, "上午9时45分"}, {35, "上午9时45分00秒"}, {56, "上午9时45分00秒"}};
     for (int row = 1; row < sheet.usedRowCount(); ++row) {
         const int id = sheet.cell(row, 0).value().toInt();
         const Cell &cell = sheet.cell(row, 1);
@@ -177,7 +331,7 @@ void TestXlsReader::chineseBuiltInDates()
         QVERIFY(cell.formatString().isEmpty());
         QCOMPARE(cell.kind(), Cell::DateTime);
         QCOMPARE(cell.value().toDateTime(), QDateTime(QDate(1985, 10, 1), QTime(9, 45), Qt::UTC));
-        QCOMPARE(CellText::displayed(cell, m_zh), timeIds.contains(id) ? "09:45" : "1985/10/1 09:45");
+        QCOMPARE(CellText::displayed(cell, m_zh), shown.value(id));
     }
 }
 
@@ -189,7 +343,7 @@ void TestXlsReader::dateMode1904()
     QCOMPARE(sheet.cell(1, 0).value().toDateTime(), QDateTime(QDate(1990, 5, 3), QTime(0, 0), Qt::UTC));
     QCOMPARE(sheet.cell(2, 0).value().toDateTime(), QDateTime(QDate(2021, 11, 8), QTime(14, 30), Qt::UTC));
     QCOMPARE(CellText::displayed(sheet.cell(1, 0), m_zh), "1990/5/3");
-    QCOMPARE(CellText::displayed(sheet.cell(3, 0), m_zh), "08:30");
+    QCOMPARE(CellText::displayed(sheet.cell(3, 0), m_zh), "8:30");
 }
 
 void TestXlsReader::sharedStringsAcrossContinue()
@@ -230,7 +384,7 @@ void TestXlsReader::craftedWorkbooks()
 {
     using B = BiffBuilder;
     // Dimensions claiming one cell while cells lie far beyond; a record type nobody knows;
-    // an XF index past the table (read as General); no EOF at the end of the sheet.
+    // an XF index past the table (read as General).
     {
         QByteArray records = rec(0x0200, B::le32(0) + B::le32(1) + B::le16(0) + B::le16(1) + B::le16(0));
         records += rec(0x0203, B::cell(100, 3, 999) + B::f64(2.5));
@@ -285,7 +439,7 @@ void TestXlsReader::craftedWorkbooks()
          SheetError::Damaged},
         {"no workbook stream", container("WordDocument", QByteArray(5000, 'x')), SheetError::NotExcel},
         {"encrypted xlsx", container("EncryptedPackage", QByteArray(5000, 'x')), SheetError::Encrypted},
-        {"old excel 5 stream, damaged", container("Book", QByteArray(100, '\0')), SheetError::Damaged},
+        {"excel 5 stream of zeros", container("Book", QByteArray(100, '\0')), SheetError::Damaged},
     };
     for (const Case &c : refused) {
         const QString path = save(QStringLiteral("%1.xls").arg(c.name), c.data);
@@ -427,31 +581,275 @@ void TestXlsReader::drawingsOfOtherWriters()
     QVERIFY(junkBook.sheet(0).pictures().isEmpty());
 }
 
-void TestXlsReader::oldWorkbookThroughFreeXl()
+namespace {
+
+// An Excel 5 workbook (BIFF5, stream "Book", one-byte texts in the code page): CODEPAGE, the
+// given extra globals, 16 XF records all General but for XF 16 = format formatId, one BOUNDSHEET
+// per sheet, and each sheet's records closed by an EOF.
+QByteArray excel5(const QList<QByteArray> &sheets, quint16 codePage = 936, const QByteArray &extraGlobals = {},
+                  quint16 formatId = 0, qint64 firstOffset = -1)
 {
-    // An Excel 5 workbook (BIFF5, stream "Book", one-byte strings in the code page).
     using B = BiffBuilder;
     BiffBuilder globals;
     globals.record(0x0809, B::le16(0x0500) + B::le16(0x0005) + B::le16(0x0DBB) + B::le16(0x07CC));
-    globals.record(0x0042, B::le16(1252));
-    for (int i = 0; i < 16; ++i)
-        globals.record(0x00E0, B::le16(0) + B::le16(0) + B::le16(i < 15 ? 0xFFF5 : 0x0001) + QByteArray(10, '\0'));
-    const qsizetype offsetAt = globals.bytes.size() + 4;
-    globals.record(0x0085, B::le32(0) + B::le16(0) + QByteArray(1, 6) + "Legacy");
+    globals.record(0x0042, B::le16(codePage));
+    globals.bytes += extraGlobals;
+    for (int i = 0; i < 17; ++i)
+        globals.record(0x00E0, B::le16(0) + B::le16(i == 16 ? formatId : 0) + B::le16(i < 15 ? 0xFFF5 : 0x0001)
+                                   + QByteArray(10, '\0'));
+    QList<qsizetype> offsetsAt;
+    for (int i = 0; i < sheets.size(); ++i) {
+        offsetsAt.append(globals.bytes.size() + 4);
+        const QByteArray name = "S" + QByteArray::number(i + 1);
+        globals.record(0x0085, B::le32(0) + B::le16(0) + QByteArray(1, char(name.size())) + name);
+    }
     globals.record(0x000A, {});
-    qToLittleEndian(quint32(globals.bytes.size()), globals.bytes.data() + offsetAt);
-    BiffBuilder sheet;
-    sheet.record(0x0809, B::le16(0x0500) + B::le16(0x0010) + B::le16(0x0DBB) + B::le16(0x07CC));
-    sheet.record(0x0200, B::le16(0) + B::le16(2) + B::le16(0) + B::le16(2) + B::le16(0));
-    sheet.record(0x0204, B::cell(0, 0, 15) + B::le16(4) + "Name");
-    sheet.record(0x0203, B::cell(1, 1, 15) + B::f64(42.5));
-    sheet.record(0x000A, {});
-    const QByteArray stream = globals.bytes + sheet.bytes + QByteArray(4096, '\0');
-    const Workbook book = XlsReader::read(save("excel5.xls", container("Book", stream)));
+    QByteArray stream = globals.bytes;
+    for (int i = 0; i < sheets.size(); ++i) {
+        const quint32 offset = i == 0 && firstOffset >= 0 ? quint32(firstOffset) : quint32(stream.size());
+        qToLittleEndian(offset, stream.data() + offsetsAt.at(i));
+        BiffBuilder sheet;
+        sheet.record(0x0809, B::le16(0x0500) + B::le16(0x0010) + B::le16(0x0DBB) + B::le16(0x07CC));
+        sheet.bytes += sheets.at(i);
+        sheet.record(0x000A, {});
+        stream += sheet.bytes;
+    }
+    return container("Book", stream);
+}
+
+QByteArray gbk(const QString &text)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        // The few characters the tests use, in GBK.
+        static const QHash<QChar, QByteArray> table{{u'张', "\xD5\xC5"}, {u'三', "\xC8\xFD"}, {u'%', "%"},
+                                                    {u'元', "\xD4\xAA"}, {u'0', "0"}, {u'.', "."}};
+        bytes += table.value(c, QByteArray(1, char(c.unicode())));
+    }
+    return bytes;
+}
+
+// A BIFF5 LABEL, STRING or FORMAT text: 16-bit (or 8-bit) length in bytes, then the bytes.
+QByteArray byteString(const QByteArray &bytes, bool shortLength = false)
+{
+    return (shortLength ? QByteArray(1, char(bytes.size())) : BiffBuilder::le16(quint16(bytes.size()))) + bytes;
+}
+
+// The workbook stream of a compound file.
+QByteArray streamOf(const QByteArray &file, QString *name)
+{
+    return CompoundFile::readStream(file, {"Workbook", "Book"}, name);
+}
+
+} // namespace
+
+void TestXlsReader::excel95Fixtures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("code page 936") << "excel95_gbk.xls";
+    QTest::newRow("code page 1200") << "excel95_utf16.xls";
+}
+
+void TestXlsReader::excel95Fixtures()
+{
+    // Written by Gnumeric as Excel 95 from the same staff sheet as libreoffice_percent.xls, in
+    // code page 936 and in 1200; the expected texts are those LibreOffice shows for the file.
+    QFETCH(QString, file);
+    const Workbook book = XlsReader::read(fixture(file));
+    QCOMPARE(book.sheetCount(), 3);
+    QCOMPARE(book.sheet(0).name(), "职员");
+    QCOMPARE(book.sheet(1).name(), "部门");
+    QCOMPARE(book.sheet(2).name(), "说明");
+    QCOMPARE(book.activeSheet(), 0);
+    const Sheet &staff = book.sheet(0);
+    QCOMPARE(staff.usedRowCount(), 6);
+    const QList<QStringList> expected{
+        {"编号", "姓名", "出生日期", "入职时间", "工资", "比例", "备注", "在职"},
+        {"001", "张三", "1990年5月3日", "2015-07-01 08:30", "5,200.50", "88%", "张三（在职）", "TRUE"},
+        {"002", "李四", "1985-10-01", "2018-03-15 14:05", "12,345.68", "7.25%", "李四（在职）", "FALSE"},
+        {"003", "王五·欧阳", "2000年2月29日", "2021-11-08 00:00", "800.00", "150%", "王五·欧阳（在职）", "TRUE"},
+        {"", "", "", "", "", "", "", ""},
+        {"合计", "", "", "", "18,346.18", "42", "", ""},
+    };
+    for (int r = 0; r < expected.size(); ++r) {
+        QStringList row;
+        for (int c = 0; c < 8; ++c)
+            row.append(CellText::displayed(staff.cell(r, c), m_zh));
+        QCOMPARE(row, expected.at(r));
+    }
+    QCOMPARE(staff.cell(1, 2).kind(), Cell::DateTime);
+    QCOMPARE(staff.cell(1, 2).value().toDateTime(), QDateTime(QDate(1990, 5, 3), QTime(0, 0), Qt::UTC));
+    QCOMPARE(staff.cell(1, 4).value().toDouble(), 5200.5);
+    QCOMPARE(book.sheet(1).cell(2, 1).value().toString(), "人力资源部");
+    QCOMPARE(book.sheet(2).cell(0, 0).value().toString(), "本表由人事处整理，数据截至2021年11月。");
+    QCOMPARE(CellText::displayed(book.sheet(2).cell(2, 3), m_zh), "3.3");
+    if (file != "excel95_gbk.xls")
+        return;
+
+    // Code page 1252 and the 1904 date system.
+    const Workbook western = XlsReader::read(fixture("excel95_western.xls"));
+    QVERIFY(western.dateMode1904());
+    const Sheet &s = western.sheet(0);
+    QCOMPARE(s.name(), "Staff");
+    QCOMPARE(s.cell(1, 0).value().toString(), "Jürgen Müller");
+    QCOMPARE(s.cell(2, 0).value().toString(), "Zoë Café €5");
+    QCOMPARE(s.cell(1, 1).value().toDateTime(), QDateTime(QDate(1990, 5, 3), QTime(0, 0), Qt::UTC));
+    QCOMPARE(CellText::displayed(s.cell(1, 2), m_zh), "12.5%");
+    QCOMPARE(CellText::displayed(s.cell(2, 2), m_zh), "1,234.50");
+}
+
+void TestXlsReader::craftedExcel5()
+{
+    using B = BiffBuilder;
+    // Every cell record of BIFF5, texts in GBK, a format of the workbook's own in one-byte text.
+    QByteArray records = rec(0x0204, B::cell(0, 0, 15) + byteString(gbk("张三")));
+    records += rec(0x00D6, B::cell(0, 1, 15) + byteString("rich") + QByteArray(1, 1) + B::le16(0) + B::le16(0));
+    records += rec(0x0203, B::cell(1, 0, 16) + B::f64(0.125));
+    records += rec(0x027E, B::cell(1, 1, 15) + B::le32((12345u << 2) | 0x3));
+    records += rec(0x00BD, B::le16(2) + B::le16(0) + B::le16(15) + B::le32(7u << 2 | 0x2) + B::le16(15)
+                               + B::le32(8u << 2 | 0x2) + B::le16(1));
+    records += rec(0x0006, B::cell(3, 0, 15) + QByteArray("\x00\x00\x00\x00\x00\x00\xFF\xFF", 8) + B::le16(0)
+                               + B::le32(0) + B::le16(0));
+    records += rec(0x0207, byteString(gbk("张三元")));
+    records += rec(0x0205, B::cell(3, 1, 15) + QByteArray("\x01\x00", 2));
+    records += rec(0x0205, B::cell(3, 2, 15) + QByteArray("\x07\x01", 2));
+    const QByteArray format = rec(0x041E, B::le16(164) + byteString(gbk("0.0%"), true));
+    const Workbook book = XlsReader::read(save("excel5.xls", excel5({records}, 936, format, 164)));
     QCOMPARE(book.sheetCount(), 1);
-    QCOMPARE(book.sheet(0).name(), "Legacy");
-    QCOMPARE(book.sheet(0).cell(0, 0).value().toString(), "Name");
-    QCOMPARE(book.sheet(0).cell(1, 1).value().toDouble(), 42.5);
+    const Sheet &sheet = book.sheet(0);
+    QCOMPARE(sheet.name(), "S1");
+    QCOMPARE(sheet.cell(0, 0).value().toString(), "张三");
+    QCOMPARE(sheet.cell(0, 1).value().toString(), "rich");
+    QCOMPARE(sheet.cell(1, 0).formatString(), "0.0%");
+    QCOMPARE(CellText::displayed(sheet.cell(1, 0), m_zh), "12.5%");
+    QCOMPARE(sheet.cell(1, 1).value().toDouble(), 123.45);
+    QCOMPARE(sheet.cell(2, 0).value().toDouble(), 7.0);
+    QCOMPARE(sheet.cell(2, 1).value().toDouble(), 8.0);
+    QCOMPARE(sheet.cell(3, 0).value().toString(), "张三元");
+    QCOMPARE(sheet.cell(3, 1).kind(), Cell::Boolean);
+    QCOMPARE(CellText::displayed(sheet.cell(3, 2)), "#DIV/0!");
+
+    // Code page 1200, as Gnumeric writes an Excel 95 copy of a newer file: UTF-16, but plain
+    // ASCII in one byte per character.
+    const QByteArray utf16 = rec(0x0204, B::cell(0, 0, 15) + byteString(QByteArray("\x20\x5F\x09\x4E", 4)))
+                             + rec(0x0204, B::cell(0, 1, 15) + byteString("01"))
+                             + rec(0x0204, B::cell(0, 2, 15) + byteString("001"));
+    const Sheet mixed = XlsReader::read(save("utf16.xls", excel5({utf16}, 1200))).sheet(0);
+    QCOMPARE(mixed.cell(0, 0).value().toString(), "张三");
+    QCOMPARE(mixed.cell(0, 1).value().toString(), "01");
+    QCOMPARE(mixed.cell(0, 2).value().toString(), "001");
+
+    // Twenty sheets that each declare 65,536 rows and 256 columns hold one cell each: what is
+    // kept is what the file holds.
+    QList<QByteArray> large;
+    for (int i = 0; i < 20; ++i)
+        large.append(rec(0x0200, B::le16(0) + B::le16(0xFFFF) + B::le16(0) + B::le16(0x100) + B::le16(0))
+                     + rec(0x0203, B::cell(0, 0, 15) + B::f64(i)));
+    const Workbook many = XlsReader::read(save("large.xls", excel5(large)));
+    QCOMPARE(many.sheetCount(), 20);
+    for (int i = 0; i < 20; ++i) {
+        QCOMPARE(many.sheet(i).usedRowCount(), 1);
+        QCOMPARE(many.sheet(i).usedColumnCount(), 1);
+        QCOMPARE(many.sheet(i).cell(0, 0).value().toDouble(), double(i));
+    }
+
+    // Files that must be refused, with the reason.
+    const QByteArray label = rec(0x0204, B::cell(0, 0, 15) + byteString("Name"));
+    QByteArray noSheetEof = excel5({label});
+    {
+        QString name;
+        QByteArray stream = streamOf(noSheetEof, &name);
+        stream.chop(4);   // the sheet's EOF
+        noSheetEof = container(name, stream);
+    }
+    const QList<std::pair<const char *, QByteArray>> refusedFiles{
+        {"label longer than its record", excel5({rec(0x0204, B::cell(0, 0, 15) + B::le16(40) + "Name")})},
+        {"sheet offset past the end", excel5({label}, 936, {}, 0, 0x100000)},
+        {"sheet without EOF", noSheetEof},
+        {"password", excel5({label}, 936, rec(0x002F, QByteArray(4, '\0')))},
+    };
+    const QList<SheetError::Kind> kinds{SheetError::Damaged, SheetError::Damaged, SheetError::Damaged,
+                                        SheetError::Encrypted};
+    for (int i = 0; i < refusedFiles.size(); ++i) {
+        try {
+            XlsReader::read(save("refused.xls", refusedFiles.at(i).second));
+            QFAIL(refusedFiles.at(i).first);
+        } catch (const SheetError &e) {
+            QVERIFY2(e.kind() == kinds.at(i), refusedFiles.at(i).first);
+        }
+    }
+}
+
+void TestXlsReader::olderThanExcel5()
+{
+    // Excel 2.x, 3.0 and 4.0 wrote a bare BIFF stream; it cannot be read, and the clerk is told
+    // how to get a file that can.
+    using B = BiffBuilder;
+    for (const quint16 bof : {quint16(0x0009), quint16(0x0209), quint16(0x0409)}) {
+        const QByteArray data = B().record(bof, B::le16(0x0000) + B::le16(0x0010)).record(0x000A, {}).bytes;
+        const QString path = save(QStringLiteral("excel4_%1.xls").arg(bof), data);
+        try {
+            XlsReader::read(path);
+            QFAIL("read an Excel 4 workbook");
+        } catch (const SheetError &e) {
+            QCOMPARE(e.kind(), SheetError::OldFormat);
+            QCOMPARE(e.message(), QStringLiteral("文件“%1”是Excel 5.0以前版本的格式，无法读取，"
+                                                 "请先在Excel中另存为“Excel 97-2003 工作簿(*.xls)”。")
+                                      .arg(QDir::toNativeSeparators(path)));
+        }
+    }
+}
+
+void TestXlsReader::cutShort_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("excel 97, many rows") << fixture("long_sst.xls");
+    QTest::newRow("excel 97, formats") << fixture("formats.xls");
+    QTest::newRow("excel 95") << fixture("excel95_gbk.xls");
+    QTest::newRow("excel 95, western") << fixture("excel95_western.xls");
+}
+
+void TestXlsReader::cutShort()
+{
+    // A workbook stream that stops anywhere after its globals (at a record's end or inside a
+    // record) has lost rows: refused as damaged, never read as a shorter sheet.
+    QFETCH(QString, file);
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QString name;
+    const QByteArray stream = streamOf(in.readAll(), &name);
+    QVERIFY(!stream.isEmpty());
+    const int rows = XlsReader::readData(container(name, stream)).sheet(0).usedRowCount();
+    QVERIFY(rows > 1);
+
+    // The record boundaries, and points inside records, from the globals' EOF to the last
+    // sheet's EOF (writers may pad the stream after it).
+    QList<qsizetype> cuts;
+    qsizetype pos = 0;
+    qsizetype lastEof = -1;
+    while (pos + 4 <= stream.size()) {
+        const quint16 type = qFromLittleEndian<quint16>(stream.constData() + pos);
+        const qsizetype next = pos + 4 + qFromLittleEndian<quint16>(stream.constData() + pos + 2);
+        if (lastEof >= 0) {
+            cuts.append(pos);
+            cuts.append(pos + 1);
+            cuts.append((pos + next) / 2);
+        }
+        if (type == 0x000A)
+            lastEof = pos;
+        pos = next;
+    }
+    cuts.removeIf([lastEof](qsizetype cut) { return cut > lastEof; });
+    QVERIFY(cuts.size() > 30);
+    for (const qsizetype cut : cuts) {
+        try {
+            const Workbook book = XlsReader::readData(container(name, stream.left(cut)));
+            QFAIL(qPrintable(QStringLiteral("cut at %1 of %2 read, %3 of %4 rows")
+                                 .arg(cut).arg(stream.size()).arg(book.sheet(0).usedRowCount()).arg(rows)));
+        } catch (const SheetError &e) {
+            QCOMPARE(e.kind(), SheetError::Damaged);
+        }
+    }
 }
 
 void TestXlsReader::badFiles_data()

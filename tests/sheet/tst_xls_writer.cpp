@@ -292,8 +292,8 @@ void TestXlsWriter::roundTrip()
     // The Chinese built-in is spelt out as a format of the workbook's own.
     QVERIFY(back.sheet(0).cell(2, 2).formatId() >= 164);
     QCOMPARE(back.sheet(0).cell(2, 2).formatString(), "yyyy\"年\"m\"月\"d\"日\"");
-    QCOMPARE(CellText::displayed(back.sheet(0).cell(1, 4), zh), "12.5%");
-    QCOMPARE(CellText::displayed(back.sheet(0).cell(2, 6), zh), "08:30");
+    QCOMPARE(CellText::displayed(back.sheet(0).cell(1, 4), zh), "13%");
+    QCOMPARE(CellText::displayed(back.sheet(0).cell(2, 6), zh), "8:30");
 
     // The 1904 date system is kept.
     book.setDateMode1904(true);

@@ -61,8 +61,6 @@ bool NumberFormat::isUniversalBuiltIn(int id)
 
 NumberFormat::Category NumberFormat::category(int id, const QString &code)
 {
-    if (id == 9 || id == 10)
-        return Percent;
     if (!code.isEmpty())
         return categoryOfCode(code);
     switch (id) {
@@ -74,6 +72,8 @@ NumberFormat::Category NumberFormat::category(int id, const QString &code)
     case 32: case 33: case 34: case 35: case 55: case 56:
     case 45: case 46: case 47:
         return Time;
+    case 9: case 10:
+        return Percent;
     case 22:
         return DateTime;
     default:
@@ -86,10 +86,15 @@ NumberFormat::Category NumberFormat::categoryOfCode(const QString &code)
     bool date = false;
     bool time = false;
     bool month = false;   // an m that is a month unless the format also shows a time
+    bool percent = false;
     const qsizetype n = code.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = code.at(i).toLower();
-        if (c == u'"') {
+        if (c == u';') {
+            break;   // the first section decides
+        } else if (c == u'%') {
+            percent = true;
+        } else if (c == u'"') {
             const qsizetype close = code.indexOf(u'"', i + 1);
             i = close < 0 ? n : close;
         } else if (c == u'\\' || c == u'_' || c == u'*') {
@@ -127,5 +132,5 @@ NumberFormat::Category NumberFormat::categoryOfCode(const QString &code)
         return Date;
     if (time)
         return Time;
-    return Plain;
+    return percent ? Percent : Plain;
 }

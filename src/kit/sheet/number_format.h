@@ -3,7 +3,8 @@
 #include <QString>
 
 // Excel number formats as far as the program needs them: the code of a built-in format id and
-// whether a format shows a percentage, a date, a time or both.
+// whether a format shows a percentage, a date, a time or both. FormatCode shows a value under a
+// code.
 class NumberFormat {
 public:
     enum Category { Plain, Percent, Date, Time, DateTime };
@@ -20,10 +21,10 @@ public:
     static bool isUniversalBuiltIn(int id);
 
     // The category of format id with its code; an empty code means the built-in one of the id.
-    // The two built-in percentage formats are 9 and 10.
     static Category category(int id, const QString &code = {});
 
-    // The category of a format code alone: date when it holds y, d or a month m, time when it
-    // holds h, s, minutes or AM/PM, outside quoted text and brackets.
+    // The category of a format code alone, by its first section: date when it holds y, d or a
+    // month m, time when it holds h, s, minutes or AM/PM, percent when it holds %, outside
+    // quoted text and brackets.
     static Category categoryOfCode(const QString &code);
 };

@@ -19,7 +19,8 @@ SheetError::SheetError(Kind kind, const QString &fileName, const QString &sheetN
                                    "请先在Excel中另存为“Excel 97-2003 工作簿(*.xls)”。").arg(file);
         break;
     case OldFormat:
-        m_message = QStringLiteral("文件“%1”是早期版本的Excel文件，无法读取。").arg(file);
+        m_message = QStringLiteral("文件“%1”是Excel 5.0以前版本的格式，无法读取，"
+                                   "请先在Excel中另存为“Excel 97-2003 工作簿(*.xls)”。").arg(file);
         break;
     case Damaged:
         m_message = QStringLiteral("文件“%1”已损坏，无法读取。").arg(file);

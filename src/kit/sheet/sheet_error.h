@@ -13,7 +13,7 @@ public:
         CannotOpen,   // the file cannot be opened for reading
         NotExcel,     // not an Excel workbook at all (text, random bytes, another program's file)
         NewFormat,    // an Excel 2007+ workbook (.xlsx), perhaps renamed .xls
-        OldFormat,    // a workbook older than Excel 97; read through FreeXL
+        OldFormat,    // a workbook older than Excel 5.0 (Excel 2.x to 4.0)
         Damaged,      // an Excel workbook whose structure is broken or truncated
         Encrypted,    // protected by a password
         NoSheets,     // holds no worksheet

@@ -1,8 +1,7 @@
 #include "xls_reader.h"
 
-#include "biff8_parser.h"
+#include "biff_parser.h"
 #include "compound_file.h"
-#include "freexl_reader.h"
 #include "sheet_error.h"
 
 #include <QFile>
@@ -20,16 +19,7 @@ Workbook XlsReader::read(const QString &path)
     try {
         return readData(data);
     } catch (const SheetError &e) {
-        if (e.kind() != SheetError::OldFormat)
-            throw e.withFile(path);
-    }
-    try {
-        return FreeXlReader::read(path);
-    } catch (const SheetError &e) {
-        // An old workbook FreeXL cannot take (it reads compound files only) is still an Excel file.
-        if (e.kind() == SheetError::NotExcel)
-            throw SheetError(SheetError::OldFormat, path);
-        throw;
+        throw e.withFile(path);
     }
 }
 
@@ -38,17 +28,23 @@ Workbook XlsReader::readData(const QByteArray &data)
     if (data.startsWith("PK\x03\x04"))
         throw SheetError(SheetError::NewFormat);
     if (!CompoundFile::hasSignature(data))
-        return Biff8Parser::parse(data);   // a bare BIFF stream of an old Excel, or no workbook at all
+        return BiffParser::parse(data);   // a bare BIFF stream of an old Excel, or no workbook at all
 
+    // Excel 97 and later name the stream Workbook, Excel 5.0 and 95 name it Book.
     static const QStringList names{QStringLiteral("Workbook"), QStringLiteral("Book"),
                                    QStringLiteral("EncryptedPackage")};
     QString found;
     const QByteArray stream = CompoundFile::readStream(data, names, &found);
-    if (found == names.at(0))
-        return Biff8Parser::parse(stream);
-    if (found == names.at(1))
-        throw SheetError(SheetError::OldFormat);   // Excel 5 and 95
     if (found == names.at(2))
         throw SheetError(SheetError::Encrypted);   // a password-protected .xlsx
-    throw SheetError(SheetError::NotExcel);        // another program's compound file
+    if (found.isEmpty())
+        throw SheetError(SheetError::NotExcel);    // another program's compound file
+    try {
+        return BiffParser::parse(stream);
+    } catch (const SheetError &e) {
+        // An Excel stream that holds no BIFF has been overwritten.
+        if (e.kind() == SheetError::NotExcel)
+            throw SheetError(SheetError::Damaged);
+        throw;
+    }
 }

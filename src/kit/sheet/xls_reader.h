@@ -5,14 +5,14 @@
 #include <QByteArray>
 #include <QString>
 
-// Reads Excel 97-2003 workbooks (.xls) with our own BIFF8 reader; older workbooks go through
-// FreeXL. Anything that is not a readable workbook throws SheetError with a message naming the
-// file: an .xlsx or a text file renamed .xls, a truncated or damaged file, an encrypted one.
+// Reads Excel workbooks (.xls) of Excel 97-2003 and of Excel 5.0/95 with our own reader.
+// Anything that is not a readable workbook throws SheetError with a message naming the file:
+// an .xlsx or a text file renamed .xls, a workbook older than Excel 5.0, a truncated or damaged
+// file, an encrypted one.
 class XlsReader {
 public:
     static Workbook read(const QString &path);
 
-    // The same for a file's bytes already in memory. Throws SheetError without a file name;
-    // OldFormat for a workbook older than Excel 97, which only read() can take to FreeXL.
+    // The same for a file's bytes already in memory. Throws SheetError without a file name.
     static Workbook readData(const QByteArray &data);
 };

@@ -1,4 +1,4 @@
-#include "biff8_parser.h"
+#include "biff_parser.h"
 
 #include "excel_date.h"
 #include "number_format.h"
@@ -6,6 +6,7 @@
 #include "xls_drawing_reader.h"
 
 #include <QHash>
+#include <QTextCodec>
 #include <QtEndian>
 
 #include <algorithm>
@@ -16,8 +17,8 @@ namespace {
 
 enum RecordType : quint16 {
     BofRecord = 0x0809, EofRecord = 0x000A, ContinueRecord = 0x003C, FilePassRecord = 0x002F,
-    DateModeRecord = 0x0022, FormatRecord = 0x041E, XfRecord = 0x00E0, Window1Record = 0x003D,
-    BoundSheetRecord = 0x0085, SstRecord = 0x00FC,
+    DateModeRecord = 0x0022, CodePageRecord = 0x0042, FormatRecord = 0x041E, XfRecord = 0x00E0,
+    Window1Record = 0x003D, BoundSheetRecord = 0x0085, SstRecord = 0x00FC,
     Window2Record = 0x023E, LabelSstRecord = 0x00FD, LabelRecord = 0x0204, RStringRecord = 0x00D6,
     RkRecord = 0x027E, MulRkRecord = 0x00BD, NumberRecord = 0x0203, FormulaRecord = 0x0006,
     StringRecord = 0x0207, BlankRecord = 0x0201, MulBlankRecord = 0x00BE, BoolErrRecord = 0x0205,
@@ -25,6 +26,7 @@ enum RecordType : quint16 {
 };
 
 constexpr quint16 Biff8Version = 0x0600;
+constexpr quint16 Biff5Version = 0x0500;   // Excel 5.0 and Excel 95 (BIFF7) alike
 constexpr quint16 GlobalsType = 0x0005;
 constexpr quint16 WorksheetType = 0x0010;
 constexpr int MaxColumns = 256;
@@ -33,6 +35,41 @@ quint16 u16(const uchar *p) { return qFromLittleEndian<quint16>(p); }
 quint32 u32(const uchar *p) { return qFromLittleEndian<quint32>(p); }
 
 [[noreturn]] void damaged() { throw SheetError(SheetError::Damaged); }
+
+// The codec of a BIFF5 workbook's CODEPAGE; Western (1252) for a page Qt does not know.
+QTextCodec *codecOf(quint16 page)
+{
+    QByteArray name;
+    switch (page) {
+    case 367: name = "US-ASCII"; break;
+    case 932: name = "Shift_JIS"; break;
+    case 936: name = "GBK"; break;
+    case 949: name = "cp949"; break;
+    case 950: name = "Big5"; break;
+    case 10000: case 32768: name = "macintosh"; break;
+    case 32769: name = "windows-1252"; break;
+    default:
+        name = (page >= 1250 && page <= 1258 ? "windows-" : "cp") + QByteArray::number(page);
+        break;
+    }
+    QTextCodec *codec = QTextCodec::codecForName(name);
+    return codec ? codec : QTextCodec::codecForName("windows-1252");
+}
+
+// An Excel 95 text in code page 1200, as Gnumeric writes it when it saves a newer workbook as
+// Excel 95: a text of plain ASCII stays one byte per character, any other is UTF-16. So bytes
+// that are all printable ASCII, or an odd number of bytes, are one-byte text.
+QString mixedUtf16(const QByteArray &bytes)
+{
+    bool ascii = true;
+    for (const char c : bytes)
+        ascii = ascii && c >= 0x20 && c <= 0x7E;
+    if (ascii || bytes.size() % 2)
+        return QString::fromLatin1(bytes);
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    qFromLittleEndian<quint16>(bytes.constData(), text.size(), text.data());
+    return text;
+}
 
 struct Record {
     quint16 type = 0;
@@ -121,6 +158,23 @@ public:
         return result;
     }
 
+    // count bytes, across CONTINUE records without option bytes (BIFF5 text).
+    QByteArray bytes(quint32 count)
+    {
+        QByteArray result;
+        while (count > 0) {
+            settle();
+            if (m_index >= m_segments.size())
+                damaged();
+            const Segment &segment = m_segments[m_index];
+            const quint32 part = qMin(count, segment.size - m_offset);
+            result.append(reinterpret_cast<const char *>(segment.data + m_offset), part);
+            m_offset += part;
+            count -= part;
+        }
+        return result;
+    }
+
     // An XLUnicodeString: 16-bit length, option byte, characters.
     QString unicodeString()
     {
@@ -181,6 +235,9 @@ private:
     SegmentReader continued(const Record &record, quint32 &pos, quint32 end) const;
     void appendContinued(QByteArray &to, const Record &record, quint32 &pos, quint32 end) const;
     void readGlobals(quint32 &pos);
+    // A text whose length takes lengthBytes: BIFF8 adds an option byte and may store two bytes
+    // per character; BIFF5 stores one byte per character in the workbook's code page.
+    QString text(SegmentReader &reader, int lengthBytes) const;
     void readSharedStrings(const Record &record, quint32 &pos);
     bool readSheet(const SheetEntry &entry, quint32 end, Sheet &sheet, bool &selected);
     const XfFormat &format(quint16 xf) const { return xf < m_xfs.size() ? m_xfs[xf] : m_general; }
@@ -193,6 +250,10 @@ private:
 
     const uchar *m_data;
     quint32 m_size;
+    bool m_biff5 = false;
+    quint16 m_version = Biff8Version;
+    quint16 m_codePage = 1252;
+    QTextCodec *m_codec = nullptr;
     bool m_mode1904 = false;
     int m_activeTab = -1;
     QHash<int, QString> m_formatCodes;
@@ -255,8 +316,11 @@ Workbook Parser::parse()
     next(pos, m_size, bof);
     if (bof.size < 4)
         damaged();
-    if (u16(bof.data) != Biff8Version)
-        throw SheetError(SheetError::OldFormat);   // BIFF5 and BIFF7
+    m_version = u16(bof.data);
+    if (m_version != Biff8Version && m_version != Biff5Version)
+        damaged();
+    m_biff5 = m_version == Biff5Version;
+    m_codec = codecOf(1252);
     if (u16(bof.data + 2) != GlobalsType)
         damaged();
 
@@ -317,6 +381,16 @@ Workbook Parser::parse()
     return workbook;
 }
 
+QString Parser::text(SegmentReader &reader, int lengthBytes) const
+{
+    const quint16 length = lengthBytes == 1 ? reader.u8() : reader.u16();
+    if (m_biff5) {
+        const QByteArray bytes = reader.bytes(length);
+        return m_codePage == 1200 ? mixedUtf16(bytes) : m_codec->toUnicode(bytes);
+    }
+    return reader.chars(length, reader.u8() & 0x01);
+}
+
 void Parser::readGlobals(quint32 &pos)
 {
     Record record;
@@ -324,6 +398,12 @@ void Parser::readGlobals(quint32 &pos)
         switch (record.type) {
         case EofRecord:
             return;
+        case CodePageRecord:
+            if (record.size >= 2) {
+                m_codePage = u16(record.data);
+                m_codec = codecOf(m_codePage);
+            }
+            break;
         case FilePassRecord:
             throw SheetError(SheetError::Encrypted);
         case DateModeRecord:
@@ -335,7 +415,8 @@ void Parser::readGlobals(quint32 &pos)
                 damaged();
             const int id = u16(record.data);
             const Record rest{record.type, quint16(record.size - 2), record.data + 2};
-            m_formatCodes.insert(id, continued(rest, pos, m_size).unicodeString());
+            SegmentReader code = continued(rest, pos, m_size);
+            m_formatCodes.insert(id, text(code, m_biff5 ? 1 : 2));
             break;
         }
         case XfRecord:
@@ -356,8 +437,7 @@ void Parser::readGlobals(quint32 &pos)
             entry.boundIndex = int(m_sheets.size());
             const Record rest{record.type, quint16(record.size - 6), record.data + 6};
             SegmentReader name = continued(rest, pos, m_size);
-            const quint8 length = name.u8();
-            entry.name = name.chars(length, name.u8() & 0x01);
+            entry.name = text(name, 1);
             m_sheets.push_back(std::move(entry));
             break;
         }
@@ -371,6 +451,7 @@ void Parser::readGlobals(quint32 &pos)
             break;
         }
     }
+    damaged();   // the globals stop before their EOF: the stream was cut short
 }
 
 void Parser::readSharedStrings(const Record &record, quint32 &pos)
@@ -432,7 +513,7 @@ bool Parser::readSheet(const SheetEntry &entry, quint32 end, Sheet &sheet, bool 
     quint32 pos = entry.offset;
     Record record;
     if (!next(pos, end, record) || record.type != BofRecord || record.size < 4
-        || u16(record.data) != Biff8Version)
+        || u16(record.data) != m_version)
         damaged();
     if (u16(record.data + 2) != WorksheetType)
         return false;   // a chart or macro sheet listed as a worksheet
@@ -443,6 +524,7 @@ bool Parser::readSheet(const SheetEntry &entry, quint32 end, Sheet &sheet, bool 
     quint16 formulaXf = 0;
     QByteArray drawing;       // the data of the MSODRAWING records and their CONTINUE records
     bool inDrawing = false;
+    bool ended = false;
     while (next(pos, end, record)) {
         const uchar *d = record.data;
         const bool drawingGoesOn = depth == 0 && (record.type == MsoDrawingRecord
@@ -457,8 +539,10 @@ bool Parser::readSheet(const SheetEntry &entry, quint32 end, Sheet &sheet, bool 
             continue;
         }
         if (record.type == EofRecord) {
-            if (depth-- == 0)
+            if (depth-- == 0) {
+                ended = true;
                 break;
+            }
             continue;
         }
         if (depth > 0)
@@ -510,9 +594,9 @@ bool Parser::readSheet(const SheetEntry &entry, quint32 end, Sheet &sheet, bool 
                 damaged();
             checkColumn(u16(d + 2));
             const Record rest{record.type, quint16(record.size - 6), d + 6};
-            const QString text = continued(rest, pos, end).unicodeString();
+            SegmentReader reader = continued(rest, pos, end);
             const XfFormat &f = format(u16(d + 4));
-            sheet.setCell(u16(d), u16(d + 2), Cell::text(text, f.id, f.code));
+            sheet.setCell(u16(d), u16(d + 2), Cell::text(text(reader, 2), f.id, f.code));
             break;
         }
         case FormulaRecord: {
@@ -550,10 +634,11 @@ bool Parser::readSheet(const SheetEntry &entry, quint32 end, Sheet &sheet, bool 
             break;
         }
         case StringRecord: {
-            const QString text = continued(record, pos, end).unicodeString();
+            SegmentReader reader = continued(record, pos, end);
+            const QString result = text(reader, 2);
             if (formulaRow >= 0) {
                 const XfFormat &f = format(formulaXf);
-                sheet.setCell(formulaRow, formulaColumn, Cell::text(text, f.id, f.code));
+                sheet.setCell(formulaRow, formulaColumn, Cell::text(result, f.id, f.code));
                 formulaRow = -1;
             }
             break;
@@ -619,7 +704,9 @@ bool Parser::readSheet(const SheetEntry &entry, quint32 end, Sheet &sheet, bool 
             break;
         }
     }
-    // A sheet cut off before its EOF keeps what it holds.
+    // A sheet cut off before its EOF has lost rows: an import must not take the rest for all.
+    if (!ended)
+        damaged();
     if (!drawing.isEmpty())
         XlsDrawingReader::addPictures(sheet, drawing, m_images);
     return true;
@@ -627,7 +714,7 @@ bool Parser::readSheet(const SheetEntry &entry, quint32 end, Sheet &sheet, bool 
 
 } // namespace
 
-Workbook Biff8Parser::parse(const QByteArray &stream)
+Workbook BiffParser::parse(const QByteArray &stream)
 {
     if (quint64(stream.size()) > 0xFFFFFFFFull)
         throw SheetError(SheetError::Damaged);
