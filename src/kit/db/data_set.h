@@ -159,7 +159,8 @@ public:
     // ---- Pending changes ----------------------------------------------------------------
     // Over the whole cache, whatever the filter: inserted, modified and deleted rows, and a row
     // being edited or inserted. A row inserted and then deleted leaves nothing pending, nor does
-    // a row edited back to the values it was loaded with.
+    // a row edited back to the values it was loaded with, nor a new row nothing was typed into
+    // (its defaults do not count: leaving it drops it).
     bool hasPendingUpdates() const;
     int pendingCount() const;   // rows with a pending change
     RowStatus rowStatus(int bookmark) const;
@@ -219,7 +220,7 @@ private:
     DataField &addFieldObject(std::unique_ptr<DataField> field);
     void rebuildFieldIndex();
     int requireFieldIndex(const QString &name) const;
-    void setupFields(const QSqlRecord &record, std::vector<int> &columnOfSlot);
+    void setupFields(const QSqlRecord &record, const QString &sql, std::vector<int> &columnOfSlot);
     void checkViewFields() const;
     void finishOpen();
 
