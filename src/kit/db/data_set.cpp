@@ -1433,6 +1433,11 @@ void DataSet::applyUpdates(Database &db, const QString &table, const QStringList
     const auto sent = [&](const QVariant &value, int slot) {
         return scaleOfSlot[slot] >= 0 ? roundedToScale(value, scaleOfSlot[slot]) : value;
     };
+    // PostgreSQL may store an updated value otherwise than sent (a NUMERIC without a scale hint
+    // is rounded, a REAL loses digits): the update returns what it stored. SQLite stores what
+    // it is sent, rounded as above; there RETURNING would cost a decoding of the whole row per
+    // update (it runs as a trigger), half again the time of a save.
+    const bool returnUpdated = db.isServer();
 
     m_apply = std::make_unique<Apply>();
     m_apply->db = &db;
@@ -1466,17 +1471,22 @@ void DataSet::applyUpdates(Database &db, const QString &table, const QStringList
                         // The changed columns only, WHERE the key and those columns hold what was
                         // loaded: changes of other columns by someone else merge.
                         checked = keySlots;
-                        returned = keySlots;
+                        returned.clear();
                         for (const int s : changed) {
                             if (!isKey(s))
                                 checked.push_back(s);
-                            if (!isKey(s) && typeOfSlot[s] != QMetaType::QByteArray)
+                            if (typeOfSlot[s] != QMetaType::QByteArray)
                                 returned.push_back(s);
                         }
+                        if (returned.empty())
+                            returned = keySlots;   // a row to tell that one was touched
                         shape.append('U');
                         for (const int s : changed) {
                             addShape(s, false);
-                            params << sent(current[s], s);
+                            QVariant value = sent(current[s], s);
+                            if (!returnUpdated && !sameCellValue(value, current[s]))
+                                m_apply->readBack.push_back({row, s, value});   // stored as sent
+                            params << std::move(value);
                         }
                         shape.append('W');
                         shapeAndBindWhere(original);
@@ -1484,16 +1494,23 @@ void DataSet::applyUpdates(Database &db, const QString &table, const QStringList
                             QStringList set;
                             for (const int s : changed)
                                 set << columnOfSlot[s] + QStringLiteral("=?");
-                            return QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
-                                .arg(table, set.join(QLatin1Char(',')), whereText(original), namesOf(returned));
+                            QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                              .arg(table, set.join(QLatin1Char(',')), whereText(original));
+                            if (returnUpdated)
+                                sql += QStringLiteral(" RETURNING ") + namesOf(returned);
+                            return sql;
                         });
                         db.run(q, params);
-                        // The returned rows are the rows touched (QPSQL counts none in forward-only mode).
-                        if (!q.next())
+                        if (returnUpdated) {
+                            // The returned rows are the rows touched (QPSQL counts none in forward-only mode).
+                            if (!q.next())
+                                throw UpdateConflict(table, keyText(original));
+                            takeBack(q, row, returned);
+                            if (q.next())
+                                throw UpdateConflict(table, keyText(original));
+                        } else if (q.numRowsAffected() != 1) {
                             throw UpdateConflict(table, keyText(original));
-                        takeBack(q, row, returned);
-                        if (q.next())
-                            throw UpdateConflict(table, keyText(original));
+                        }
                     }
                 } else {
                     shape.append('I');
