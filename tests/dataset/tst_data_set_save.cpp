@@ -31,6 +31,8 @@ private Q_SLOTS:
     void onlyTableColumnsAreSent();
     void joinedColumnsStayOutOfTheTable_data();
     void joinedColumnsStayOutOfTheTable();
+    void withoutJoinNamesDecide_data();
+    void withoutJoinNamesDecide();
     void deleteChecksTheWholeRow_data();
     void deleteChecksTheWholeRow();
     void storedValuesComeBack_data();
@@ -629,6 +631,32 @@ void TstDataSetSave::joinedColumnsStayOutOfTheTable()
     QCOMPARE(rowCount(db, QStringLiteral("Id=1 and Qty=11")), 1);
     QCOMPARE(rowCount(db, QStringLiteral("Memo is null")), 3);
     QCOMPARE(db.scalar(QStringLiteral("select Name from H_Staff where Id='S1'")).toString(), QStringLiteral("张三"));
+}
+
+void TstDataSetSave::withoutJoinNamesDecide_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("view over the table") << "select * from V_Rec order by Id";
+    QTest::newRow("computed column") << "select Id, StafferId, coalesce(Name, '') as Name, Qty from H_Rec order by Id";
+}
+
+void TstDataSetSave::withoutJoinNamesDecide()
+{
+    QFETCH(QString, sql);
+    QUENDREL_REQUIRE_DB();
+    TestDb t;
+    Database &db = t.db();
+    createTable(db);
+    db.execute(QStringLiteral("CREATE VIEW V_Rec AS SELECT * FROM H_Rec"));
+    DataSet set;
+    set.open(db, sql);
+    // The edit reaches H_Rec.Name: not dropped for coming from a view or an expression.
+    setAndPost(set, {{QStringLiteral("Name"), QStringLiteral("改")}, {QStringLiteral("Qty"), 5}}, false);
+    SaveTransaction save(db);
+    save.apply(set, QStringLiteral("H_Rec"), {QStringLiteral("Id")});
+    save.commit();
+    QCOMPARE(names(db), QStringLiteral("改,乙,-"));
+    QCOMPARE(rowCount(db, QStringLiteral("Qty=5")), 1);
 }
 
 void TstDataSetSave::deleteChecksTheWholeRow_data()

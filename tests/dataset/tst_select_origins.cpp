@@ -16,8 +16,8 @@ void TstSelectOrigins::origins_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<int>("columns");
-    QTest::addColumn<QStringList>("expected");   // "?": not known; "": computed
-    const QString n = QStringLiteral("?");
+    QTest::addColumn<QStringList>("expected");   // empty: computed, or not known
+    const QString n;
     QTest::newRow("one table") << "select * from H_Rec order by Id" << 3 << QStringList{"H_Rec", "H_Rec", "H_Rec"};
     QTest::newRow("joined column after a.*") << "select a.*, b.Name from H_Rec a left join H_Staff b on a.StafferId = b.Id"
                                              << 4 << QStringList{"H_Rec", "H_Rec", "H_Rec", "H_Staff"};
@@ -48,10 +48,7 @@ void TstSelectOrigins::origins()
     QFETCH(QString, sql);
     QFETCH(int, columns);
     QFETCH(QStringList, expected);
-    QStringList actual;
-    for (const std::optional<QString> &origin : SelectColumnOrigins(sql, columns))
-        actual << origin.value_or(QStringLiteral("?"));
-    QCOMPARE(actual, expected);
+    QCOMPARE(SelectColumnOrigins(sql, columns), expected);
 }
 
 QTEST_GUILESS_MAIN(TstSelectOrigins)

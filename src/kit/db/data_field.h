@@ -80,9 +80,8 @@ private:
     int m_slot = -1;           // index in a row's stored values (data fields only)
     bool m_declared = false;   // declared by the window before opening (persistent field)
     // Where the result column came from, so that a save writes only its table's own columns:
-    // the table (empty: computed), and the column's name in the result before a second column
-    // of that name became Name_1. Not known: the column is matched to the table by name.
-    bool m_originKnown = false;
+    // the table (empty: computed, or not known), and the column's name in the result before a
+    // second column of that name became Name_1.
     QString m_originTable;
     QString m_originColumn;
 };

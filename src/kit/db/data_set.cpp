@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <numeric>
-#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -174,22 +173,15 @@ void DataSet::setupFields(const QSqlRecord &record, const QString &sql, std::vec
 {
     // The table of each column: SQLite reports it (none for a computed column); QPSQL reports
     // none in forward-only mode, so there the statement tells what it can.
-    std::vector<std::optional<QString>> origins(record.count());
-    bool driverTells = false;
-    for (int i = 0; i < record.count() && !driverTells; ++i)
-        driverTells = !record.field(i).tableName().isEmpty();
-    if (driverTells) {
-        for (int i = 0; i < record.count(); ++i)
-            origins[i] = record.field(i).tableName();
-    } else {
+    QStringList origins;
+    for (int i = 0; i < record.count(); ++i)
+        origins << record.field(i).tableName();
+    if (std::all_of(origins.cbegin(), origins.cend(), [](const QString &t) { return t.isEmpty(); }))
         origins = SelectColumnOrigins(sql, record.count());
-    }
     const auto setOrigin = [&](DataField &f, int column) {
-        f.m_originKnown = origins[column].has_value();
-        f.m_originTable = origins[column].value_or(QString());
+        f.m_originTable = origins.at(column);
         f.m_originColumn = record.fieldName(column);
     };
-
     const auto columnOf = [&record](const QString &name) {
         for (int i = 0; i < record.count(); ++i)
             if (record.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
@@ -1329,19 +1321,21 @@ void DataSet::applyUpdates(Database &db, const QString &table, const QStringList
         columns.insert(c.toLower());
     if (columns.isEmpty())
         throw DbError(QStringLiteral("数据表不存在：%1").arg(table));
-    // Stored fields that are columns of the table, by slot; the rest is never sent. A column of
-    // another table of a join is none of them, whatever its name; one whose table is not known
-    // is taken by its name.
+    // Stored fields that are columns of the table, by slot; the rest is never sent. Where the
+    // result joined the table with others, a column read from another table is none of them,
+    // whatever its name. Otherwise (one table, a view over it, a computed column, a table not
+    // known) the name decides.
+    const bool tableLoaded = std::any_of(m_fields.begin(), m_fields.end(), [&table](const auto &f) {
+        return f->isData() && f->m_originTable.compare(table, Qt::CaseInsensitive) == 0;
+    });
     std::vector<QString> columnOfSlot(m_slotCount);
     QSet<QString> taken;
     for (const auto &f : m_fields) {
         if (!f->isData())
             continue;
-        QString column;
-        if (!f->m_originKnown)
-            column = f->name();
-        else if (f->m_originTable.compare(table, Qt::CaseInsensitive) == 0)
-            column = f->m_originColumn;
+        QString column = f->name();
+        if (tableLoaded && !f->m_originTable.isEmpty())
+            column = f->m_originTable.compare(table, Qt::CaseInsensitive) == 0 ? f->m_originColumn : QString();
         if (!column.isEmpty() && columns.contains(column.toLower()) && !taken.contains(column.toLower())) {
             taken.insert(column.toLower());
             columnOfSlot[f->m_slot] = column;

@@ -103,9 +103,9 @@ using Range = std::pair<size_t, size_t>;   // tokens [first, second)
 
 } // namespace
 
-std::vector<std::optional<QString>> SelectColumnOrigins(const QString &sql, int columnCount)
+QStringList SelectColumnOrigins(const QString &sql, int columnCount)
 {
-    std::vector<std::optional<QString>> origins(size_t(std::max(columnCount, 0)));
+    QStringList origins(std::max(columnCount, 0));
     const std::vector<Token> tokens = tokenize(sql);
     if (tokens.empty() || !is(tokens.front(), "select"))
         return origins;
@@ -135,10 +135,10 @@ std::vector<std::optional<QString>> SelectColumnOrigins(const QString &sql, int 
     }
     items.push_back({start, i});
 
-    // The FROM clause: qualifier (alias or table name, lower case) -> table; nullopt for a subquery.
-    QHash<QString, std::optional<QString>> sources;
+    // The FROM clause: qualifier (alias or table name, lower case) -> table; empty for a subquery.
+    QHash<QString, QString> sources;
     int sourceCount = 0;
-    std::optional<QString> onlySource;
+    QString onlySource;
     if (i < tokens.size()) {
         ++i;   // FROM
         bool expectSource = true;
@@ -159,7 +159,7 @@ std::vector<std::optional<QString>> SelectColumnOrigins(const QString &sql, int 
                 continue;
             }
             expectSource = false;
-            std::optional<QString> table;
+            QString table;
             if (t.text == QLatin1String("(")) {
                 // A subquery: skip to its closing parenthesis.
                 for (++i; i < tokens.size() && tokens[i].depth > 0; ++i) {
@@ -186,17 +186,14 @@ std::vector<std::optional<QString>> SelectColumnOrigins(const QString &sql, int 
         }
     }
     if (sourceCount != 1)
-        onlySource.reset();
+        onlySource.clear();
 
     // One entry per select item: its origin, and whether it stands for a whole row (a star).
     struct Item {
-        std::optional<QString> origin;
+        QString origin;
         bool star = false;
     };
-    const auto qualified = [&sources](const Token &qualifier) -> std::optional<QString> {
-        const auto it = sources.constFind(qualifier.text.toLower());
-        return it == sources.constEnd() ? std::nullopt : *it;
-    };
+    const auto qualified = [&sources](const Token &qualifier) { return sources.value(qualifier.text.toLower()); };
     std::vector<Item> parsed;
     for (const auto &[first, last] : items) {
         const size_t count = last - first;
@@ -215,9 +212,7 @@ std::vector<std::optional<QString>> SelectColumnOrigins(const QString &sql, int 
             item.origin = qualified(t[0]);
         } else if (count >= 1 && t[0].word && !isValueWord(t[0]) && aliasAfter(1)) {
             item.origin = onlySource;   // a column without qualifier
-        } else {
-            item.origin = QString();   // an expression
-        }
+        }   // else an expression: no table
         parsed.push_back(item);
     }
 
@@ -228,12 +223,12 @@ std::vector<std::optional<QString>> SelectColumnOrigins(const QString &sql, int 
         return origins;
     size_t front = 0;
     for (; front < parsed.size() && !parsed[front].star; ++front)
-        origins[front] = parsed[front].origin;
+        origins[qsizetype(front)] = parsed[front].origin;
     size_t back = 0;
     for (; back < parsed.size() - front && !parsed[parsed.size() - 1 - back].star; ++back)
-        origins[origins.size() - 1 - back] = parsed[parsed.size() - 1 - back].origin;
+        origins[origins.size() - 1 - qsizetype(back)] = parsed[parsed.size() - 1 - back].origin;
     if (stars == 1)
-        for (size_t c = front; c < origins.size() - back; ++c)
+        for (qsizetype c = qsizetype(front); c < origins.size() - qsizetype(back); ++c)
             origins[c] = parsed[front].origin;
     return origins;
 }
