@@ -296,7 +296,8 @@ int main(int argc, char **argv)
     std::printf("  sort by Chinese name and age, all rows            : %.1f ms (goal < 100 ms)\n",
                 t["BM_Sort_DataSet/iterations:10"]);
     // The bare loop binds 3 values per row; the layer 5, the original values of the two changed
-    // columns being part of the conflict check.
+    // columns being part of the conflict check, and it takes back what the database stored
+    // (on SQLite the values as sent, rounded to their column's scale).
     std::printf("  applyUpdates of %d rows / prepared-update loop : %.2fx wall clock, %.2fx CPU  (goal <= 1.5x)\n",
                 ChangedRows, ratio("BM_ApplyUpdates_DataSet/iterations:5", "BM_ApplyUpdates_BarePrepared/iterations:5"),
                 cpuRatio("BM_ApplyUpdates_DataSet/iterations:5", "BM_ApplyUpdates_BarePrepared/iterations:5"));

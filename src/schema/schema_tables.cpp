@@ -396,4 +396,8 @@ void InstallSchemaTypeHints()
         const FieldDef *f = FindField(table, field);
         return (f && f->type == FieldType::Text) ? f->size : 0;
     });
+    setScaleHintProvider([](const QString &table, const QString &field) {
+        const FieldDef *f = FindField(table, field);
+        return (f && f->type == FieldType::Decimal) ? 2 : -1;   // NUMERIC(18,2)
+    });
 }

@@ -1,4 +1,5 @@
 #include "data_set.h"
+#include "dataset_helpers.h"
 #include "save_transaction.h"
 #include "test_db.h"
 #include "type_hints.h"
@@ -28,6 +29,19 @@ private Q_SLOTS:
     void changesOfOtherColumnsMerge();
     void nullOriginalsAreCheckedSafely();
     void onlyTableColumnsAreSent();
+    void joinedColumnsStayOutOfTheTable_data();
+    void joinedColumnsStayOutOfTheTable();
+    void withoutJoinNamesDecide_data();
+    void withoutJoinNamesDecide();
+    void deleteChecksTheWholeRow_data();
+    void deleteChecksTheWholeRow();
+    void storedValuesComeBack_data();
+    void storedValuesComeBack();
+    void integerTooLargeIsRefused_data();
+    void integerTooLargeIsRefused();
+    void untouchedNewRowIsNoChange();
+    void failedCommitKeepsEveryCachePending();
+    void lastOfThreeCachesFailing();
     void wrongOrderIsRefused();
 
 private:
@@ -55,12 +69,19 @@ void setAndPost(DataSet &set, const QVariantMap &values, bool append)
 
 void TstDataSetSave::initTestCase()
 {
-    // What the schema layer does for the real tables: QDRQ of H_Rec is a date.
+    // What the schema layer does for the real tables: QDRQ of H_Rec is a date, Fee of H_Fee a
+    // NUMERIC(18,2).
     setTypeHintProvider([](const QString &table, const QString &field) {
         if (table.compare(QLatin1String("H_Rec"), Qt::CaseInsensitive) == 0
             && field.compare(QLatin1String("QDRQ"), Qt::CaseInsensitive) == 0)
             return QMetaType::QDate;
         return QMetaType::UnknownType;
+    });
+    setScaleHintProvider([](const QString &table, const QString &field) {
+        return table.compare(QLatin1String("H_Fee"), Qt::CaseInsensitive) == 0
+                       && field.compare(QLatin1String("Fee"), Qt::CaseInsensitive) == 0
+                   ? 2
+                   : -1;
     });
 }
 
@@ -565,6 +586,326 @@ void TstDataSetSave::onlyTableColumnsAreSent()
     save.commit();
     QCOMPARE(rowCount(db, QStringLiteral("Id=1 and StafferId='S2'")), 1);
     QVERIFY(!set.hasPendingUpdates());
+}
+
+void TstDataSetSave::joinedColumnsStayOutOfTheTable_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("joined");   // the field holding H_Staff.Name
+    QTest::addColumn<QString>("own");      // the field holding H_Rec.Name, if any
+    const QString join = QStringLiteral(" from H_Rec a left join H_Staff b on a.StafferId = b.Id order by a.Id");
+    QTest::newRow("without alias, after a.*") << "select a.*, b.Name" + join << "Name_1" << "Name";
+    QTest::newRow("without alias, before a.*") << "select b.Name, a.*" + join << "Name" << "Name_1";
+    QTest::newRow("without alias, own column not loaded") << "select a.Id, a.StafferId, a.Qty, b.Name" + join << "Name" << "";
+    QTest::newRow("alias of an own column's name") << "select a.Id, a.StafferId, a.Qty, b.Name as Memo" + join << "Memo" << "";
+}
+
+void TstDataSetSave::joinedColumnsStayOutOfTheTable()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, joined);
+    QFETCH(QString, own);
+    QUENDREL_REQUIRE_DB();
+    TestDb t;
+    Database &db = t.db();
+    createTable(db);
+    db.execute(QStringLiteral("CREATE TABLE H_Staff (Id VARCHAR(20) PRIMARY KEY, Name VARCHAR(20))"));
+    db.execute(QStringLiteral("INSERT INTO H_Staff (Id, Name) VALUES ('S1', '张三'), ('S2', '李四')"));
+    DataSet set;
+    set.open(db, sql);
+    QCOMPARE(set.value(joined).toString(), QStringLiteral("张三"));
+    // Edited, deleted (the delete compares the whole row) and inserted with the joined column set:
+    // no false conflict, and the joined values reach no column of H_Rec.
+    QVariantMap edit{{joined, QStringLiteral("改名")}, {QStringLiteral("Qty"), 11}};
+    if (!own.isEmpty())
+        edit.insert(own, QStringLiteral("甲改"));
+    setAndPost(set, edit, false);
+    set.next();
+    set.deleteRecord();
+    setAndPost(set, {{QStringLiteral("StafferId"), QStringLiteral("S9")}, {joined, QStringLiteral("新")}}, true);
+    SaveTransaction save(db);
+    save.apply(set, QStringLiteral("H_Rec"), {QStringLiteral("Id")});
+    save.commit();
+    QVERIFY(!set.hasPendingUpdates());
+    QCOMPARE(names(db), own.isEmpty() ? QStringLiteral("甲,-,-") : QStringLiteral("甲改,-,-"));
+    QCOMPARE(rowCount(db, QStringLiteral("Id=1 and Qty=11")), 1);
+    QCOMPARE(rowCount(db, QStringLiteral("Memo is null")), 3);
+    QCOMPARE(db.scalar(QStringLiteral("select Name from H_Staff where Id='S1'")).toString(), QStringLiteral("张三"));
+}
+
+void TstDataSetSave::withoutJoinNamesDecide_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("view over the table") << "select * from V_Rec order by Id";
+    QTest::newRow("computed column") << "select Id, StafferId, coalesce(Name, '') as Name, Qty from H_Rec order by Id";
+}
+
+void TstDataSetSave::withoutJoinNamesDecide()
+{
+    QFETCH(QString, sql);
+    QUENDREL_REQUIRE_DB();
+    TestDb t;
+    Database &db = t.db();
+    createTable(db);
+    db.execute(QStringLiteral("CREATE VIEW V_Rec AS SELECT * FROM H_Rec"));
+    DataSet set;
+    set.open(db, sql);
+    // The edit reaches H_Rec.Name: not dropped for coming from a view or an expression.
+    setAndPost(set, {{QStringLiteral("Name"), QStringLiteral("改")}, {QStringLiteral("Qty"), 5}}, false);
+    SaveTransaction save(db);
+    save.apply(set, QStringLiteral("H_Rec"), {QStringLiteral("Id")});
+    save.commit();
+    QCOMPARE(names(db), QStringLiteral("改,乙,-"));
+    QCOMPARE(rowCount(db, QStringLiteral("Qty=5")), 1);
+}
+
+void TstDataSetSave::deleteChecksTheWholeRow_data()
+{
+    QTest::addColumn<bool>("editedFirst");
+    QTest::addColumn<bool>("changedMeanwhile");
+    QTest::newRow("not edited, changed meanwhile") << false << true;
+    QTest::newRow("edited, another column changed meanwhile") << true << true;
+    QTest::newRow("not edited, unchanged") << false << false;
+    QTest::newRow("edited, unchanged") << true << false;
+}
+
+void TstDataSetSave::deleteChecksTheWholeRow()
+{
+    QFETCH(bool, editedFirst);
+    QFETCH(bool, changedMeanwhile);
+    QUENDREL_REQUIRE_DB();
+    TestDb t;
+    Database &db = t.db();
+    createTable(db);
+    std::unique_ptr<Database> other = t.openSecond();
+    DataSet mine;
+    DataSet theirs;
+    mine.open(db, selectAll);
+    theirs.open(*other, selectAll);
+    // The last row holds NULLs (Name, QDRQ, Memo, Pic) and a double: compared NULL-safely, exactly.
+    mine.last();
+    if (editedFirst)
+        setAndPost(mine, {{QStringLiteral("Qty"), 30}}, false);
+    mine.deleteRecord();
+    if (changedMeanwhile) {
+        theirs.last();
+        setAndPost(theirs, {{QStringLiteral("Name"), QStringLiteral("他的")}}, false);
+        SaveTransaction save(*other);
+        save.apply(theirs, QStringLiteral("H_Rec"), {QStringLiteral("Id")});
+        save.commit();
+    }
+    const auto saveMine = [&] {
+        SaveTransaction save(db);
+        save.apply(mine, QStringLiteral("H_Rec"), {QStringLiteral("Id")});
+        save.commit();
+    };
+    if (changedMeanwhile) {
+        QVERIFY_THROWS_EXCEPTION(UpdateConflict, saveMine());
+        QCOMPARE(rowCount(db), 3);   // his change is not lost
+        QCOMPARE(mine.pendingCount(), 1);
+    } else {
+        saveMine();
+        QCOMPARE(rowCount(db), 2);
+        QVERIFY(!mine.hasPendingUpdates());
+    }
+}
+
+void TstDataSetSave::storedValuesComeBack_data()
+{
+    QTest::addColumn<double>("typed");
+    QTest::addColumn<double>("stored");   // as PostgreSQL rounds into NUMERIC(18,2)
+    QTest::newRow("half up") << 12.345 << 12.35;
+    QTest::newRow("binary just below half") << 1.005 << 1.01;
+    QTest::newRow("negative, away from zero") << -2.675 << -2.68;
+    QTest::newRow("below half") << 12.344 << 12.34;
+    QTest::newRow("fits") << 7.5 << 7.5;
+}
+
+void TstDataSetSave::storedValuesComeBack()
+{
+    QFETCH(double, typed);
+    QFETCH(double, stored);
+    QUENDREL_REQUIRE_DB();
+    TestDb t;
+    Database &db = t.db();
+    db.execute(QStringLiteral("CREATE TABLE H_Fee (Id %1, Fee NUMERIC(18,2), Kind VARCHAR(10) DEFAULT '月度')")
+                   .arg(db.isServer() ? QStringLiteral("SERIAL PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")));
+    db.execute(QStringLiteral("INSERT INTO H_Fee (Fee, Kind) VALUES (1, '年度')"));
+    DataSet set;
+    set.open(db, QStringLiteral("select * from H_Fee order by Id"));
+    const auto fee = [&set] { return set.value(QStringLiteral("Fee")).toDouble(); };
+    // The cache takes the stored values only once the transaction has committed.
+    double whileApplying = 0;
+    const auto save = [&](bool commit) {
+        SaveTransaction s(db);
+        s.apply(set, QStringLiteral("H_Fee"), {QStringLiteral("Id")});
+        whileApplying = fee();
+        if (commit)
+            s.commit();
+    };
+
+    setAndPost(set, {{QStringLiteral("Fee"), typed}}, false);
+    save(false);   // rolled back: as typed, still pending
+    QCOMPARE(fee(), typed);
+    QVERIFY(set.hasPendingUpdates());
+    save(true);
+    QCOMPARE(whileApplying, typed);
+    QCOMPARE(fee(), stored);
+    QCOMPARE(db.scalar(QStringLiteral("select Fee from H_Fee where Id=1")).toDouble(), stored);
+    QVERIFY(!set.hasPendingUpdates());
+    // The next edit compares what the database holds: no false conflict.
+    setAndPost(set, {{QStringLiteral("Fee"), 3}}, false);
+    save(true);
+    QCOMPARE(db.scalar(QStringLiteral("select Fee from H_Fee where Id=1")).toDouble(), 3.0);
+
+    // An insert takes back the rounded value and the column's default.
+    setAndPost(set, {{QStringLiteral("Fee"), typed}}, true);
+    save(true);
+    QCOMPARE(fee(), stored);
+    QCOMPARE(set.value(QStringLiteral("Kind")).toString(), QStringLiteral("月度"));
+    QCOMPARE(db.scalar(QStringLiteral("select Fee from H_Fee where Id=?"), QVariantList{set.value(QStringLiteral("Id"))}).toDouble(), stored);
+}
+
+void TstDataSetSave::integerTooLargeIsRefused_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("text") << QVariant(QStringLiteral("3000000000"));
+    QTest::newRow("64-bit integer") << QVariant(qlonglong(3000000000));
+    QTest::newRow("double") << QVariant(3e9);
+    QTest::newRow("text with decimals") << QVariant(QStringLiteral("3000000000.0"));
+    QTest::newRow("beyond 64 bits") << QVariant(QStringLiteral("99999999999999999999"));
+}
+
+void TstDataSetSave::integerTooLargeIsRefused()
+{
+    QFETCH(QVariant, value);
+    QUENDREL_REQUIRE_DB();
+    TestDb t;
+    Database &db = t.db();
+    createTable(db);
+    DataSet set;
+    set.open(db, selectAll);
+    set.edit();
+    QString message;
+    try {
+        set.setValue(QStringLiteral("Qty"), value);
+    } catch (const DbError &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.contains(QLatin1String("Qty"), Qt::CaseInsensitive), qPrintable(message));
+    QCOMPARE(set.value(QStringLiteral("Qty")).toInt(), 1);   // nothing wrapped into the row
+    // The largest value the column takes goes through unchanged.
+    set.setValue(QStringLiteral("Qty"), QStringLiteral("2147483647"));
+    set.post();
+    SaveTransaction save(db);
+    save.apply(set, QStringLiteral("H_Rec"), {QStringLiteral("Id")});
+    save.commit();
+    QCOMPARE(db.scalar(QStringLiteral("select Qty from H_Rec where Id=1")).toLongLong(), 2147483647LL);
+}
+
+void TstDataSetSave::untouchedNewRowIsNoChange()
+{
+    QUENDREL_REQUIRE_DB();
+    TestDb t;
+    Database &db = t.db();
+    createTable(db);
+    DataSet set;
+    set.open(db, selectAll);
+    connect(&set, &DataSet::newRecord, &set, [&set] { set.setValue(QStringLiteral("Qty"), 0); });
+    set.append();   // only the default: leaving it drops it, so the close question has nothing to ask
+    QVERIFY(!set.hasPendingUpdates());
+    QVERIFY(!HasPendingUpdates(&set));
+    QCOMPARE(set.pendingCount(), 0);
+    set.setValue(QStringLiteral("StafferId"), QStringLiteral("S8"));
+    QVERIFY(HasPendingUpdates(&set));
+    QCOMPARE(set.pendingCount(), 1);
+    set.post();
+    set.first();
+    setAndPost(set, {{QStringLiteral("Name"), QStringLiteral("改")}}, false);
+    set.append();
+    QCOMPARE(set.pendingCount(), 2);   // the two real changes, not the new empty row
+    set.prior();
+    QCOMPARE(set.count(), 4);
+    QCOMPARE(set.pendingCount(), 2);
+}
+
+void TstDataSetSave::failedCommitKeepsEveryCachePending()
+{
+    QUENDREL_REQUIRE_DB();
+    TestDb t;
+    Database &db = t.db();
+    createTable(db);
+    // A deferred foreign key is checked only at COMMIT, which then fails on both engines.
+    if (!db.isServer())
+        db.execute(QStringLiteral("PRAGMA foreign_keys=ON"));
+    db.execute(QStringLiteral("CREATE TABLE H_Parent (Id INTEGER PRIMARY KEY)"));
+    db.execute(QStringLiteral("CREATE TABLE H_Child (Id %1, ParentId INTEGER REFERENCES H_Parent (Id) DEFERRABLE INITIALLY DEFERRED)")
+                   .arg(db.isServer() ? QStringLiteral("SERIAL PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")));
+    DataSet rec;
+    DataSet child;
+    rec.open(db, selectAll);
+    child.open(db, QStringLiteral("select * from H_Child"));
+    setAndPost(rec, {{QStringLiteral("Name"), QStringLiteral("改")}}, false);
+    setAndPost(child, {{QStringLiteral("ParentId"), 7}}, true);
+    const auto saveBoth = [&] {
+        SaveTransaction save(db);
+        save.apply(rec, QStringLiteral("H_Rec"), {QStringLiteral("Id")});
+        save.apply(child, QStringLiteral("H_Child"), {QStringLiteral("Id")});
+        save.commit();
+    };
+    QVERIFY_THROWS_EXCEPTION(DbError, saveBoth());
+    QVERIFY(!db.inTransaction());
+    QVERIFY(!rec.isApplying() && !child.isApplying());
+    QCOMPARE(rec.pendingCount(), 1);
+    QCOMPARE(child.pendingCount(), 1);
+    QVERIFY(!child.value(QStringLiteral("Id")).isValid());   // the generated key is taken back
+    QCOMPARE(names(db), QStringLiteral("甲,乙,-"));
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from H_Child")).toInt(), 0);
+
+    db.execute(QStringLiteral("INSERT INTO H_Parent (Id) VALUES (7)"));
+    saveBoth();
+    QVERIFY(!rec.hasPendingUpdates() && !child.hasPendingUpdates());
+    QCOMPARE(names(db), QStringLiteral("改,乙,-"));
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from H_Child")).toInt(), 1);
+}
+
+void TstDataSetSave::lastOfThreeCachesFailing()
+{
+    QUENDREL_REQUIRE_DB();
+    TestDb t;
+    Database &db = t.db();
+    createTable(db);
+    db.execute(QStringLiteral("CREATE TABLE H_Staff (Id VARCHAR(20) PRIMARY KEY, Name VARCHAR(20))"));
+    DataSet rec;
+    DataSet staff;
+    DataSet more;
+    rec.open(db, selectAll);
+    staff.open(db, QStringLiteral("select * from H_Staff"));
+    more.open(db, selectAll);
+    setAndPost(rec, {{QStringLiteral("Name"), QStringLiteral("改")}}, false);
+    rec.last();
+    rec.deleteRecord();
+    setAndPost(staff, {{QStringLiteral("Id"), QStringLiteral("S1")}, {QStringLiteral("Name"), QStringLiteral("张三")}}, true);
+    setAndPost(more, {{QStringLiteral("StafferId"), QStringLiteral("S1")}, {QStringLiteral("Qty"), -1}}, true);   // breaks CHECK (Qty >= 0)
+    const auto saveAll = [&] {
+        SaveTransaction save(db);
+        save.apply(rec, QStringLiteral("H_Rec"), {QStringLiteral("Id")});
+        save.apply(staff, QStringLiteral("H_Staff"), {QStringLiteral("Id")});
+        save.apply(more, QStringLiteral("H_Rec"), {QStringLiteral("Id")});
+        save.commit();
+    };
+    QVERIFY_THROWS_EXCEPTION(DbError, saveAll());
+    QCOMPARE(rec.pendingCount(), 2);
+    QCOMPARE(staff.pendingCount(), 1);
+    QCOMPARE(more.pendingCount(), 1);
+    QCOMPARE(names(db), QStringLiteral("甲,乙,-"));
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from H_Staff")).toInt(), 0);
+
+    setAndPost(more, {{QStringLiteral("Qty"), 1}}, false);
+    saveAll();
+    QVERIFY(!rec.hasPendingUpdates() && !staff.hasPendingUpdates() && !more.hasPendingUpdates());
+    QCOMPARE(names(db), QStringLiteral("改,乙,-"));
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from H_Staff")).toInt(), 1);
 }
 
 void TstDataSetSave::wrongOrderIsRefused()

@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -61,6 +62,42 @@ QDateTime dateTimeFromText(const QString &text)
 [[noreturn]] void conversionError(const QVariant &v, const QString &fieldName)
 {
     throw DbError(QStringLiteral("字段“%1”的值“%2”类型不符").arg(fieldName, cellText(v)));
+}
+
+[[noreturn]] void rangeError(const QVariant &v, const QString &fieldName)
+{
+    throw DbError(QStringLiteral("字段“%1”的值“%2”超出范围").arg(fieldName, cellText(v)));
+}
+
+// Whether an integer fits an integral type; converting would wrap it silently.
+bool fitsIn(qlonglong n, int typeId)
+{
+    const auto within = [n](auto sample) {
+        using T = decltype(sample);
+        return n >= qlonglong(std::numeric_limits<T>::min()) && (n <= 0 || quint64(n) <= quint64(std::numeric_limits<T>::max()));
+    };
+    switch (typeId) {
+    case QMetaType::Int:
+        return within(int());
+    case QMetaType::UInt:
+        return within(uint());
+    case QMetaType::Long:
+        return within(long());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return n >= 0;
+    case QMetaType::Short:
+        return within(short());
+    case QMetaType::UShort:
+        return within(ushort());
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        return within((signed char)0);
+    case QMetaType::UChar:
+        return within(uchar());
+    default:
+        return true;
+    }
 }
 
 } // namespace
@@ -184,28 +221,41 @@ QVariant convertCell(const QVariant &v, QMetaType::Type type, const QString &fie
     default:
         break;
     }
-    if (isIntegral(type) || isFloating(type)) {
+    if (isIntegral(type)) {
+        if (emptyText)
+            return QVariant();
+        if (from != QMetaType::QString && !cellIsNumeric(v))
+            conversionError(v, fieldName);
+        bool whole = false;   // read as a qlonglong without loss
+        qlonglong n = 0;
+        if (from == QMetaType::QString) {
+            n = v.toString().trimmed().toLongLong(&whole);
+        } else if (isIntegral(from)) {
+            n = v.toLongLong();
+            whole = (from != QMetaType::ULongLong && from != QMetaType::ULong) || n >= 0;
+        }
+        if (!whole) {
+            // "12.0" is an integer written the long way; "12.5" is no integer.
+            bool ok = true;
+            const double d = from == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble();
+            if (!ok || d != std::trunc(d))
+                conversionError(v, fieldName);
+            if (!(d >= -0x1p63 && d < 0x1p63))
+                rangeError(v, fieldName);
+            n = qlonglong(d);
+        }
+        if (!fitsIn(n, type))
+            rangeError(v, fieldName);
+        QVariant out = n;
+        out.convert(QMetaType(type));
+        return out;
+    }
+    if (isFloating(type)) {
         if (emptyText)
             return QVariant();
         if (from == QMetaType::QString) {
             bool ok = false;
-            const QString t = v.toString().trimmed();
-            if (isIntegral(type)) {
-                const qlonglong n = t.toLongLong(&ok);
-                if (!ok) {
-                    // "12.0" is an integer written the long way; "12.5" is no integer.
-                    const double d = t.toDouble(&ok);
-                    if (!ok || d != std::trunc(d))
-                        conversionError(v, fieldName);
-                    QVariant out = qlonglong(d);
-                    out.convert(QMetaType(type));
-                    return out;
-                }
-                QVariant out = n;
-                out.convert(QMetaType(type));
-                return out;
-            }
-            const double d = t.toDouble(&ok);
+            const double d = v.toString().trimmed().toDouble(&ok);
             if (!ok)
                 conversionError(v, fieldName);
             QVariant out = d;
@@ -213,8 +263,6 @@ QVariant convertCell(const QVariant &v, QMetaType::Type type, const QString &fie
             return out;
         }
         if (!cellIsNumeric(v))
-            conversionError(v, fieldName);
-        if (isIntegral(type) && isFloating(from) && v.toDouble() != std::trunc(v.toDouble()))
             conversionError(v, fieldName);
         QVariant out = v;
         if (!out.convert(QMetaType(type)))
@@ -225,6 +273,23 @@ QVariant convertCell(const QVariant &v, QMetaType::Type type, const QString &fie
     if (!out.convert(QMetaType(type)))
         conversionError(v, fieldName);
     return out;
+}
+
+QVariant roundedToScale(const QVariant &v, int scale)
+{
+    if (!isFloating(v.typeId()) || v.isNull() || scale < 0)
+        return v;
+    const double d = v.toDouble();
+    if (!std::isfinite(d))
+        return v;
+    const QString text = QString::number(std::fabs(d), 'f', QLocale::FloatingPointShortest);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point < 0 || text.size() - point - 1 <= scale)
+        return v;
+    double rounded = text.left(scale > 0 ? point + 1 + scale : point).toDouble();
+    if (text.at(point + 1 + scale) >= QLatin1Char('5'))
+        rounded = QString::number(rounded + std::pow(10.0, -scale), 'f', scale).toDouble();
+    return d < 0 ? -rounded : rounded;
 }
 
 QVariant loadedCell(const QVariant &v, QMetaType::Type type)

@@ -17,6 +17,10 @@ bool sameCellValue(const QVariant &a, const QVariant &b);
 // field that is not text, gives null. Throws DbError (naming the field) when the value cannot be
 // converted, e.g. "abc" for a number or "2020-13-01" for a date.
 QVariant convertCell(const QVariant &v, QMetaType::Type type, const QString &fieldName);
+// A number rounded to `scale` decimals as PostgreSQL rounds it into a NUMERIC column: half away
+// from zero, on the decimal digits of the shortest text of the value (12.345 gives 12.35,
+// although the double is a little below 12.345). Other values, and integers, come back as given.
+QVariant roundedToScale(const QVariant &v, int scale);
 // Brings a value as the driver delivered it into the field's type where the engine stores it
 // differently (SQLite: dates as 'YYYY-MM-DD' text, booleans as 0/1). Never throws: a value that
 // does not convert is kept as it came.

@@ -79,4 +79,9 @@ private:
     CalcFunction m_calc;
     int m_slot = -1;           // index in a row's stored values (data fields only)
     bool m_declared = false;   // declared by the window before opening (persistent field)
+    // Where the result column came from, so that a save writes only its table's own columns:
+    // the table (empty: computed, or not known), and the column's name in the result before a
+    // second column of that name became Name_1.
+    QString m_originTable;
+    QString m_originColumn;
 };

@@ -3,6 +3,7 @@
 #include "cell_values.h"
 #include "database.h"
 #include "filter_expression.h"
+#include "select_origins.h"
 #include "type_hints.h"
 #include "update_conflict.h"
 
@@ -33,6 +34,12 @@ struct DataSet::Apply {
     quint64 transaction = 0;             // the transaction the rows were sent in
     std::vector<int> rows;               // rows whose pending change was sent (or had nothing for the table)
     std::vector<GeneratedKey> keys;      // generated values written into rows, to take back on cancel
+    struct Stored {
+        int row;
+        int slot;
+        QVariant value;
+    };
+    std::vector<Stored> readBack;        // values the database stored otherwise than the cache holds them
 };
 
 namespace {
@@ -153,8 +160,19 @@ QStringList DataSet::fieldNames() const
 
 // ---- Opening ------------------------------------------------------------------------------
 
-void DataSet::setupFields(const QSqlRecord &record, std::vector<int> &columnOfSlot)
+void DataSet::setupFields(const QSqlRecord &record, const QString &sql, std::vector<int> &columnOfSlot)
 {
+    // The table of each column: SQLite reports it (none for a computed column); QPSQL reports
+    // none in forward-only mode, so there the statement tells what it can.
+    QStringList origins;
+    for (int i = 0; i < record.count(); ++i)
+        origins << record.field(i).tableName();
+    if (std::all_of(origins.cbegin(), origins.cend(), [](const QString &t) { return t.isEmpty(); }))
+        origins = SelectColumnOrigins(sql, record.count());
+    const auto setOrigin = [&](DataField &f, int column) {
+        f.m_originTable = origins.at(column);
+        f.m_originColumn = record.fieldName(column);
+    };
     const auto columnOf = [&record](const QString &name) {
         for (int i = 0; i < record.count(); ++i)
             if (record.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
@@ -179,6 +197,7 @@ void DataSet::setupFields(const QSqlRecord &record, std::vector<int> &columnOfSl
                 throw DbError(QStringLiteral("查询结果中没有字段“%1”").arg(f->name()));
             if (f->m_type == QMetaType::UnknownType)
                 f->m_type = typeOf(column);
+            setOrigin(*f, column);
             f->m_slot = int(columnOfSlot.size());
             columnOfSlot.push_back(column);
         }
@@ -212,6 +231,7 @@ void DataSet::setupFields(const QSqlRecord &record, std::vector<int> &columnOfSl
                     f->m_size = length;
             }
             f->m_type = typeOf(column);
+            setOrigin(*f, column);
             f->m_slot = int(columnOfSlot.size());
             columnOfSlot.push_back(column);
             fields.push_back(std::move(f));
@@ -241,7 +261,7 @@ void DataSet::openQuery(Database &db, const QString &sql, const QVariantMap &par
     try {
         QSqlQuery q = db.exec(sql, params);
         std::vector<int> columnOfSlot;
-        setupFields(q.record(), columnOfSlot);
+        setupFields(q.record(), sql, columnOfSlot);
         checkViewFields();   // the filter and sort kept from before must fit the fields
         // Only columns whose engine keeps values in another form need a look at each value.
         std::vector<QMetaType::Type> convert(m_slotCount, QMetaType::UnknownType);
@@ -1265,23 +1285,21 @@ void DataSet::notifyRowChanged(int row)
 
 bool DataSet::hasPendingUpdates() const
 {
-    if (!isOpen())
-        return false;
-    if (m_state == State::Insert || (m_state == State::Edit && bufferDiffers()))
-        return true;
-    return std::any_of(m_rows.begin(), m_rows.end(), [](const Row &r) {
-        return r.status == RowState::Inserted || r.status == RowState::Modified || r.status == RowState::Deleted;
-    });
+    return pendingCount() > 0;
 }
 
 int DataSet::pendingCount() const
 {
     if (!isOpen())
         return 0;
+    // A new row nobody typed into is dropped as soon as the operator moves on: no change.
+    const int untouched = m_state == State::Insert && !m_modified ? m_editRow : -1;
     int n = 0;
-    for (const Row &r : m_rows)
-        if (r.status == RowState::Inserted || r.status == RowState::Modified || r.status == RowState::Deleted)
+    for (int row = 0; row < int(m_rows.size()); ++row) {
+        const RowState status = m_rows[row].status;
+        if ((status == RowState::Inserted || status == RowState::Modified || status == RowState::Deleted) && row != untouched)
             ++n;
+    }
     if (m_state == State::Edit && m_rows[m_editRow].status == RowState::Unchanged && bufferDiffers())
         ++n;
     return n;
@@ -1325,25 +1343,52 @@ void DataSet::applyUpdates(Database &db, const QString &table, const QStringList
         columns.insert(c.toLower());
     if (columns.isEmpty())
         throw DbError(QStringLiteral("数据表不存在：%1").arg(table));
-    // Stored fields that are columns of the table, by slot; the rest is never sent.
+    // Stored fields that are columns of the table, by slot; the rest is never sent. Where the
+    // result joined the table with others, a column read from another table is none of them,
+    // whatever its name. Otherwise (one table, a view over it, a computed column, a table not
+    // known) the name decides.
+    const bool tableLoaded = std::any_of(m_fields.begin(), m_fields.end(), [&table](const auto &f) {
+        return f->isData() && f->m_originTable.compare(table, Qt::CaseInsensitive) == 0;
+    });
     std::vector<QString> columnOfSlot(m_slotCount);
-    for (const auto &f : m_fields)
-        if (f->isData() && columns.contains(f->name().toLower()))
-            columnOfSlot[f->m_slot] = f->name();
+    QSet<QString> taken;
+    for (const auto &f : m_fields) {
+        if (!f->isData())
+            continue;
+        QString column = f->name();
+        if (tableLoaded && !f->m_originTable.isEmpty())
+            column = f->m_originTable.compare(table, Qt::CaseInsensitive) == 0 ? f->m_originColumn : QString();
+        if (!column.isEmpty() && columns.contains(column.toLower()) && !taken.contains(column.toLower())) {
+            taken.insert(column.toLower());
+            columnOfSlot[f->m_slot] = column;
+        }
+    }
     std::vector<QMetaType::Type> typeOfSlot(m_slotCount, QMetaType::UnknownType);
     for (const auto &f : m_fields)
         if (f->isData())
             typeOfSlot[f->m_slot] = f->type();
+    std::vector<int> scaleOfSlot(m_slotCount, -1);
+    for (int s = 0; s < m_slotCount; ++s)
+        if (!columnOfSlot[s].isEmpty())
+            scaleOfSlot[s] = scaleHint(table, columnOfSlot[s]);
     std::vector<int> keySlots;
     for (const QString &k : keyFields) {
-        const DataField *f = findField(k);
-        if (!f || !f->isData() || columnOfSlot[f->m_slot].isEmpty())
+        const auto it = std::find_if(columnOfSlot.begin(), columnOfSlot.end(),
+                                     [&k](const QString &c) { return c.compare(k, Qt::CaseInsensitive) == 0; });
+        if (it == columnOfSlot.end())
             throw DbError(QStringLiteral("主键字段“%1”不是表%2的列").arg(k, table));
-        keySlots.push_back(f->m_slot);
+        keySlots.push_back(int(it - columnOfSlot.begin()));
     }
     const auto isKey = [&keySlots](int slot) {
         return std::find(keySlots.begin(), keySlots.end(), slot) != keySlots.end();
     };
+    // A delete checks the whole row as loaded, pictures aside: comparing their bytes would cost
+    // much and a picture is hardly ever changed alone. An insert reads back every column (the
+    // defaults the database filled in), pictures aside as they are stored as sent.
+    std::vector<int> wholeRow = keySlots;
+    for (int s = 0; s < m_slotCount; ++s)
+        if (!columnOfSlot[s].isEmpty() && !isKey(s) && typeOfSlot[s] != QMetaType::QByteArray)
+            wholeRow.push_back(s);
 
     m_statements.clear();
     // Rows of one shape (which columns they send, which checked originals are null) share one
@@ -1352,6 +1397,8 @@ void DataSet::applyUpdates(Database &db, const QString &table, const QStringList
     QByteArray shape;
     QVariantList params;
     std::vector<int> changed;
+    std::vector<int> checked;    // the key, then the columns compared with their values as loaded
+    std::vector<int> returned;   // the columns read back after an update
     const auto statement = [&](const std::function<QString()> &sql) -> QSqlQuery & {
         auto it = statementOf.find(shape);
         if (it == statementOf.end()) {
@@ -1363,33 +1410,24 @@ void DataSet::applyUpdates(Database &db, const QString &table, const QStringList
     const auto addShape = [&shape](int slot, bool null) {
         shape.append(char(slot >> 8)).append(char(slot & 0xff)).append(null ? 'n' : 'v');
     };
-    const auto check = [&columnOfSlot](int slot, const QVariant &original) {
-        return columnOfSlot[slot] + (cellIsNull(original) ? QStringLiteral(" IS NULL") : QStringLiteral("=?"));
+    const auto namesOf = [&columnOfSlot](const std::vector<int> &which) {
+        QStringList names;
+        for (const int s : which)
+            names << columnOfSlot[s];
+        return names.join(QLatin1Char(','));
     };
-    const auto bindOriginal = [&params](const QVariant &original) {
-        if (!cellIsNull(original))
-            params << original;
-    };
-    // The WHERE clause: the key and every changed column, each with its value as loaded.
     const auto whereText = [&](const QVariant *original) {
         QStringList where;
-        for (const int s : keySlots)
-            where << check(s, original[s]);
-        for (const int s : changed)
-            if (!isKey(s))
-                where << check(s, original[s]);
+        for (const int s : checked)
+            where << columnOfSlot[s] + (cellIsNull(original[s]) ? QStringLiteral(" IS NULL") : QStringLiteral("=?"));
         return where.join(QLatin1String(" AND "));
     };
     const auto shapeAndBindWhere = [&](const QVariant *original) {
-        for (const int s : keySlots) {
-            addShape(s, cellIsNull(original[s]));
-            bindOriginal(original[s]);
-        }
-        for (const int s : changed) {
-            if (!isKey(s)) {
-                addShape(s, cellIsNull(original[s]));
-                bindOriginal(original[s]);
-            }
+        for (const int s : checked) {
+            const bool null = cellIsNull(original[s]);
+            addShape(s, null);
+            if (!null)
+                params << original[s];
         }
     };
     const auto keyText = [&](const QVariant *values) {
@@ -1398,6 +1436,24 @@ void DataSet::applyUpdates(Database &db, const QString &table, const QStringList
             parts << columnOfSlot[s] + QLatin1Char('=') + cellText(values[s]);
         return parts.join(QLatin1Char(','));
     };
+    // What the database stored (a number rounded to its column, a default) is taken into the
+    // cache by commitUpdates(); until then the cache shows what was typed.
+    const auto takeBack = [&](QSqlQuery &q, int row, const std::vector<int> &which) {
+        for (size_t i = 0; i < which.size(); ++i) {
+            const int s = which[i];
+            QVariant stored = loadedCell(q.value(int(i)), typeOfSlot[s]);
+            if (!sameCellValue(stored, m_rows[row].values[s]))
+                m_apply->readBack.push_back({row, s, std::move(stored)});
+        }
+    };
+    const auto sent = [&](const QVariant &value, int slot) {
+        return scaleOfSlot[slot] >= 0 ? roundedToScale(value, scaleOfSlot[slot]) : value;
+    };
+    // PostgreSQL may store an updated value otherwise than sent (a NUMERIC without a scale hint
+    // is rounded, a REAL loses digits): the update returns what it stored. SQLite stores what
+    // it is sent, rounded as above; there RETURNING would cost a decoding of the whole row per
+    // update (it runs as a trigger), half again the time of a save.
+    const bool returnUpdated = db.isServer();
 
     m_apply = std::make_unique<Apply>();
     m_apply->db = &db;
@@ -1410,26 +1466,43 @@ void DataSet::applyUpdates(Database &db, const QString &table, const QStringList
                     continue;
                 const QVariant *current = r.values.get();
                 const QVariant *original = r.original ? r.original.get() : current;
-                changed.clear();
-                if (original != current)
-                    for (int s = 0; s < m_slotCount; ++s)
-                        if (!columnOfSlot[s].isEmpty() && !sameCellValue(original[s], current[s]))
-                            changed.push_back(s);
                 shape.clear();
                 params.clear();
                 if (pass == RowState::Deleted) {
+                    // Another operator's change since loading, in any column, makes it a conflict.
                     shape.append('D');
+                    checked = wholeRow;
                     shapeAndBindWhere(original);
                     QSqlQuery &q = statement([&] { return QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, whereText(original)); });
                     db.run(q, params);
                     if (q.numRowsAffected() != 1)
                         throw UpdateConflict(table, keyText(original));
                 } else if (pass == RowState::Modified) {
+                    changed.clear();
+                    if (original != current)
+                        for (int s = 0; s < m_slotCount; ++s)
+                            if (!columnOfSlot[s].isEmpty() && !sameCellValue(original[s], current[s]))
+                                changed.push_back(s);
                     if (!changed.empty()) {
+                        // The changed columns only, WHERE the key and those columns hold what was
+                        // loaded: changes of other columns by someone else merge.
+                        checked = keySlots;
+                        returned.clear();
+                        for (const int s : changed) {
+                            if (!isKey(s))
+                                checked.push_back(s);
+                            if (typeOfSlot[s] != QMetaType::QByteArray)
+                                returned.push_back(s);
+                        }
+                        if (returned.empty())
+                            returned = keySlots;   // a row to tell that one was touched
                         shape.append('U');
                         for (const int s : changed) {
                             addShape(s, false);
-                            params << current[s];
+                            QVariant value = sent(current[s], s);
+                            if (!returnUpdated && !sameCellValue(value, current[s]))
+                                m_apply->readBack.push_back({row, s, value});   // stored as sent
+                            params << std::move(value);
                         }
                         shape.append('W');
                         shapeAndBindWhere(original);
@@ -1437,53 +1510,60 @@ void DataSet::applyUpdates(Database &db, const QString &table, const QStringList
                             QStringList set;
                             for (const int s : changed)
                                 set << columnOfSlot[s] + QStringLiteral("=?");
-                            return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, set.join(QLatin1Char(',')), whereText(original));
+                            QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                              .arg(table, set.join(QLatin1Char(',')), whereText(original));
+                            if (returnUpdated)
+                                sql += QStringLiteral(" RETURNING ") + namesOf(returned);
+                            return sql;
                         });
                         db.run(q, params);
-                        if (q.numRowsAffected() != 1)
+                        if (returnUpdated) {
+                            // The returned rows are the rows touched (QPSQL counts none in forward-only mode).
+                            if (!q.next())
+                                throw UpdateConflict(table, keyText(original));
+                            takeBack(q, row, returned);
+                            if (q.next())
+                                throw UpdateConflict(table, keyText(original));
+                        } else if (q.numRowsAffected() != 1) {
                             throw UpdateConflict(table, keyText(original));
+                        }
                     }
                 } else {
                     shape.append('I');
+                    std::vector<int> inserted;
                     for (int s = 0; s < m_slotCount; ++s) {
                         if (!columnOfSlot[s].isEmpty() && !cellIsNull(current[s])) {
                             addShape(s, false);
-                            params << current[s];
+                            inserted.push_back(s);
+                            params << sent(current[s], s);
                         }
                     }
-                    std::vector<int> generated;
-                    for (const int s : keySlots)
-                        if (cellIsNull(current[s]))
-                            generated.push_back(s);
                     QSqlQuery &q = statement([&] {
-                        QStringList names;
                         QStringList marks;
-                        for (int s = 0; s < m_slotCount; ++s) {
-                            if (!columnOfSlot[s].isEmpty() && !cellIsNull(current[s])) {
-                                names << columnOfSlot[s];
-                                marks << QStringLiteral("?");
-                            }
-                        }
-                        QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                                                      : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                            .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-                        QStringList returning;
-                        for (const int s : generated)
-                            returning << columnOfSlot[s];
-                        if (!returning.isEmpty())
-                            sql += QStringLiteral(" RETURNING ") + returning.join(QLatin1Char(','));
-                        return sql;
+                        for (size_t i = 0; i < inserted.size(); ++i)
+                            marks << QStringLiteral("?");
+                        const QString sql = inserted.empty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                                   .arg(table, namesOf(inserted), marks.join(QLatin1Char(',')));
+                        return sql + QStringLiteral(" RETURNING ") + namesOf(wholeRow);
                     });
                     db.run(q, params);
-                    if (!generated.empty()) {
-                        if (!q.next())
-                            throw DbError(QStringLiteral("插入记录后没有返回主键（表%1）").arg(table));
-                        for (size_t i = 0; i < generated.size(); ++i) {
-                            const int s = generated[i];
+                    if (!q.next())
+                        throw DbError(QStringLiteral("插入记录后没有返回主键（表%1）").arg(table));
+                    // Generated keys go into the row at once: statements of the same
+                    // transaction may need them (child rows).
+                    bool keyGenerated = false;
+                    for (size_t i = 0; i < keySlots.size(); ++i) {
+                        const int s = keySlots[i];
+                        if (cellIsNull(r.values[s])) {
                             m_apply->keys.push_back({row, s, r.values[s]});
                             r.values[s] = loadedCell(q.value(int(i)), typeOfSlot[s]);
+                            keyGenerated = true;
                         }
-                        q.finish();
+                    }
+                    takeBack(q, row, wholeRow);
+                    q.finish();
+                    if (keyGenerated) {
                         ++m_version;
                         notifyRowChanged(row);
                     }
@@ -1515,6 +1595,10 @@ void DataSet::commitUpdates()
             r.original.reset();
             r.status = RowState::Unchanged;
         }
+    }
+    for (const Apply::Stored &stored : m_apply->readBack) {
+        m_rows[stored.row].values[stored.slot] = stored.value;
+        notifyRowChanged(stored.row);
     }
     m_apply.reset();
     m_statements.clear();

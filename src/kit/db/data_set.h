@@ -163,7 +163,8 @@ public:
     // ---- Pending changes ----------------------------------------------------------------
     // Over the whole cache, whatever the filter: inserted, modified and deleted rows, and a row
     // being edited or inserted. A row inserted and then deleted leaves nothing pending, nor does
-    // a row edited back to the values it was loaded with.
+    // a row edited back to the values it was loaded with, nor a new row nothing was typed into
+    // (its defaults do not count: leaving it drops it).
     bool hasPendingUpdates() const;
     int pendingCount() const;   // rows with a pending change
     RowStatus rowStatus(int bookmark) const;
@@ -173,13 +174,19 @@ public:
     // statements: deletes, then updates, then inserts. An insert returns generated values of
     // empty key fields and writes them into the row; an update sends the changed columns only,
     // WHERE the key and those columns' original values (NULL-safe), so a change by another
-    // operator since loading makes it touch no row; a delete is checked the same way. A statement
-    // that touches no row throws UpdateConflict. Calculated and lookup fields, and fields that
-    // are not columns of the table, are never sent. The cache keeps every change pending until
+    // operator since loading makes it touch no row; a delete checks the key and every column of
+    // the row as loaded (NULL-safe; pictures, i.e. blobs, are not compared). A statement that
+    // touches no row throws UpdateConflict. Calculated and lookup fields, fields that are not
+    // columns of the table, and columns that a join read from another table (by the driver's
+    // table of origin, or else by the statement), are never sent. A number goes to a column
+    // with a scale hint rounded as PostgreSQL rounds it. What the database stored (the rounded
+    // numbers, the defaults of an insert) replaces the cached values at commitUpdates(), so
+    // that both engines show the same. The cache keeps every change pending until
     // commitUpdates(); on any failure it is as before the call. Only in the Browse state.
     void applyUpdates(Database &db, const QString &table, const QStringList &keyFields);
     // After the caller's commit succeeded: the cache accepts what was sent (original := current,
-    // deleted rows dropped, generated keys kept). Throws while the transaction is still open.
+    // deleted rows dropped, generated keys kept, the values the database stored taken in).
+    // Throws while the transaction is still open.
     void commitUpdates();
     // After a rollback (also after an applyUpdates() that failed): every change stays pending,
     // generated keys are removed again.
@@ -225,7 +232,7 @@ private:
     DataField &addFieldObject(std::unique_ptr<DataField> field);
     void rebuildFieldIndex();
     int requireFieldIndex(const QString &name) const;
-    void setupFields(const QSqlRecord &record, std::vector<int> &columnOfSlot);
+    void setupFields(const QSqlRecord &record, const QString &sql, std::vector<int> &columnOfSlot);
     void openQuery(Database &db, const QString &sql, const QVariantMap &params);
     void checkViewFields();
     void finishOpen();

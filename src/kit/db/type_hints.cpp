@@ -11,6 +11,11 @@ SizeHintProvider &sizeProvider()
     static SizeHintProvider p;
     return p;
 }
+ScaleHintProvider &scaleProvider()
+{
+    static ScaleHintProvider p;
+    return p;
+}
 } // namespace
 
 void setTypeHintProvider(TypeHintProvider p)
@@ -33,4 +38,15 @@ int sizeHint(const QString &table, const QString &field)
 {
     const auto &p = sizeProvider();
     return (p && !table.isEmpty()) ? p(table, field) : 0;
+}
+
+void setScaleHintProvider(ScaleHintProvider p)
+{
+    scaleProvider() = std::move(p);
+}
+
+int scaleHint(const QString &table, const QString &field)
+{
+    const auto &p = scaleProvider();
+    return (p && !table.isEmpty()) ? p(table, field) : -1;
 }

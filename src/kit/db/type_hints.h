@@ -21,3 +21,11 @@ using SizeHintProvider = std::function<int(const QString &table, const QString &
 
 void setSizeHintProvider(SizeHintProvider provider);
 int sizeHint(const QString &table, const QString &field);
+
+// Likewise the decimals a fixed-point column keeps (NUMERIC(18,2): 2). PostgreSQL rounds a value
+// to them when storing it, SQLite keeps what it is given: the save rounds first, so that both
+// engines store the same. -1 when unknown or not a fixed-point column.
+using ScaleHintProvider = std::function<int(const QString &table, const QString &field)>;
+
+void setScaleHintProvider(ScaleHintProvider provider);
+int scaleHint(const QString &table, const QString &field);
