@@ -16,7 +16,7 @@ const QString ReportDocument::FileSuffix = QStringLiteral("qrp");
 namespace {
 
 constexpr quint32 Magic = 0x51525054;   // "QRPT"
-constexpr quint32 FormatVersion = 1;
+constexpr quint32 FormatVersion = 2;   // 2: turned texts, formatted texts, bar codes
 
 QPageLayout layoutFor(const QSize &size)
 {

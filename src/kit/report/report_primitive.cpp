@@ -1,7 +1,11 @@
 #include "report_primitive.h"
 
+#include <QTextDocumentFragment>
+
 QString ReportPrimitive::text() const
 {
+    if (kind == Kind::RichText)
+        return QTextDocumentFragment::fromHtml(html).toPlainText();
     QString out;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         out += lines.at(i).text;
@@ -11,12 +15,20 @@ QString ReportPrimitive::text() const
     return out;
 }
 
+bool ReportPrimitive::keptWhole() const
+{
+    return kind == Kind::Image || kind == Kind::RichText || kind == Kind::Bars
+        || (kind == Kind::Text && angle != 0);
+}
+
 void ReportPrimitive::translate(double dx, double dy)
 {
     rect.translate(dx, dy);
     line.translate(dx, dy);
     for (TextLine &l : lines)
         l.rect.translate(dx, dy);
+    for (QRectF &b : bars)
+        b.translate(dx, dy);
 }
 
 QDataStream &operator<<(QDataStream &out, const ReportPrimitive &p)
@@ -25,7 +37,7 @@ QDataStream &operator<<(QDataStream &out, const ReportPrimitive &p)
     for (const ReportPrimitive::TextLine &l : p.lines)
         out << l.text << l.rect << l.wrapped;
     out << p.font << p.color << p.fill << qint32(p.hAlign) << qint32(p.frame) << p.lineWidth
-        << p.image << qint32(p.fit);
+        << p.image << qint32(p.fit) << p.angle << p.html << p.bars;
     return out;
 }
 
@@ -33,7 +45,7 @@ QDataStream &operator>>(QDataStream &in, ReportPrimitive &p)
 {
     qint32 kind = 0, lineCount = 0;
     in >> kind >> p.rect >> p.line >> lineCount;
-    if (kind < 0 || kind > qint32(ReportPrimitive::Kind::Image) || lineCount < 0) {
+    if (kind < 0 || kind > qint32(ReportPrimitive::Kind::Bars) || lineCount < 0) {
         in.setStatus(QDataStream::ReadCorruptData);
         return in;
     }
@@ -45,7 +57,8 @@ QDataStream &operator>>(QDataStream &in, ReportPrimitive &p)
         p.lines.append(l);
     }
     qint32 hAlign = 0, frame = 0, fit = 0;
-    in >> p.font >> p.color >> p.fill >> hAlign >> frame >> p.lineWidth >> p.image >> fit;
+    in >> p.font >> p.color >> p.fill >> hAlign >> frame >> p.lineWidth >> p.image >> fit >> p.angle
+       >> p.html >> p.bars;
     p.hAlign = hAlign;
     p.frame = frame;
     p.fit = fit;
