@@ -1,10 +1,22 @@
 #include "memory_source.h"
 #include "report_barcode.h"
 #include "report_builder.h"
+#include "report_design_canvas.h"
+#include "report_designer.h"
+#include "report_property_panel.h"
 #include "report_renderer.h"
 #include "report_test_helpers.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QUndoStack>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTemporaryDir>
@@ -35,6 +47,7 @@ private Q_SLOTS:
     void richTextEvaluatesExpressionsKeepingTheirFormat();
     void storedPagesKeepTheNewPrimitives();
     void everyObjectSurvivesSavingAndLoading();
+    void designerPlacesAndEditsTheNewObjects();
 };
 
 namespace {
@@ -437,6 +450,135 @@ void TstReportAddIns::everyObjectSurvivesSavingAndLoading()
     QCOMPARE(m.text, QStringLiteral("[L.JE]"));
     QCOMPARE(m.frame, int(ReportObject::FrameBottom));
     QCOMPARE(m.extraAttributes.value(QStringLiteral("futureThing")), QStringLiteral("kept"));
+}
+
+void TstReportAddIns::designerPlacesAndEditsTheNewObjects()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("KHJL.rls");
+    ReportTemplate start;
+    start.bands = { band(T::ReportTitle, 1200),
+                    band(T::MasterData, 100, "MyRMDBDataSet", { textObject(0, 0, 500, 100, "[MyRMDBDataSet.XM]") }) };
+    QString error;
+    QVERIFY(start.saveFile(path, &error));
+    MemorySource staff({ "Code", "Dept", "Sex", "JE", "XM" },
+                       { { "A-1", "办公室", "男", 1001, "张三" }, { "A-2", "财务科", "女", 0.05, "李四" } });
+    TestLinks links;
+    links["MyRMDBDataSet"]->setSource(&staff);
+    Report report(QStringLiteral("MyRMGridReport"));
+    links.addTo(report);
+    QStringList messages;
+    report.setMessageHandler([&messages](const QString &text) { messages.append(text); });
+    QVERIFY(report.LoadFromFile(path));
+    ReportDesigner designer(&report);
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    ReportDesignCanvas *canvas = designer.canvas();
+    auto *panel = designer.findChild<ReportPropertyPanel *>();
+    QVERIFY(panel);
+    const ReportTemplate &t = designer.workingTemplate();
+
+    // Each new object is on the object bar and placed with a click in the band.
+    const QList<Kind> kinds = { Kind::RichText, Kind::Barcode, Kind::CrossTable, Kind::AngledLabel, Kind::ChineseMoney };
+    const QRectF area = canvas->bandSceneRect(0);
+    for (int i = 0; i < kinds.size(); ++i) {
+        QAction *tool = nullptr;
+        for (QAction *a : designer.findChildren<QAction *>()) {
+            if (a->text() == ReportObject::kindCaption(kinds.at(i)) && a->isCheckable())
+                tool = a;
+        }
+        QVERIFY2(tool, qPrintable(ReportObject::kindCaption(kinds.at(i))));
+        tool->setChecked(true);
+        QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {},
+                          canvas->mapFromScene(area.topLeft() + QPointF(50, 50 + 220 * i)));
+        QCOMPARE(t.bands.at(0).objects.size(), i + 1);
+        QCOMPARE(t.bands.at(0).objects.at(i).kind, kinds.at(i));
+        QCOMPARE(canvas->selectedObjects(), QList<ReportDesignCanvas::ObjectRef>({ { 0, i } }));
+    }
+
+    // The property panel edits what is new about each.
+    auto select = [&](int i) { canvas->select({ { 0, i } }, 0); };
+    auto editText = [&](const QString &text) {
+        panel->findChild<QPlainTextEdit *>("objectText")->setPlainText(text);
+        panel->commitText();
+    };
+    auto choose = [&](const char *name, int data) {
+        auto *box = panel->findChild<QComboBox *>(name);
+        box->setCurrentIndex(box->findData(data));
+        Q_EMIT box->activated(box->currentIndex());
+    };
+    auto type = [&](const char *name, const QString &text) {
+        auto *box = panel->findChild<QComboBox *>(name);
+        box->setEditText(text);
+        Q_EMIT box->lineEdit()->editingFinished();
+    };
+
+    select(0);
+    auto *rich = panel->findChild<QTextEdit *>("richText");
+    QVERIFY(rich->isVisibleTo(panel));
+    rich->setFocus();
+    rich->setPlainText(QStringLiteral("姓名 [MyRMDBDataSet.XM]"));
+    QTextCursor word = rich->document()->find(QStringLiteral("[MyRMDBDataSet.XM]"));
+    rich->setTextCursor(word);
+    panel->findChild<QToolButton *>("richBold")->click();
+    QTextDocument stored;
+    stored.setHtml(t.bands.at(0).objects.at(0).text);
+    QCOMPARE(stored.toPlainText(), QStringLiteral("姓名 [MyRMDBDataSet.XM]"));
+    QCOMPARE(stored.find(QStringLiteral("[MyRMDBDataSet.XM]")).charFormat().fontWeight(), int(QFont::Bold));
+
+    select(1);
+    editText(QStringLiteral("[MyRMDBDataSet.Code]"));
+    choose("barcodeType", int(ReportObject::BarcodeType::QrCode));
+    panel->findChild<QCheckBox *>("showText")->setChecked(false);
+    const ReportObject &code = t.bands.at(0).objects.at(1);
+    QCOMPARE(code.text, QStringLiteral("[MyRMDBDataSet.Code]"));
+    QCOMPARE(code.barcodeType, ReportObject::BarcodeType::QrCode);
+    QVERIFY(!code.showText);
+
+    select(2);
+    QCOMPARE(t.bands.at(0).objects.at(2).link, QStringLiteral("MyRMDBDataSet"));   // the bound link
+    type("rowField", "Dept");
+    type("columnField", "Sex");
+    choose("cellFunction", int(ReportObject::CellFunction::Count));
+    const ReportObject &cross = t.bands.at(0).objects.at(2);
+    QCOMPARE(QStringList({ cross.rowField, cross.columnField }), QStringList({ "Dept", "Sex" }));
+    QCOMPARE(cross.cellFunction, ReportObject::CellFunction::Count);
+    // The field choices are those of the cross table's link.
+    QVERIFY(panel->findChild<QComboBox *>("rowField")->findText(QStringLiteral("Dept")) >= 0);
+
+    select(3);
+    panel->findChild<QDoubleSpinBox *>("angle")->setValue(30);
+    QCOMPARE(t.bands.at(0).objects.at(3).angle, 30.0);
+
+    select(4);
+    editText(QStringLiteral("[MyRMDBDataSet.JE]"));
+    QCOMPARE(t.bands.at(0).objects.at(4).text, QStringLiteral("[MyRMDBDataSet.JE]"));
+
+    // Showing an object again is no edit: nothing new to undo.
+    const int steps = designer.undoStack()->count();
+    select(0);
+    panel->commitText();
+    select(2);
+    panel->commitText();
+    QCOMPARE(designer.undoStack()->count(), steps);
+
+    // Saved and loaded again, the template is the same; built, each object prints.
+    QVERIFY(designer.save());
+    ReportTemplate loaded;
+    QVERIFY(loaded.loadFile(path, &error));
+    QCOMPARE(loaded.toXml(), t.toXml());
+    staff.moveTo(0);   // the title reads the current row
+    const ReportDocument doc = report.prepareReport(loaded);
+    const QStringList texts = documentTexts(doc);
+    // The title's cross table walks the dataset; the data band still prints every row after it.
+    QCOMPARE(texts.mid(texts.size() - 2), QStringList({ "张三", "李四" }));
+    QVERIFY2(texts.contains(QStringLiteral("壹仟零壹元整")), qPrintable(texts.join('|')));
+    QVERIFY(texts.contains(QStringLiteral("斜排文字1")));
+    const QStringList table = { "", "男", "女", "合计", "办公室", "1", "", "1", "财务科", "", "1", "1", "合计", "1", "1", "2" };
+    QVERIFY2(texts.join('|').contains(table.join('|')), qPrintable(texts.join('|')));
+    QVERIFY(firstOf(doc.pages.first(), ReportPrimitive::Kind::Bars));
+    QVERIFY(firstOf(doc.pages.first(), ReportPrimitive::Kind::RichText)->text().contains(QStringLiteral("张三")));
+    QVERIFY(messages.isEmpty());
 }
 
 QTEST_MAIN(TstReportAddIns)
