@@ -26,7 +26,9 @@ QList<ReportPrimitive> addInSketch(const ReportObject &o, const QRectF &r)
 {
     switch (o.kind) {
     case ReportObject::Kind::RichText:
-        return { ReportRichText::layout(o, r, {}) };
+        return { ReportRichText::layout(o, r, [](const QString &name) {
+            return QVariant(QLatin1Char('[') + name + QLatin1Char(']'));
+        }) };
     case ReportObject::Kind::AngledLabel:
         return { ReportAngledLabel::layout(o, r, o.text) };
     case ReportObject::Kind::Barcode: {
@@ -55,6 +57,8 @@ QList<ReportPrimitive> addInSketch(const ReportObject &o, const QRectF &r)
         table.rows = { o.rowField.isEmpty() ? QStringLiteral("行") : o.rowField };
         table.columns = { o.columnField.isEmpty() ? QStringLiteral("列") : o.columnField };
         table.cells.insert({ 0, 0 }, 0);
+        table.rowTotals = { 0 };
+        table.columnTotals = { 0 };
         const QString function = o.cellFunction == ReportObject::CellFunction::Count ? QStringLiteral("计数")
                                                                                      : QStringLiteral("求和");
         QList<ReportPrimitive> out;
