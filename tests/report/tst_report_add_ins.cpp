@@ -384,6 +384,20 @@ void TstReportAddIns::storedPagesKeepTheNewPrimitives()
     QCOMPARE(firstOf(b, ReportPrimitive::Kind::Bars)->bars, firstOf(a, ReportPrimitive::Kind::Bars)->bars);
     QCOMPARE(firstOf(b, ReportPrimitive::Kind::RichText)->html, firstOf(a, ReportPrimitive::Kind::RichText)->html);
     QCOMPARE(render(b, 100), render(a, 100));
+
+    // Pages stored before these objects existed still load.
+    QFile old(dir.filePath("old.qrp"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    QDataStream out(&old);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << quint32(0x51525054) << quint32(1) << qint32(1) << QSize(2100, 2970) << qint32(1);
+    out << qint32(ReportPrimitive::Kind::Text) << QRectF(0, 0, 300, 50) << QLineF() << qint32(1)
+        << QStringLiteral("旧报表") << QRectF(5, 2, 290, 40) << false;
+    out << QFont() << QColor(Qt::black) << QColor() << qint32(Qt::AlignLeft) << qint32(0) << 2.0 << QImage()
+        << qint32(0);
+    old.close();
+    QVERIFY2(loaded.load(old.fileName(), &error), qPrintable(error));
+    QCOMPARE(documentTexts(loaded), QStringList{ "旧报表" });
 }
 
 void TstReportAddIns::everyObjectSurvivesSavingAndLoading()

@@ -77,7 +77,7 @@ bool ReportDocument::load(const QString &path, QString *error)
     quint32 magic = 0, version = 0;
     qint32 pageCount = 0;
     in >> magic >> version >> pageCount;
-    if (magic != Magic || version != FormatVersion || pageCount < 0) {
+    if (magic != Magic || version < 1 || version > FormatVersion || pageCount < 0) {
         if (error)
             *error = QStringLiteral("不是报表文件");
         return false;
@@ -89,7 +89,7 @@ bool ReportDocument::load(const QString &path, QString *error)
         in >> page.size >> count;
         for (qint32 j = 0; j < count && in.status() == QDataStream::Ok; ++j) {
             ReportPrimitive p;
-            in >> p;
+            readPrimitive(in, p, int(version));
             page.primitives.append(p);
         }
         loaded.append(page);

@@ -43,11 +43,18 @@ QDataStream &operator<<(QDataStream &out, const ReportPrimitive &p)
 
 QDataStream &operator>>(QDataStream &in, ReportPrimitive &p)
 {
+    readPrimitive(in, p, 2);
+    return in;
+}
+
+void readPrimitive(QDataStream &in, ReportPrimitive &p, int formatVersion)
+{
     qint32 kind = 0, lineCount = 0;
     in >> kind >> p.rect >> p.line >> lineCount;
-    if (kind < 0 || kind > qint32(ReportPrimitive::Kind::Bars) || lineCount < 0) {
+    const auto last = formatVersion < 2 ? ReportPrimitive::Kind::Image : ReportPrimitive::Kind::Bars;
+    if (kind < 0 || kind > qint32(last) || lineCount < 0) {
         in.setStatus(QDataStream::ReadCorruptData);
-        return in;
+        return;
     }
     p.kind = ReportPrimitive::Kind(kind);
     p.lines.clear();
@@ -57,10 +64,10 @@ QDataStream &operator>>(QDataStream &in, ReportPrimitive &p)
         p.lines.append(l);
     }
     qint32 hAlign = 0, frame = 0, fit = 0;
-    in >> p.font >> p.color >> p.fill >> hAlign >> frame >> p.lineWidth >> p.image >> fit >> p.angle
-       >> p.html >> p.bars;
+    in >> p.font >> p.color >> p.fill >> hAlign >> frame >> p.lineWidth >> p.image >> fit;
+    if (formatVersion >= 2)
+        in >> p.angle >> p.html >> p.bars;
     p.hAlign = hAlign;
     p.frame = frame;
     p.fit = fit;
-    return in;
 }

@@ -45,5 +45,8 @@ struct ReportPrimitive {
     void translate(double dx, double dy);
 };
 
+// Stored pages: the current format. Format 1 knew neither turned text, formatted text nor
+// bar codes; readPrimitive still reads it.
 QDataStream &operator<<(QDataStream &out, const ReportPrimitive &p);
 QDataStream &operator>>(QDataStream &in, ReportPrimitive &p);
+void readPrimitive(QDataStream &in, ReportPrimitive &p, int formatVersion);

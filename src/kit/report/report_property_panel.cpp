@@ -165,6 +165,8 @@ QWidget *ReportPropertyPanel::buildObjectPage()
     grid->addWidget(m_height, 2, 3);
     grid->addWidget(m_stretch, 3, 0, 1, 4);
     layout->addWidget(place);
+    // What is particular to an add-in object comes first, above the text and font.
+    buildAddInGroups(layout);
 
     m_textGroup = new QGroupBox(QStringLiteral("文本"));
     auto *textLayout = new QVBoxLayout(m_textGroup);
@@ -345,7 +347,6 @@ QWidget *ReportPropertyPanel::buildObjectPage()
     connect(m_fit, &QComboBox::activated, this, [this] { objectChanged(); });
     pictureLayout->addRow(QStringLiteral("缩放"), m_fit);
     layout->addWidget(m_pictureGroup);
-    buildAddInGroups(layout);
     layout->addStretch();
     return page;
 }
