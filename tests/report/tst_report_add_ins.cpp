@@ -348,6 +348,7 @@ void TstReportAddIns::richTextEvaluatesExpressionsKeepingTheirFormat()
     const ReportPrimitive *p = firstOf(doc.pages.first(), ReportPrimitive::Kind::RichText);
     QVERIFY(p);
     QCOMPARE(p->text(), QStringLiteral("姓名：张<三>\n工资 1234.5 元 [注]"));
+    QVERIFY(doc.find(QStringLiteral("1234.5")).isValid());   // the preview's find sees it
     QTextDocument shown;
     shown.setHtml(p->html);
     const QTextCursor name = shown.find(QStringLiteral("张<三>"));

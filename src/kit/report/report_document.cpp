@@ -179,7 +179,8 @@ ReportDocument::Match ReportDocument::find(const QString &what, const Match &aft
     for (; page < pageCount(); ++page, from = 0) {
         const QList<ReportPrimitive> &items = pages.at(page).primitives;
         for (int i = from; i < items.size(); ++i) {
-            if (items.at(i).kind == ReportPrimitive::Kind::Text
+            const ReportPrimitive::Kind kind = items.at(i).kind;
+            if ((kind == ReportPrimitive::Kind::Text || kind == ReportPrimitive::Kind::RichText)
                 && items.at(i).text().contains(what, Qt::CaseInsensitive))
                 return { page, i };
         }
