@@ -465,6 +465,17 @@ void TstReportAddIns::everyObjectSurvivesSavingAndLoading()
     QCOMPARE(m.text, QStringLiteral("[L.JE]"));
     QCOMPARE(m.frame, int(ReportObject::FrameBottom));
     QCOMPARE(m.extraAttributes.value(QStringLiteral("futureThing")), QStringLiteral("kept"));
+
+    // An add-in attribute on another kind of object is not taken, only kept.
+    ReportTemplate other;
+    QVERIFY(other.fromXml("<quendrelReport version=\"1\"><band type=\"title\" height=\"100\">"
+                          "<text x=\"0\" y=\"0\" width=\"10\" height=\"10\" angle=\"30\" type=\"qr\">a</text>"
+                          "</band></quendrelReport>",
+                          &error));
+    const ReportObject &plain = other.bands.first().objects.first();
+    QCOMPARE(plain.angle, ReportObject().angle);
+    QCOMPARE(plain.extraAttributes.size(), 2);
+    QVERIFY(other.toXml().contains("angle=\"30\" type=\"qr\""));
 }
 
 void TstReportAddIns::designerPlacesAndEditsTheNewObjects()

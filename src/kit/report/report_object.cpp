@@ -140,6 +140,9 @@ bool parseColor(QStringView text, QColor *color)
     return true;
 }
 
+bool readBarcodeAttribute(ReportObject &o, QStringView name, QStringView value);
+bool readCrossTableAttribute(ReportObject &o, QStringView name, QStringView value);
+
 // Each known attribute either parses or stays an unknown attribute, so a value this version
 // cannot read is never lost.
 bool readAttribute(ReportObject &o, QStringView name, QStringView value)
@@ -221,8 +224,19 @@ bool readAttribute(ReportObject &o, QStringView name, QStringView value)
             return false;
         return true;
     }
+    // The add-in attributes belong to their kinds; on another kind they stay unknown and kept.
+    using K = ReportObject::Kind;
     if (name == u"angle")
-        return reportXmlDouble(value, &o.angle);
+        return o.kind == K::AngledLabel && reportXmlDouble(value, &o.angle);
+    if (o.kind == K::Barcode)
+        return readBarcodeAttribute(o, name, value);
+    if (o.kind == K::CrossTable)
+        return readCrossTableAttribute(o, name, value);
+    return false;
+}
+
+bool readBarcodeAttribute(ReportObject &o, QStringView name, QStringView value)
+{
     if (name == u"type") {
         for (const auto &t : barcodeTypeNames()) {
             if (value == t.second) {
@@ -234,6 +248,11 @@ bool readAttribute(ReportObject &o, QStringView name, QStringView value)
     }
     if (name == u"showText")
         return reportXmlBool(value, &o.showText);
+    return false;
+}
+
+bool readCrossTableAttribute(ReportObject &o, QStringView name, QStringView value)
+{
     if (name == u"link") {
         o.link = value.toString();
         return true;
@@ -393,7 +412,6 @@ void ReportObject::write(QXmlStreamWriter &w) const
     w.writeAttribute(QStringLiteral("y"), QString::number(y));
     w.writeAttribute(QStringLiteral("width"), QString::number(width));
     w.writeAttribute(QStringLiteral("height"), QString::number(height));
-    const bool isText = kind == Kind::Text;
     if (hasFont(kind)) {
         if (fontFamily != d.fontFamily)
             w.writeAttribute(QStringLiteral("font"), fontFamily);
@@ -420,7 +438,7 @@ void ReportObject::write(QXmlStreamWriter &w) const
     }
     if (stretch)
         w.writeAttribute(QStringLiteral("stretch"), reportXmlBoolText(stretch));
-    if ((isText || kind == Kind::AngledLabel || kind == Kind::CrossTable) && !format.isEmpty())
+    if (!format.isEmpty())
         w.writeAttribute(QStringLiteral("format"), format);
     if (hasFrameSides(kind) && frame != 0)
         w.writeAttribute(QStringLiteral("frame"), frameText(frame));
