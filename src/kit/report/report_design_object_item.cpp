@@ -35,19 +35,13 @@ QList<ReportPrimitive> addInSketch(const ReportObject &o, const QRectF &r)
         if (!o.text.contains(QLatin1Char('[')))
             return ReportBarcode::layout(o, r, o.text);
         // An expression: sample bars, and the expression where the text goes.
-        ReportObject sample = o;
-        sample.showText = false;
-        const QString data = o.barcodeType == ReportObject::BarcodeType::Ean13 ? QStringLiteral("690123456789")
-                                                                               : QStringLiteral("12345678");
-        QList<ReportPrimitive> out = ReportBarcode::layout(sample, r, data);
-        if (o.showText) {
-            sample.showText = true;
-            out = ReportBarcode::layout(sample, r, data);
-            for (ReportPrimitive &p : out) {
-                if (p.kind == ReportPrimitive::Kind::Text && !p.lines.isEmpty()) {
-                    p.lines = p.lines.mid(0, 1);
-                    p.lines.first().text = o.text;
-                }
+        const QString sample = o.barcodeType == ReportObject::BarcodeType::Ean13 ? QStringLiteral("690123456789")
+                                                                                 : QStringLiteral("12345678");
+        QList<ReportPrimitive> out = ReportBarcode::layout(o, r, sample);
+        for (ReportPrimitive &p : out) {
+            if (p.kind == ReportPrimitive::Kind::Text && !p.lines.isEmpty()) {
+                p.lines = p.lines.mid(0, 1);
+                p.lines.first().text = o.text;
             }
         }
         return out;

@@ -17,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTextCharFormat>
 #include <QTextEdit>
@@ -529,7 +528,6 @@ QWidget *ReportPropertyPanel::buildBandPage()
 void ReportPropertyPanel::setChoices(const QStringList &fieldExpressions, const QStringList &linkNames)
 {
     m_fields = fieldExpressions;
-    m_links = linkNames;
     QMenu *richMenu = m_richField->menu();
     richMenu->clear();
     for (const QString &f : fieldExpressions) {

@@ -14,7 +14,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QSpinBox;
 class QStackedWidget;
 class QTextCharFormat;
 class QTextEdit;
@@ -63,7 +62,6 @@ private:
     ReportObject m_object;
     ReportBand m_band;
     QStringList m_fields;
-    QStringList m_links;
 
     QStackedWidget *m_stack;
     QLabel *m_nothing;
