@@ -1,7 +1,12 @@
 #include "report_builder.h"
 
+#include "chinese_money.h"
+#include "report_angled_label.h"
+#include "report_barcode.h"
+#include "report_cross_table.h"
 #include "report_data_link.h"
 #include "report_data_source.h"
+#include "report_rich_text.h"
 #include "report_text_layout.h"
 
 #include <QImage>
@@ -22,6 +27,15 @@ QImage pictureFrom(const QVariant &value)
     if (value.typeId() == QMetaType::QByteArray)
         return QImage::fromData(value.toByteArray());
     return {};
+}
+
+// An amount object prints its value in capital numerals; a value that is no number prints as
+// it is, so the mistake shows.
+QString chineseMoneyText(const QString &value)
+{
+    bool ok = false;
+    const double amount = value.trimmed().toDouble(&ok);
+    return ok ? ChineseMoney(amount) : value.trimmed();
 }
 
 } // namespace
@@ -111,6 +125,13 @@ void ReportBuilder::runPass()
     m_frozenSource = nullptr;
     m_lineNumber = 0;
     startPage();
+    if (m_title) {
+        // The title is placed with the page's headers; its tables go on from where they
+        // stand in it, or below the page header when one follows the title.
+        const double titleTop = m_template.page.topMargin;
+        const bool headers = m_contentTop > titleTop + m_title->height + Epsilon;
+        printCrossTables(*m_title, titleTop, headers ? m_contentTop : titleTop);
+    }
     for (const Section &s : m_sections)
         printSection(s);
     if (m_summary)
@@ -223,7 +244,7 @@ void ReportBuilder::printBand(const ReportBand &band)
         const double available = m_bottom - m_y;
         if (placement.height <= available + Epsilon) {
             place(placement);
-            return;
+            break;
         }
         const double fullPage = m_bottom - m_contentTop;
         if (!m_pageFresh && placement.height <= fullPage + Epsilon) {
@@ -234,7 +255,7 @@ void ReportBuilder::printBand(const ReportBand &band)
         if (m_pageFresh && available < 1) {
             // The headers leave no room at all: print it anyway rather than loop for ever.
             place(placement);
-            return;
+            break;
         }
         // Taller than a page: print what fits here and go on with the rest on the next page.
         double at = splitPoint(placement, available);
@@ -251,6 +272,54 @@ void ReportBuilder::printBand(const ReportBand &band)
         place(head);
         newPage();
         placement = tail;
+    }
+    printCrossTables(band, m_bandTop, m_bandTop);
+}
+
+void ReportBuilder::printCrossTables(const ReportBand &band, double bandTop, double notAbove)
+{
+    for (const ReportObject &o : band.objects) {
+        if (o.kind != ReportObject::Kind::CrossTable)
+            continue;
+        const ReportCrossTable::Table table = ReportCrossTable::collect(o, sourceOf(o.link));
+        const QString caption = ReportExpression::evaluate(o.text, [this](const QString &n) { return resolve(n); },
+                                                           QString());
+        const ReportPageSetup &setup = m_template.page;
+        const double width = setup.pageSize().width() - setup.leftMargin - setup.rightMargin - o.x;
+        const qsizetype page = m_pages.size();
+        const double bandBottom = m_y;
+        m_y = qMax(notAbove, bandTop + o.y);
+        const auto placeLine = [this, &o](const ReportCrossTable::Line &line) {
+            Placement p;
+            p.height = line.height;
+            for (ReportPrimitive cell : line.cells) {
+                cell.translate(o.x, 0);
+                p.items.append(cell);
+            }
+            place(p);
+        };
+        const QList<ReportCrossTable::Slice> slices = ReportCrossTable::layout(o, table, caption, width);
+        for (qsizetype i = 0; i < slices.size(); ++i) {
+            const ReportCrossTable::Slice &slice = slices.at(i);
+            // Columns that did not fit go on the following pages, down first, then across;
+            // a header never stands alone at the foot of a page.
+            const double opening = slice.header.height + (slice.body.isEmpty() ? 0 : slice.body.first().height);
+            if (i > 0 || (m_y + opening > m_bottom + Epsilon && !m_pageFresh))
+                newPage();
+            placeLine(slice.header);
+            bool rowsHere = false;
+            for (const ReportCrossTable::Line &line : slice.body) {
+                if (rowsHere && m_y + line.height > m_bottom + Epsilon) {
+                    newPage();
+                    placeLine(slice.header);
+                    rowsHere = false;
+                }
+                placeLine(line);
+                rowsHere = true;
+            }
+        }
+        if (m_pages.size() == page)
+            m_y = qMax(m_y, bandBottom);
     }
 }
 
@@ -294,6 +363,7 @@ void ReportBuilder::place(const Placement &placement)
         p.translate(m_template.page.leftMargin, m_y);
         out.append(p);
     }
+    m_bandTop = m_y;
     m_y += placement.height;
     m_pageFresh = false;
 }
@@ -311,8 +381,10 @@ ReportBuilder::Placement ReportBuilder::layoutBand(const ReportBand &band)
     double height = band.height;
     for (const ReportObject &o : band.objects) {
         Laid l{ &o, {}, {}, double(o.height) };
-        if (o.kind == ReportObject::Kind::Text) {
-            l.text = ReportExpression::evaluate(o.text, resolver, o.format);
+        if (o.kind == ReportObject::Kind::Text || o.kind == ReportObject::Kind::ChineseMoney) {
+            l.text = o.kind == ReportObject::Kind::ChineseMoney
+                ? chineseMoneyText(ReportExpression::evaluate(o.text, resolver, QString()))
+                : ReportExpression::evaluate(o.text, resolver, o.format);
             l.lines = ReportTextLayout::layout(l.text, o.font(), o.width - 2 * ReportTextLayout::PaddingX,
                                                o.wordWrap);
             double content = 2 * ReportTextLayout::PaddingY;
@@ -340,7 +412,8 @@ ReportBuilder::Placement ReportBuilder::layoutBand(const ReportBand &band)
         p.frame = o.frame;
         p.lineWidth = o.lineWidth;
         switch (o.kind) {
-        case ReportObject::Kind::Text: {
+        case ReportObject::Kind::Text:
+        case ReportObject::Kind::ChineseMoney: {
             if (l.text.isEmpty() && !o.fill.isValid() && !o.frame)
                 continue;
             p.kind = ReportPrimitive::Kind::Text;
@@ -386,6 +459,17 @@ ReportBuilder::Placement ReportBuilder::layoutBand(const ReportBand &band)
             p.fit = int(o.fit);
             break;
         }
+        case ReportObject::Kind::RichText:
+            p = ReportRichText::layout(o, p.rect, resolver);
+            break;
+        case ReportObject::Kind::Barcode:
+            placement.items += ReportBarcode::layout(o, p.rect, ReportExpression::evaluate(o.text, resolver, QString()));
+            continue;
+        case ReportObject::Kind::AngledLabel:
+            p = ReportAngledLabel::layout(o, p.rect, ReportExpression::evaluate(o.text, resolver, o.format));
+            break;
+        case ReportObject::Kind::CrossTable:
+            continue;   // printed below its band's other objects, across pages (printCrossTables)
         }
         placement.items.append(p);
     }
@@ -403,7 +487,7 @@ double ReportBuilder::splitPoint(const Placement &placement, double available)
             if (p.rect.top() >= at - Epsilon || p.rect.bottom() <= at + Epsilon)
                 continue;
             double limit = at;
-            if (p.kind == ReportPrimitive::Kind::Image) {
+            if (p.keptWhole()) {
                 limit = p.rect.top();
             } else if (p.kind == ReportPrimitive::Kind::Text) {
                 for (const ReportPrimitive::TextLine &l : p.lines) {
@@ -435,6 +519,11 @@ void ReportBuilder::split(const Placement &whole, double at, Placement *head, Pl
             tail->items.append(moved);
             continue;
         }
+        if (p.keptWhole()) {
+            // Only a forced cut gets here: it stays whole where it starts.
+            head->items.append(p);
+            continue;
+        }
         ReportPrimitive top = p;
         ReportPrimitive bottom = p;
         top.rect.setBottom(at);
@@ -463,9 +552,9 @@ void ReportBuilder::split(const Placement &whole, double at, Placement *head, Pl
         case ReportPrimitive::Kind::Rect:
             break;
         case ReportPrimitive::Kind::Image:
-            // Only a forced cut gets here: the picture stays whole where it starts.
-            head->items.append(p);
-            continue;
+        case ReportPrimitive::Kind::RichText:
+        case ReportPrimitive::Kind::Bars:
+            break;   // kept whole above
         }
         head->items.append(top);
         bottom.translate(0, -at);

@@ -60,6 +60,9 @@ private:
     void printDetail(const Detail &detail);
     void printGroupFooters(const Section &section, int fromLevel);
     void printBand(const ReportBand &band);
+    // The band's cross tables, from bandTop + their y but not above notAbove; they run on
+    // over as many pages as they need.
+    void printCrossTables(const ReportBand &band, double bandTop, double notAbove);
     void startPage();
     void finishPage();
     void newPage();
@@ -83,6 +86,7 @@ private:
     QList<ReportPage> m_pages;
     int m_pageCount = 0;         // known in the second pass
     double m_y = 0;              // where the next band goes on the current page
+    double m_bandTop = 0;        // where the band placed last begins
     double m_contentTop = 0;     // below the headers of the current page
     double m_bottom = 0;         // above the page footer
     bool m_pageFresh = true;     // nothing but headers on the current page yet

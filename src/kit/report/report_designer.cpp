@@ -19,6 +19,8 @@
 #include <QPrinter>
 #include <QSet>
 #include <QSplitter>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUndoCommand>
@@ -67,13 +69,14 @@ QString objectXml(const ReportObject &o)
 
 QString namePrefix(ReportObject::Kind kind)
 {
-    switch (kind) {
-    case ReportObject::Kind::Text: return QStringLiteral("文本");
-    case ReportObject::Kind::Line: return QStringLiteral("线条");
-    case ReportObject::Kind::Rect: return QStringLiteral("矩形");
-    case ReportObject::Kind::Picture: return QStringLiteral("图片");
-    }
-    return {};
+    return kind == ReportObject::Kind::Rect ? QStringLiteral("矩形") : ReportObject::kindCaption(kind);
+}
+
+// One line of the object's font, rounded up to the grid.
+int oneLineHeight(const ReportObject &o)
+{
+    const double line = ReportTextLayout::lineHeight(o.font()) + 2 * ReportTextLayout::PaddingY;
+    return int(std::ceil(line / ReportDesignCanvas::Grid)) * ReportDesignCanvas::Grid;
 }
 
 bool isTrailing(ReportBand::Type t)
@@ -119,8 +122,9 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent)
 
     m_tools = new QActionGroup(this);
     m_tools->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    for (ReportObject::Kind kind : { ReportObject::Kind::Text, ReportObject::Kind::Line,
-                                     ReportObject::Kind::Rect, ReportObject::Kind::Picture }) {
+    using K = ReportObject::Kind;
+    for (K kind : { K::Text, K::Line, K::Rect, K::Picture, K::RichText, K::Barcode, K::CrossTable,
+                    K::AngledLabel, K::ChineseMoney }) {
         QAction *a = bar->addAction(ReportObject::kindCaption(kind));
         a->setCheckable(true);
         a->setToolTip(QStringLiteral("在栏目中单击放置%1").arg(ReportObject::kindCaption(kind)));
@@ -381,14 +385,11 @@ void ReportDesigner::addObject(int band, const QPoint &at, ReportObject::Kind ki
     o.x = at.x();
     o.y = at.y();
     switch (kind) {
-    case ReportObject::Kind::Text: {
+    case ReportObject::Kind::Text:
         o.text = text.isEmpty() ? o.name : text;
-        // One line of the default font, rounded up to the grid.
-        const double line = ReportTextLayout::lineHeight(o.font()) + 2 * ReportTextLayout::PaddingY;
-        o.height = int(std::ceil(line / ReportDesignCanvas::Grid)) * ReportDesignCanvas::Grid;
+        o.height = oneLineHeight(o);
         o.width = 300;
         break;
-    }
     case ReportObject::Kind::Line:
         o.width = 300;
         o.height = 0;
@@ -400,6 +401,36 @@ void ReportDesigner::addObject(int band, const QPoint &at, ReportObject::Kind ki
     case ReportObject::Kind::Picture:
         o.width = 250;
         o.height = 300;
+        break;
+    case ReportObject::Kind::RichText:
+        o.text = (text.isEmpty() ? o.name : text).toHtmlEscaped();
+        o.width = 600;
+        o.height = 200;
+        break;
+    case ReportObject::Kind::Barcode:
+        o.text = text.isEmpty() ? QStringLiteral("12345678") : text;
+        o.width = 600;
+        o.height = 200;
+        break;
+    case ReportObject::Kind::CrossTable:
+        for (const ReportDataLink *l : m_report->links()) {
+            if (l->source()) {
+                o.link = l->name();
+                break;
+            }
+        }
+        o.width = 1000;
+        o.height = 300;
+        break;
+    case ReportObject::Kind::AngledLabel:
+        o.text = text.isEmpty() ? o.name : text;
+        o.width = 100;
+        o.height = 400;
+        break;
+    case ReportObject::Kind::ChineseMoney:
+        o.text = text.isEmpty() ? QStringLiteral("0") : text;
+        o.height = oneLineHeight(o);
+        o.width = 800;
         break;
     }
     t.bands[band].objects.append(o);
@@ -431,8 +462,18 @@ void ReportDesigner::insertExpression(const QString &expression)
     if (selected.size() == 1) {
         const ObjectRef r = selected.first();
         ReportObject o = m_template.bands.at(r.band).objects.at(r.object);
-        if (o.kind == ReportObject::Kind::Text) {
+        if (o.isTextual() || o.kind == ReportObject::Kind::Barcode) {
             o.text += expression;
+            editObject(o);
+            return;
+        }
+        if (o.kind == ReportObject::Kind::RichText) {
+            QTextDocument doc;
+            doc.setHtml(o.text);
+            QTextCursor end(&doc);
+            end.movePosition(QTextCursor::End);
+            end.insertText(expression);
+            o.text = doc.toHtml();
             editObject(o);
             return;
         }

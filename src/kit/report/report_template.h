@@ -28,7 +28,12 @@
 // right), valign (top, middle, bottom), wrap (default 1), stretch, format, frame (any of
 // "ltrb"), lineWidth, and the text itself as content; line and rect take color, fill (rect),
 // lineWidth and stretch; a picture takes source (an expression naming a field) or embedded
-// image data as Base64 content, fit (keepAspect, stretch, center) and frame. Attributes left
+// image data as Base64 content, fit (keepAspect, stretch, center) and frame. The add-in
+// objects take the text attributes that apply to them: richText (HTML content with
+// [expressions] in its text), barcode (type code128, code39, ean13 or qr; showText; the data as
+// content), crossTable (link, rowField, columnField, valueField, function sum or count,
+// headerWidth, cellWidth, cellHeight, format; the top-left caption as content), angledLabel
+// (angle in degrees, counter-clockwise) and chineseMoney (the amount as content). Attributes left
 // out have their default. Attributes and elements this version does not know are kept and
 // written back, so a newer template survives a round trip through an older designer.
 struct ReportTemplate {
