@@ -211,13 +211,13 @@ void ReportBuilder::addTotals(const ReportExpression::Compiled &compiled, const 
         }
         if (node->args.size() > 1) {
             const QString scope = node->args[1]->value.toString();
-            if (scope == QLatin1String("分组") || scope == QLatin1String("group")) {
+            if (scope == u"分组" || scope == QLatin1String("group")) {
                 t.scope = groupLevels > 0 ? Scope::Group : Scope::Section;
                 if (!m_groupLevelOf.contains(&home))
                     t.level = groupLevels - 1;
-            } else if (scope == QLatin1String("本页") || scope == QLatin1String("page")) {
+            } else if (scope == u"本页" || scope == QLatin1String("page")) {
                 t.scope = Scope::Page;
-            } else if (scope == QLatin1String("累计") || scope == QLatin1String("report")) {
+            } else if (scope == u"累计" || scope == QLatin1String("report")) {
                 t.scope = Scope::Report;
             } else {
                 t.scope = Scope::Carried;
