@@ -23,6 +23,9 @@ class ReportPropertyPanel : public QWidget {
     Q_OBJECT
 
 public:
+    // What the expression editor is asked to edit.
+    enum class ExpressionTarget { Text, ObjectCondition, BandCondition };
+
     explicit ReportPropertyPanel(QWidget *parent = nullptr);
 
     // The choices offered for field expressions and dataset links.
@@ -40,6 +43,7 @@ Q_SIGNALS:
     void bandEdited(const ReportBand &band);
     // The operator wants to embed a picture file into the object shown.
     void embedPictureRequested();
+    void expressionEditorRequested(ReportPropertyPanel::ExpressionTarget target);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -69,6 +73,8 @@ private:
     QToolButton *m_insertField;
     QComboBox *m_format;
     QCheckBox *m_wrap, *m_stretch;
+    QLineEdit *m_printIf, *m_bandPrintIf;
+    QCheckBox *m_shrink;
     QWidget *m_frameSides;
     QToolButton *m_lineColor;
     QLabel *m_lineColorLabel, *m_fillLabel;
