@@ -462,6 +462,7 @@ void TstReportBuilder::conditionsHideObjectsAndBands()
     links.addTo(report);
     ReportObject high = textObject(400, 0, 200, 60, "高");
     high.printIf = QStringLiteral("[MyRMDBDataSet.Pay] >= 300");
+    high.shrink = true;
     ReportTemplate t;
     t.bands = { band(T::MasterData, 60, "MyRMDBDataSet", { textObject(0, 0, 300, 60, "[MyRMDBDataSet.Name]"), high }),
                 band(T::ReportSummary, 60, {}, { textObject(0, 0, 800, 60, "共[COUNT()]人") }),
@@ -474,6 +475,8 @@ void TstReportBuilder::conditionsHideObjectsAndBands()
     QVERIFY(again.fromXml(t.toXml(), &error));
     QCOMPARE(again.bands[0].printIf, t.bands[0].printIf);
     QCOMPARE(again.bands[0].objects[1].printIf, high.printIf);
+    QVERIFY(again.bands[0].objects[1].shrink);
+    QCOMPARE(again.toXml(), t.toXml());
     report.setReportTemplate(again);
     // The hidden row takes no room and counts in no total; the footer's condition fails on page 1.
     const ReportDocument doc = report.prepareReport();

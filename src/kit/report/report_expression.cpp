@@ -180,6 +180,11 @@ QString ReportExpression::evaluate(const QString &text, const Resolver &resolve,
     return Compiled(text).evaluate(ResolverContext(resolve), format);
 }
 
+QString ReportExpression::evaluate(const QString &text, const ReportExprContext &context, const QString &format)
+{
+    return Compiled(text).evaluate(context, format);
+}
+
 bool ReportExpression::check(const QString &text, QString *message, int *position)
 {
     for (const Segment &s : parse(text)) {

@@ -39,6 +39,8 @@ public:
     static QStringList names(const QString &text);
     // The text with each expression replaced by its value shown through format.
     static QString evaluate(const QString &text, const Resolver &resolve, const QString &format);
+    // The same with a context that also answers totals (the page builder's, inside a band).
+    static QString evaluate(const QString &text, const ReportExprContext &context, const QString &format);
     // A value as printed. A date pattern ("yyyy年MM月dd日") applies to dates and to texts holding
     // an ISO date; a number pattern ("#,##0.00", "0.0", with any text around it) applies to
     // numbers and numeric texts; anything else prints as it is.
