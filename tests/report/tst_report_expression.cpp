@@ -75,6 +75,8 @@ void TstReportExpression::evaluates_data()
     QTest::newRow("null equals empty") << "[L.Null = '']/[L.NullText = '']" << "true/true";
     QTest::newRow("division by zero") << "<[1 / L.Zero]><[1 mod 0]>" << "<><>";
     QTest::newRow("text times number") << "<[L.Code * 2]>" << "<>";
+    QTest::newRow("whole number overflow") << "[9223372036854775807 + 1 > 0]/[(0 - 9223372036854775807 - 1) mod -1]"
+                                           << "true/0";
     QTest::newRow("year of a text") << "<[YEAR('x')]>" << "<>";
     QTest::newRow("unknown name") << "<[nothing]>" << "<>";
     // Functions
@@ -119,6 +121,7 @@ void TstReportExpression::parseErrorsGiveTheirPosition_data()
     QTest::newRow("stray character") << "[1 $ 2]" << 3 << "不认识的字符“$”";
     QTest::newRow("unknown scope") << "[SUM(L.Pay, '本年')]" << 12 << "合计范围应为“分组”“本页”“累计”“承前页”之一";
     QTest::newRow("two values") << "[1 2]" << 3 << "多余的内容“2”";
+    QTest::newRow("nested too deep") << QString("[" + QString(100000, '(') + "1]") << 67 << "表达式嵌套过深";
 }
 
 void TstReportExpression::parseErrorsGiveTheirPosition()

@@ -232,8 +232,26 @@ private:
         return n;
     }
 
+    // Nesting deeper than any template needs would only exhaust the stack.
+    bool tooDeep()
+    {
+        if (m_depth < 200)
+            return false;
+        fail(QStringLiteral("表达式嵌套过深"), m_tok.position);
+        return true;
+    }
+
+    struct Nesting {
+        explicit Nesting(int &depth) : m_depth(depth) { ++m_depth; }
+        ~Nesting() { --m_depth; }
+        int &m_depth;
+    };
+
     NodePtr parseOr()
     {
+        const Nesting nesting(m_depth);
+        if (tooDeep())
+            return nullptr;
         NodePtr left = parseAnd();
         while (left && isKeyword("or")) {
             const int at = m_tok.position;
@@ -256,6 +274,9 @@ private:
 
     NodePtr parseNot()
     {
+        const Nesting nesting(m_depth);
+        if (tooDeep())
+            return nullptr;
         if (isKeyword("not")) {
             const int at = m_tok.position;
             advance();
@@ -318,6 +339,9 @@ private:
 
     NodePtr parseUnary()
     {
+        const Nesting nesting(m_depth);
+        if (tooDeep())
+            return nullptr;
         if (m_tok.type == Token::Op && (m_tok.text == QLatin1String("-") || m_tok.text == QLatin1String("+"))) {
             const QString op = m_tok.text;
             const int at = m_tok.position;
@@ -444,6 +468,7 @@ private:
     Token m_tok;
     QString m_error;
     int m_errorPos = 0;
+    int m_depth = 0;
 };
 
 // --- evaluation ---
@@ -507,19 +532,23 @@ QVariant arithmetic(const QString &op, const QVariant &a, const QVariant &b)
         return db.addDays(qlonglong(x));
     if (!nx || !ny)
         return {};
+    // Whole numbers stay whole unless they overflow, which goes on in floating point.
     const bool ints = isIntegerType(a) && isIntegerType(b);
+    const qlonglong i = a.toLongLong();
+    const qlonglong j = b.toLongLong();
+    qlonglong r = 0;
     if (op == QLatin1String("+"))
-        return ints ? QVariant(a.toLongLong() + b.toLongLong()) : number(x + y);
+        return ints && !__builtin_add_overflow(i, j, &r) ? QVariant(r) : number(x + y);
     if (op == QLatin1String("-"))
-        return ints ? QVariant(a.toLongLong() - b.toLongLong()) : number(x - y);
+        return ints && !__builtin_sub_overflow(i, j, &r) ? QVariant(r) : number(x - y);
     if (op == QLatin1String("*"))
-        return ints ? QVariant(a.toLongLong() * b.toLongLong()) : number(x * y);
+        return ints && !__builtin_mul_overflow(i, j, &r) ? QVariant(r) : number(x * y);
     if (y == 0)
         return {};
     if (op == QLatin1String("/"))
         return number(x / y);
     if (ints)
-        return a.toLongLong() % b.toLongLong();
+        return j == -1 ? qlonglong(0) : i % j;   // LLONG_MIN % -1 traps
     return number(std::fmod(x, y));
 }
 
