@@ -106,11 +106,14 @@ BENCHMARK(BM_Build_ListWithTotals)->Unit(benchmark::kMillisecond)->Iterations(10
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> times;
+    std::map<std::string, double> cpuTimes;
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration)
+            if (run.run_type == Run::RT_Iteration) {
                 times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -143,6 +146,8 @@ int main(int argc, char **argv)
     std::printf("\n%d rows in 3 groups, pages built twice (page count):\n", Rows);
     std::printf("  plain list                 : %.1f ms\n", t[plain]);
     std::printf("  with expressions and totals: %.1f ms\n", t[totals]);
-    std::printf("  ratio                      : %.2fx  (goal <= 1.5x)\n", t[plain] > 0 ? t[totals] / t[plain] : 0.0);
+    auto &c = reporter.cpuTimes;
+    std::printf("  ratio                      : %.2fx wall clock, %.2fx CPU  (goal <= 1.5x)\n",
+                t[plain] > 0 ? t[totals] / t[plain] : 0.0, c[plain] > 0 ? c[totals] / c[plain] : 0.0);
     return 0;
 }

@@ -375,7 +375,7 @@ void ReportBuilder::printSection(const Section &section)
             QStringList values;
             const Context context(this);
             for (const ReportBand *g : section.groupHeaders)
-                values.append(m_groupKeys[g].evaluate(context, QString()));
+                values.append(m_groupKeys.constFind(g)->evaluate(context, QString()));
             int changed = anyRow ? levels : 0;
             for (int i = 0; anyRow && i < levels; ++i) {
                 if (values.at(i) != previous.at(i)) {
@@ -574,7 +574,7 @@ ReportBuilder::Placement ReportBuilder::layoutBand(const ReportBand &band)
         bool shown = holds(m_conditions, &o);
         Laid l{ &o, {}, {}, double(o.height), double(o.y) };
         if (shown && o.kind == ReportObject::Kind::Text) {
-            l.text = m_texts[&o].evaluate(context, o.format);
+            l.text = m_texts.constFind(&o)->evaluate(context, o.format);
             shown = !(o.shrink && l.text.trimmed().isEmpty());
         }
         if (shown)
