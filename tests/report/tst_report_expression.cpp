@@ -33,6 +33,7 @@ QVariant row(const QString &name)
         { QStringLiteral("L.Null"), QVariant() },
         { QStringLiteral("L.NullText"), QVariant(QMetaType(QMetaType::QString)) },
         { QStringLiteral("L.Digits"), QStringLiteral("12.5元") },
+        { QStringLiteral("L.2nd"), QStringLiteral("二") },
         { QStringLiteral("dwmc"), QStringLiteral("总公司") },
         { QStringLiteral("日期"), QDate(2024, 3, 7) },
     };
@@ -69,6 +70,7 @@ void TstReportExpression::evaluates_data()
     QTest::newRow("bracketed name inside") << "[[L.Pay] * 2]x" << "[L.Pay] * 2]x";
     QTest::newRow("nested bracketed name") << "[IF([L.Count] > 5, 'many', 'few')]" << "many";
     QTest::newRow("variable name") << "[dwmc]" << "总公司";
+    QTest::newRow("field name starting with a digit") << "[L.2nd & L.Count]" << "二7";
     // NULLs, wrong types, division by zero: never a crash, an empty value
     QTest::newRow("null in arithmetic") << "<[L.Null + 1]>" << "<>";
     QTest::newRow("null joins as empty") << "<[L.Null & 'x']>" << "<x>";

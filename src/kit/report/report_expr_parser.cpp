@@ -153,7 +153,7 @@ private:
                 while (e < n && isNamePart(m_src.at(e)))
                     ++e;
                 // "link.field": a dot between two names joins them.
-                if (e + 1 < n && m_src.at(e) == QLatin1Char('.') && isNameStart(m_src.at(e + 1))) {
+                if (e + 1 < n && m_src.at(e) == QLatin1Char('.') && isNamePart(m_src.at(e + 1))) {
                     e += 2;
                     continue;
                 }
