@@ -352,7 +352,7 @@ void TstReportBuilder::totalsPerGroupPageAndReport()
     const auto line = [](const QString &text) { return textObject(0, 0, 1800, 100, text); };
     ReportTemplate t;
     t.bands = { band(T::ReportTitle, 100, {}, { line("总计[SUM(MyRMDBDataSet.Pay)] 共[COUNT()]人") }),
-                band(T::PageHeader, 100, {}, { line("承前页[SUM(MyRMDBDataSet.Pay, '承前页')]") }),
+                band(T::PageHeader, 100, {}, { line("承前页[SUM(MyRMDBDataSet.Pay, '承前页')] 页内[COUNT()]行") }),
                 band(T::GroupHeader, 100, {}, { line("部门[MyRMDBDataSet.Dept]") }),
                 band(T::MasterData, 100, "MyRMDBDataSet",
                      { line("行[MyRMDBDataSet.Pay] 累计[SUM(MyRMDBDataSet.Pay)]") }),
@@ -414,6 +414,8 @@ void TstReportBuilder::totalsPerGroupPageAndReport()
             }
         }
         QVERIFY(pageRows > 0);
+        // The page header counts its page's rows before they print.
+        QCOMPARE(numberAfter(texts.value(&page == &doc.pages.first() ? 1 : 0), "页内"), double(pageRows));
         carried = total;
     }
     QCOMPARE(groupsClosed, 2);
