@@ -161,7 +161,8 @@ void ReportBuilder::compileTemplate()
         for (const ReportObject &o : b.objects) {
             if (!o.printIf.isEmpty())
                 note(m_conditions[&o] = ReportExpression::Compiled::condition(o.printIf), b);
-            if (o.kind == ReportObject::Kind::Text)
+            // Any object's text, so that every kind that prints one reads it parsed, with totals.
+            if (o.kind == ReportObject::Kind::Text || !o.text.isEmpty())
                 note(m_texts[&o] = ReportExpression::Compiled(o.text), b);
         }
     }
