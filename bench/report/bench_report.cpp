@@ -99,8 +99,8 @@ void BM_Build_ListWithTotals(benchmark::State &state)
     build(state, list(true));
 }
 
-BENCHMARK(BM_Build_PlainList)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Build_ListWithTotals)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Build_PlainList)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Build_ListWithTotals)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Keeps each benchmark's time per iteration for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -136,13 +136,19 @@ int main(int argc, char **argv)
     g_link = std::make_unique<ReportDataLink>(QStringLiteral("L"));
     g_link->setSource(g_source.get());
 
+    // Fonts load on first use: once before timing, so neither run pays for them.
+    ReportBuilder::Environment env;
+    env.links = { g_link.get() };
+    ReportBuilder(list(false), env).build();
+    ReportBuilder(list(true), env).build();
+
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     auto &t = reporter.times;
-    const char *plain = "BM_Build_PlainList/iterations:10";
-    const char *totals = "BM_Build_ListWithTotals/iterations:10";
+    const char *plain = "BM_Build_PlainList/iterations:20";
+    const char *totals = "BM_Build_ListWithTotals/iterations:20";
     std::printf("\n%d rows in 3 groups, pages built twice (page count):\n", Rows);
     std::printf("  plain list                 : %.1f ms\n", t[plain]);
     std::printf("  with expressions and totals: %.1f ms\n", t[totals]);
