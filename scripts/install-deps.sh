@@ -15,6 +15,7 @@ PACKAGES=(
   python3 python3-xlrd python3-xlwt
   clang libclang-rt-14-dev
   xvfb xauth
+  poppler-utils
 )
 
 missing=()

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void crossTablePagesDownAndAcrossRepeatingItsHeader();
     void chineseAmountPrints_data();
     void chineseAmountPrints();
+    void addInsPrintTotals();
     void angledLabelTurnsAboutItsFrame();
     void richTextEvaluatesExpressionsKeepingTheirFormat();
     void storedPagesKeepTheNewPrimitives();
@@ -306,6 +307,24 @@ void TstReportAddIns::chineseAmountPrints()
     const ReportDocument doc = buildRows(&source, { o, textObject(0, 80, 400, 80, "下一行") }, 160);
     const QStringList expected = printed.isEmpty() ? QStringList{ "下一行" } : QStringList{ printed, "下一行" };
     QCOMPARE(documentTexts(doc), expected);
+}
+
+// The add-ins read their value through the same parsed expressions as texts, totals included.
+void TstReportAddIns::addInsPrintTotals()
+{
+    MemorySource source({ "JE" }, { { 100 }, { 200.5 }, { 0.1 } });
+    ReportDataLink link(QStringLiteral("L"));
+    link.setSource(&source);
+    ReportTemplate t;
+    t.bands = { band(T::MasterData, 80, QStringLiteral("L"), { textObject(0, 0, 400, 80, "[L.JE]") }),
+                band(T::ReportSummary, 160, {},
+                     { object(Kind::ChineseMoney, 0, 0, 1200, 80, "[SUM(L.JE)]"),
+                       object(Kind::AngledLabel, 0, 80, 600, 80, "共[COUNT()]笔") }) };
+    ReportBuilder::Environment env;
+    env.links = { &link };
+    const QStringList texts = documentTexts(ReportBuilder(t, env).build());
+    QVERIFY2(texts.contains(QStringLiteral("叁佰元零陆角")), qPrintable(texts.join(QLatin1Char('|'))));
+    QVERIFY2(texts.contains(QStringLiteral("共3笔")), qPrintable(texts.join(QLatin1Char('|'))));
 }
 
 void TstReportAddIns::angledLabelTurnsAboutItsFrame()

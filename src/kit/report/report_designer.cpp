@@ -5,6 +5,7 @@
 #include "report_preview.h"
 #include "report_property_panel.h"
 #include "report_data_link.h"
+#include "report_expression_editor.h"
 #include "report_text_layout.h"
 
 #include <QAction>
@@ -58,6 +59,11 @@ private:
 };
 
 namespace {
+
+QString designerHint()
+{
+    return QStringLiteral("网格为1毫米；拖动对象的边缘或角改变大小，拖动栏目的下边改变栏目高度；双击对象编辑文字。");
+}
 
 QString objectXml(const ReportObject &o)
 {
@@ -166,7 +172,7 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent)
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({ 200, 660, 340 });
 
-    m_status = new QLabel(QStringLiteral("网格为1毫米；拖动对象的边缘或角改变大小，拖动栏目的下边改变栏目高度；双击对象编辑文字。"));
+    m_status = new QLabel(designerHint());
     m_status->setMargin(3);
 
     auto *layout = new QVBoxLayout(this);
@@ -194,6 +200,7 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent)
     connect(m_properties, &ReportPropertyPanel::objectEdited, this, &ReportDesigner::editObject);
     connect(m_properties, &ReportPropertyPanel::bandEdited, this, &ReportDesigner::editBand);
     connect(m_properties, &ReportPropertyPanel::embedPictureRequested, this, &ReportDesigner::embedPicture);
+    connect(m_properties, &ReportPropertyPanel::expressionEditorRequested, this, &ReportDesigner::editExpression);
     connect(m_fields, &ReportFieldList::expressionActivated, this, &ReportDesigner::insertExpression);
     connect(m_undo, &QUndoStack::cleanChanged, this, [this] { updateTitle(); });
 
@@ -246,7 +253,15 @@ void ReportDesigner::showSelection()
     const QList<ObjectRef> selected = m_canvas->selectedObjects();
     if (selected.size() == 1) {
         const ObjectRef r = selected.first();
-        m_properties->showObject(m_template.bands.at(r.band).objects.at(r.object));
+        const ReportObject &o = m_template.bands.at(r.band).objects.at(r.object);
+        m_properties->showObject(o);
+        // A mistake in an expression is shown where it is, rather than found on paper.
+        QString error;
+        int at = 0;
+        if (o.kind == ReportObject::Kind::Text && !ReportExpression::check(o.text, &error, &at))
+            m_status->setText(QStringLiteral("表达式错误，第%1个字符：%2").arg(at + 1).arg(error));
+        else
+            m_status->setText(designerHint());
     } else if (selected.isEmpty() && m_canvas->currentBand() >= 0) {
         m_properties->showBand(m_template.bands.at(m_canvas->currentBand()));
     } else {
@@ -484,6 +499,30 @@ void ReportDesigner::insertExpression(const QString &expression)
         }
     }
     addObject(m_canvas->currentBand(), QPoint(0, 0), ReportObject::Kind::Text, expression);
+}
+
+void ReportDesigner::editExpression(ReportPropertyPanel::ExpressionTarget target)
+{
+    using Target = ReportPropertyPanel::ExpressionTarget;
+    m_properties->commitText();
+    const QList<ObjectRef> selected = m_canvas->selectedObjects();
+    const int bandIndex = m_canvas->currentBand();
+    if (target == Target::BandCondition ? bandIndex < 0 || !selected.isEmpty() : selected.size() != 1)
+        return;
+    ReportBand band = m_template.bands.value(bandIndex);
+    ReportObject object = selected.isEmpty() ? ReportObject()
+                                             : m_template.bands.at(selected.first().band).objects.at(selected.first().object);
+    QString &text = target == Target::Text ? object.text
+                  : target == Target::ObjectCondition ? object.printIf
+                                                      : band.printIf;
+    ReportExpressionEditor editor(m_report->links(), m_report->variableNames(), text, target != Target::Text, this);
+    if (editor.exec() != QDialog::Accepted)
+        return;
+    text = target == Target::Text ? editor.text() : editor.text().trimmed();
+    if (target == Target::BandCondition)
+        editBand(band);
+    else
+        editObject(object);
 }
 
 void ReportDesigner::embedPicture()

@@ -209,6 +209,12 @@ bool readAttribute(ReportObject &o, QStringView name, QStringView value)
         return parseFrame(value, &o.frame);
     if (name == u"lineWidth")
         return reportXmlInt(value, &o.lineWidth) && o.lineWidth >= 0;
+    if (name == u"printIf") {
+        o.printIf = value.toString();
+        return true;
+    }
+    if (name == u"shrink")
+        return reportXmlBool(value, &o.shrink);
     if (name == u"source") {
         o.source = value.toString();
         return true;
@@ -444,6 +450,10 @@ void ReportObject::write(QXmlStreamWriter &w) const
         w.writeAttribute(QStringLiteral("frame"), frameText(frame));
     if (lineWidth != d.lineWidth)
         w.writeAttribute(QStringLiteral("lineWidth"), QString::number(lineWidth));
+    if (!printIf.isEmpty())
+        w.writeAttribute(QStringLiteral("printIf"), printIf);
+    if (shrink)
+        w.writeAttribute(QStringLiteral("shrink"), reportXmlBoolText(shrink));
     if (kind == Kind::Picture) {
         if (!source.isEmpty())
             w.writeAttribute(QStringLiteral("source"), source);

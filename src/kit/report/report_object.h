@@ -50,6 +50,10 @@ struct ReportObject {
     QString format;   // display format of the values: a date pattern or a number pattern
     int frame = 0;    // FrameSide flags (text, picture); a rectangle always has its frame
     int lineWidth = 2;
+    // The object prints only when this expression holds; empty: always. A shrinking object
+    // that is hidden, or a text that comes out empty, closes up its line of the band.
+    QString printIf;
+    bool shrink = false;
 
     // Picture: an expression naming a field that holds the picture ("[link.field]"), or
     // embedded image data when source is empty.

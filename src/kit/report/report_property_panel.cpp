@@ -163,6 +163,19 @@ QWidget *ReportPropertyPanel::buildObjectPage()
     grid->addWidget(new QLabel(QStringLiteral("高")), 2, 2);
     grid->addWidget(m_height, 2, 3);
     grid->addWidget(m_stretch, 3, 0, 1, 4);
+    m_printIf = new QLineEdit;
+    m_printIf->setToolTip(QStringLiteral("条件成立时才打印，如 [MyRMDBDataSet.BZ] <> ''；空白表示总是打印"));
+    connect(m_printIf, &QLineEdit::editingFinished, this, [this] { objectChanged(); });
+    auto *printIfButton = new QToolButton;
+    printIfButton->setText(QStringLiteral("…"));
+    connect(printIfButton, &QToolButton::clicked, this,
+            [this] { Q_EMIT expressionEditorRequested(ExpressionTarget::ObjectCondition); });
+    grid->addWidget(new QLabel(QStringLiteral("打印条件")), 4, 0);
+    grid->addWidget(m_printIf, 4, 1, 1, 2);
+    grid->addWidget(printIfButton, 4, 3);
+    m_shrink = new QCheckBox(QStringLiteral("不打印或文字为空时收起所在的行"));
+    connect(m_shrink, &QCheckBox::toggled, this, [this] { objectChanged(); });
+    grid->addWidget(m_shrink, 5, 0, 1, 4);
     layout->addWidget(place);
     // What is particular to an add-in object comes first, above the text and font.
     buildAddInGroups(layout);
@@ -181,6 +194,12 @@ QWidget *ReportPropertyPanel::buildObjectPage()
     m_insertField->setPopupMode(QToolButton::InstantPopup);
     m_insertField->setMenu(new QMenu(m_insertField));
     textRow->addWidget(m_insertField);
+    auto *editText = new QToolButton;
+    editText->setText(QStringLiteral("表达式…"));
+    editText->setToolTip(QStringLiteral("在表达式编辑器中编辑文字：字段、变量、函数和合计"));
+    connect(editText, &QToolButton::clicked, this,
+            [this] { Q_EMIT expressionEditorRequested(ExpressionTarget::Text); });
+    textRow->addWidget(editText);
     textRow->addStretch();
     m_formatLabel = new QLabel(QStringLiteral("显示格式"));
     textRow->addWidget(m_formatLabel);
@@ -514,6 +533,17 @@ QWidget *ReportPropertyPanel::buildBandPage()
     connect(m_condition->lineEdit(), &QLineEdit::editingFinished, this, [this] { bandChanged(); });
     m_conditionLabel = new QLabel(QStringLiteral("分组条件"));
     form->addRow(m_conditionLabel, m_condition);
+    m_bandPrintIf = new QLineEdit;
+    m_bandPrintIf->setToolTip(QStringLiteral("条件成立时才打印此栏目；空白表示总是打印"));
+    connect(m_bandPrintIf, &QLineEdit::editingFinished, this, [this] { bandChanged(); });
+    auto *bandPrintIfButton = new QToolButton;
+    bandPrintIfButton->setText(QStringLiteral("…"));
+    connect(bandPrintIfButton, &QToolButton::clicked, this,
+            [this] { Q_EMIT expressionEditorRequested(ExpressionTarget::BandCondition); });
+    auto *bandPrintIfRow = new QHBoxLayout;
+    bandPrintIfRow->addWidget(m_bandPrintIf, 1);
+    bandPrintIfRow->addWidget(bandPrintIfButton);
+    form->addRow(QStringLiteral("打印条件"), bandPrintIfRow);
     layout->addLayout(form);
     m_newPage = new QCheckBox(QStringLiteral("从新页开始（数据栏：每条记录）"));
     connect(m_newPage, &QCheckBox::toggled, this, [this] { bandChanged(); });
@@ -641,6 +671,8 @@ void ReportPropertyPanel::showObject(const ReportObject &o)
     m_lineWidth->setValue(o.lineWidth / 10.0);
     setButtonColor(m_fill, o.fill);
     m_noFill->setChecked(!o.fill.isValid());
+    m_printIf->setText(o.printIf);
+    m_shrink->setChecked(o.shrink);
     m_source->setEditText(o.source);
     m_fit->setCurrentIndex(m_fit->findData(int(o.fit)));
     m_angle->setValue(o.angle);
@@ -693,6 +725,7 @@ void ReportPropertyPanel::showBand(const ReportBand &b)
     m_conditionLabel->setVisible(group);
     m_condition->setVisible(group);
     m_condition->setEditText(b.condition);
+    m_bandPrintIf->setText(b.printIf);
     m_newPage->setChecked(b.newPage);
     m_repeat->setVisible(b.type == ReportBand::Type::MasterHeader);
     m_repeat->setChecked(b.repeatOnEveryPage);
@@ -744,6 +777,8 @@ void ReportPropertyPanel::objectChanged()
     o.width = qRound(m_width->value() * 10);
     o.height = qRound(m_height->value() * 10);
     o.stretch = m_stretch->isChecked();
+    o.printIf = m_printIf->text().trimmed();
+    o.shrink = m_shrink->isChecked();
     using K = ReportObject::Kind;
     const bool fonts = o.kind != K::Line && o.kind != K::Rect && o.kind != K::Picture;
     if (o.isTextual() || o.kind == K::Barcode || o.kind == K::CrossTable)
@@ -822,6 +857,7 @@ void ReportPropertyPanel::bandChanged()
         b.link = m_link->currentText();
     if (b.type == ReportBand::Type::GroupHeader)
         b.condition = m_condition->currentText().trimmed();
+    b.printIf = m_bandPrintIf->text().trimmed();
     b.newPage = m_newPage->isChecked();
     if (b.type == ReportBand::Type::MasterHeader)
         b.repeatOnEveryPage = m_repeat->isChecked();

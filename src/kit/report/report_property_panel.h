@@ -26,6 +26,9 @@ class ReportPropertyPanel : public QWidget {
     Q_OBJECT
 
 public:
+    // What the expression editor is asked to edit.
+    enum class ExpressionTarget { Text, ObjectCondition, BandCondition };
+
     explicit ReportPropertyPanel(QWidget *parent = nullptr);
 
     // The choices offered for field expressions and dataset links.
@@ -43,6 +46,7 @@ Q_SIGNALS:
     void bandEdited(const ReportBand &band);
     // The operator wants to embed a picture file into the object shown.
     void embedPictureRequested();
+    void expressionEditorRequested(ReportPropertyPanel::ExpressionTarget target);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -77,6 +81,8 @@ private:
     QLabel *m_formatLabel;
     QString m_richShown;   // the editor's HTML of the object as shown, to tell a real edit
     QCheckBox *m_wrap, *m_stretch;
+    QLineEdit *m_printIf, *m_bandPrintIf;
+    QCheckBox *m_shrink;
     QWidget *m_frameSides;
     QToolButton *m_lineColor;
     QLabel *m_lineColorLabel, *m_fillLabel;
