@@ -216,6 +216,8 @@ void TestDataTreeView::treeFollowsEditsFilterAndReopen()
     set.setValue(QStringLiteral("LvCode"), QStringLiteral("010201"));
     set.setValue(QStringLiteral("PLvCode"), QStringLiteral("0102"));
     set.setValue(QStringLiteral("Name"), QStringLiteral("部门010201"));
+    QCOMPARE(tree.topLevelItemCount(), 2);   // at the top until posted
+    QCOMPARE(tree.currentItem()->text(0), QStringLiteral("部门010201"));
     set.post();
     QCOMPARE(shapeOf(tree), QStringLiteral("01[0101 0102[010201]]"));
     QCOMPARE(tree.selectedKey(), QStringLiteral("010201"));
@@ -233,6 +235,7 @@ void TestDataTreeView::treeFollowsEditsFilterAndReopen()
     changes.clear();
     set.edit();
     set.setValue(QStringLiteral("LvCode"), QStringLiteral("0103"));
+    QCOMPARE(shapeOf(tree), QStringLiteral("01[0101 0102[010201]]"));
     set.post();
     QCOMPARE(shapeOf(tree), QStringLiteral("01[0101 0103] 010201"));
     QCOMPARE(changes.size(), 1);   // the selected node's key changed

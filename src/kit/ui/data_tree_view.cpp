@@ -65,7 +65,8 @@ void DataTreeView::setDataSet(DataSet *dataSet, const QString &keyField, const Q
     if (dataSet) {
         connect(dataSet, &DataSet::afterScroll, this, &DataTreeView::followCurrentRow);
         connect(dataSet, &DataSet::viewReset, this, &DataTreeView::rebuild);
-        connect(dataSet, &DataSet::viewRowInserted, this, &DataTreeView::rebuild);
+        connect(dataSet, &DataSet::viewRowInserted, this, &DataTreeView::rowInserted);
+        connect(dataSet, &DataSet::stateChanged, this, &DataTreeView::editEnded);
         connect(dataSet, &DataSet::viewRowRemoved, this, &DataTreeView::rebuild);
         connect(dataSet, &DataSet::viewRowsChanged, this, &DataTreeView::rowsChanged);
     }
@@ -89,6 +90,7 @@ void DataTreeView::updateImage(QTreeWidgetItem *node)
 void DataTreeView::rebuild()
 {
     QScopedValueRollback syncing(m_syncing, true);
+    m_rebuildAfterEdit = false;
     // The operator's view of the tree survives a rebuild: expanded nodes stay expanded.
     QSet<QString> expanded;
     for (QTreeWidgetItem *node : m_nodeOfBookmark)
@@ -229,12 +231,19 @@ void DataTreeView::rowsChanged(int firstViewRow, int lastViewRow)
 {
     if (!m_dataSet)
         return;
+    // The row being edited or added moves to its new place once it is posted, not at every
+    // value typed into it: one rebuild a row.
+    const int editing = m_dataSet->state() == DataSet::State::Browse ? -1 : m_dataSet->bookmark();
     for (int i = firstViewRow; i <= lastViewRow && i < m_dataSet->count(); ++i) {
-        QTreeWidgetItem *node = nodeOfBookmark(m_dataSet->bookmarkAt(i));
+        const int bookmark = m_dataSet->bookmarkAt(i);
+        QTreeWidgetItem *node = nodeOfBookmark(bookmark);
         if (!node || node->data(0, KeyRole).toString() != keyText(m_dataSet->valueAt(i, m_keyField))
             || node->data(0, ParentRole).toString() != keyText(m_dataSet->valueAt(i, m_parentField))) {
-            rebuild();
-            return;
+            if (!node || bookmark != editing) {
+                rebuild();
+                return;
+            }
+            m_rebuildAfterEdit = true;
         }
         if (m_displayField >= 0) {
             const QString text = m_dataSet->valueAt(i, m_displayField).toString();
@@ -242,6 +251,34 @@ void DataTreeView::rowsChanged(int firstViewRow, int lastViewRow)
             node->setToolTip(0, text);
         }
     }
+}
+
+void DataTreeView::rowInserted(int viewRow)
+{
+    // A new row starts empty: it shows at the top until it is posted with its key and parent.
+    if (!m_dataSet || m_dataSet->state() != DataSet::State::Insert || m_keyField < 0) {
+        rebuild();
+        return;
+    }
+    const int bookmark = m_dataSet->bookmarkAt(viewRow);
+    const QString text = m_displayField >= 0 ? m_dataSet->valueAt(viewRow, m_displayField).toString() : QString();
+    auto *node = new QTreeWidgetItem(QStringList{text});
+    node->setData(0, BookmarkRole, bookmark);
+    node->setData(0, KeyRole, keyText(m_dataSet->valueAt(viewRow, m_keyField)));
+    node->setData(0, ParentRole, keyText(m_dataSet->valueAt(viewRow, m_parentField)));
+    node->setIcon(0, m_collapsed);
+    if (bookmark >= int(m_nodeOfBookmark.size()))
+        m_nodeOfBookmark.resize(bookmark + 1, nullptr);
+    m_nodeOfBookmark[bookmark] = node;
+    QScopedValueRollback syncing(m_syncing, true);
+    addTopLevelItem(node);
+    m_rebuildAfterEdit = true;
+}
+
+void DataTreeView::editEnded()
+{
+    if (m_rebuildAfterEdit && m_dataSet && m_dataSet->state() == DataSet::State::Browse)
+        rebuild();
 }
 
 void DataTreeView::reportChange()

@@ -13,7 +13,8 @@
 // whose key field equals its parent field (keys compared as trimmed text). A row without a
 // parent value, with a parent that is not in the view, or caught in a loop of parents is a root,
 // so no row is ever hidden. The selected node and the dataset's current row follow each other;
-// the tree is built anew when the view is reset or a row's key or parent changes.
+// the tree is built anew when the view is reset or a row's key or parent changes (for the row
+// being edited or added: when it is posted, so that a node does not wander while it is typed).
 //
 // The department tree of the archive windows and the choosers: key LvCode, parent PLvCode,
 // text Text.
@@ -67,6 +68,8 @@ private:
     void followCurrentRow();
     void nodeSelected(QTreeWidgetItem *node);
     void rowsChanged(int firstViewRow, int lastViewRow);
+    void rowInserted(int viewRow);
+    void editEnded();
     void updateImage(QTreeWidgetItem *node);
     void reportChange();
 
@@ -83,6 +86,7 @@ private:
 
     std::vector<QTreeWidgetItem *> m_nodeOfBookmark;   // by bookmark; nullptr for rows not shown
     bool m_syncing = false;           // a move made by the other side, not to be echoed back
+    bool m_rebuildAfterEdit = false;  // the row being edited got another key or parent
     int m_reportedBookmark = -1;      // what nodeChanged last told
     QString m_reportedKey;
 };
