@@ -69,6 +69,7 @@ private Q_SLOTS:
     void selectedNodeAndCurrentRowFollowEachOther();
     void dropReparentsThroughTheWindowsHandler();
     void treeFollowsEditsFilterAndReopen();
+    void nodeImagesFollowExpansionAndSelection();
 };
 
 void TestDataTreeView::buildsNodesFromKeyAndParent_data()
@@ -256,6 +257,32 @@ void TestDataTreeView::treeFollowsEditsFilterAndReopen()
     fill(set, {"02:", "0201:02"});
     QCOMPARE(shapeOf(tree), QStringLiteral("02[0201]"));
     QCOMPARE(tree.selectedKey(), QStringLiteral("02"));
+}
+
+void TestDataTreeView::nodeImagesFollowExpansionAndSelection()
+{
+    DataSet set;
+    openDepts(set, {"01:", "0101:01"});
+    DataTreeView tree;
+    tree.setDataSet(&set, QStringLiteral("LvCode"), QStringLiteral("PLvCode"), QStringLiteral("Name"));
+    const auto image = [](Qt::GlobalColor colour) {
+        QPixmap pm(16, 16);
+        pm.fill(colour);
+        return QIcon(pm);
+    };
+    tree.setNodeImages(image(Qt::red), image(Qt::green), image(Qt::blue));
+    const auto colourOf = [](QTreeWidgetItem *node, QIcon::Mode mode) {
+        return node->icon(0).pixmap(QSize(16, 16), mode).toImage().pixelColor(8, 8);
+    };
+    QTreeWidgetItem *root = nodeOfKey(tree, QStringLiteral("01"));
+    QTreeWidgetItem *leaf = nodeOfKey(tree, QStringLiteral("0101"));
+    QCOMPARE(colourOf(root, QIcon::Normal), QColor(Qt::red));
+    tree.fullExpand();
+    QCOMPARE(colourOf(root, QIcon::Normal), QColor(Qt::green));
+    QCOMPARE(colourOf(root, QIcon::Selected), QColor(Qt::blue));
+    QCOMPARE(colourOf(leaf, QIcon::Normal), QColor(Qt::red));
+    root->setExpanded(false);
+    QCOMPARE(colourOf(root, QIcon::Normal), QColor(Qt::red));
 }
 
 QTEST_MAIN(TestDataTreeView)

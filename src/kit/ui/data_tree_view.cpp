@@ -84,7 +84,8 @@ void DataTreeView::setNodeImages(const QIcon &collapsed, const QIcon &expanded, 
 
 void DataTreeView::updateImage(QTreeWidgetItem *node)
 {
-    node->setIcon(0, node->isExpanded() ? m_expanded : m_collapsed);
+    // A leaf counts as collapsed, even after an expand-all has marked it expanded.
+    node->setIcon(0, node->isExpanded() && node->childCount() > 0 ? m_expanded : m_collapsed);
 }
 
 void DataTreeView::rebuild()
