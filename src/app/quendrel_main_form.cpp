@@ -4,6 +4,7 @@
 #include "admin_openers.h"
 #include "archive_openers.h"
 #include "records_openers.h"
+#include "stats_openers.h"
 #include "brand_picture.h"
 #include "app_context.h"
 #include "change_pass_form.h"
