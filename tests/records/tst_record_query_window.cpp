@@ -1,6 +1,7 @@
 #include "app_context.h"
 #include "data_grid.h"
 #include "data_set.h"
+#include "grid_header_view.h"
 #include "grid_date_edit.h"
 #include "lookup_form.h"
 #include "program_globals.h"
@@ -294,6 +295,15 @@ void TstRecordQueryWindow::loadsItsRangeReadOnly()
         QCOMPARE(values(set, QStringLiteral("deptname")), (QStringList{"人事部", "招聘组"}));
     QVERIFY(w->RecordGrid->isReadOnly());
     QVERIFY_THROWS_EXCEPTION(DbError, set.edit());
+    // A second click on a title sorts by it descending.
+    const int zybh = w->RecordGrid->columnByField(QStringLiteral("zybh"))->modelColumn();
+    for (int click = 0; click < 2; ++click)
+        Q_EMIT w->RecordGrid->gridHeader()->titleClicked(zybh, Qt::NoModifier);
+    QStringList descending = staff;
+    std::sort(descending.begin(), descending.end(), std::greater<>());
+    QCOMPARE(values(set, QStringLiteral("zybh")), descending);
+    Q_EMIT w->RecordGrid->gridHeader()->titleClicked(zybh, Qt::NoModifier);   // the third: unsorted
+    QCOMPARE(values(set, QStringLiteral("zybh")), staff);
 
     // A range of its own after 刷新, its last day included.
     w->minDateEdit->setText(QStringLiteral("2024-01-31"));
