@@ -26,6 +26,19 @@ const QHash<QString, QString> &captionOverrides()
     return captions;
 }
 
+// Widths in digits by field; dates and anything else not listed take 10.
+const QHash<QString, int> &columnDigits()
+{
+    static const QHash<QString, int> digits = {
+        {QStringLiteral("code"), 10}, {QStringLiteral("name"), 9},  {QStringLiteral("sex"), 4},
+        {QStringLiteral("deptname"), 16}, {QStringLiteral("syqx"), 6}, {QStringLiteral("yddh"), 12},
+        {QStringLiteral("bgdh"), 12}, {QStringLiteral("jtdh"), 12}, {QStringLiteral("email"), 20},
+        {QStringLiteral("htbh"), 10}, {QStringLiteral("htlx"), 8},  {QStringLiteral("htmc"), 16},
+        {QStringLiteral("zzbh"), 10}, {QStringLiteral("zzmc"), 10}, {QStringLiteral("fzjg"), 16},
+    };
+    return digits;
+}
+
 } // namespace
 
 const std::vector<ReminderList> &ReminderLists()
@@ -54,6 +67,11 @@ const std::vector<ReminderList> &ReminderLists()
          words("zzbh ZZMC sxrq code name sex csrq DeptName FZJG QDRQ YDDH BGDH JTDH Email"), "部门名称", "个", 5},
     };
     return lists;
+}
+
+int ReminderColumnDigits(const QString &field)
+{
+    return columnDigits().value(field.toLower(), 10);
 }
 
 ReminderColumnSource ReminderColumnOrigin(const ReminderList &list, const QString &field)

@@ -40,6 +40,10 @@ const std::vector<ReminderList> &ReminderLists();
 // The title of a column of a list.
 QString ReminderColumnCaption(const ReminderList &list, const QString &field);
 
+// The width of a column in digits: enough for its usual values, so that the frozen columns
+// leave room for the others.
+int ReminderColumnDigits(const QString &field);
+
 // Where a column of a list comes from: the table and column of the dictionary (for its type and
 // size) and its expression in the statement.
 struct ReminderColumnSource {

@@ -108,9 +108,10 @@ void TRSGZTXForm::buildList(const ReminderList &list)
     for (qsizetype i = 0; i < list.columns.size(); ++i) {
         const QString &field = list.columns.at(i);
         const QString caption = ReminderColumnCaption(list, field);
-        GridColumn &column = grid->addColumn(field, caption);
-        // Room for the title and the sort mark the title click adds.
-        column.setWidth(qMax(column.width(), metrics.horizontalAdvance(caption + QStringLiteral("△")) + 12));
+        // Room for the usual values, the title and the sort mark the title click adds.
+        const int width = qMax(ReminderColumnDigits(field) * metrics.horizontalAdvance(QLatin1Char('0')),
+                               metrics.horizontalAdvance(caption + QStringLiteral("△")));
+        GridColumn &column = grid->addColumn(field, caption, width + 12);
         if (field.compare(QLatin1String("sex"), Qt::CaseInsensitive) == 0)
             column.setAlignment(Qt::AlignCenter);
     }
