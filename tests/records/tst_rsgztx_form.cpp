@@ -436,6 +436,19 @@ void TstRSGZTXForm::exportAndPrintTheActiveList()
     QCOMPARE(form.ListPrintDBGridEh->headerLines(), QStringList{QStringLiteral("到期的合同列表")});
     QCOMPARE(form.ListPrintDBGridEh->margins(), QMarginsF(1, 1, 1, 1));
     QVERIFY(form.ListPrintDBGridEh->printToPdf(QDir(f.t.programDir()).filePath(QStringLiteral("p.pdf"))) >= 1);
+    // 打印 on another tab previews that list.
+    form.RSTXPageControl->setCurrentIndex(8);
+    QString previewed;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *preview = QApplication::activeModalWidget()) {
+            previewed = preview->windowTitle();
+            preview->close();
+        }
+    });
+    form.PrintBtn->click();
+    QCOMPARE(previewed, QStringLiteral("打印预览"));
+    QCOMPARE(form.ListPrintDBGridEh->grid(), form.grid(8));
+    QCOMPARE(form.ListPrintDBGridEh->headerLines(), QStringList{QStringLiteral("到期的证照列表")});
     QVERIFY(f.ui.errors().isEmpty());
 }
 
