@@ -105,8 +105,7 @@ void TRSGZTXForm::buildList(const ReminderList &list)
     grid->setDataSet(set);
     grid->clearColumns();
     const QFontMetrics metrics = grid->horizontalHeader()->fontMetrics();
-    for (qsizetype i = 0; i < list.columns.size(); ++i) {
-        const QString &field = list.columns.at(i);
+    for (const QString &field : list.columns) {
         const QString caption = ReminderColumnCaption(list, field);
         // Room for the usual values, the title and the sort mark the title click adds.
         const int width = qMax(ReminderColumnDigits(field) * metrics.horizontalAdvance(QLatin1Char('0')),
