@@ -11,6 +11,7 @@
 #include "grid_export.h"
 #include "grid_printer.h"
 #include "grid_title_sort.h"
+#include "list_dialogs.h"
 #include "program_globals.h"
 #include "prompter.h"
 #include "sql_dialect.h"
@@ -168,6 +169,7 @@ bool TRSGZTXForm::RefreshBtnClick()
 
 void TRSGZTXForm::SetBtnClick()
 {
+    ShowColumnSettings(*grid(activeList()), this);
 }
 
 bool TRSGZTXForm::ToExcelClick()

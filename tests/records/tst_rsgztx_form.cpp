@@ -7,6 +7,7 @@
 #include "data_set.h"
 #include "grid_date_edit.h"
 #include "grid_printer.h"
+#include "listshowsz_form.h"
 #include "login_form.h"
 #include "program_globals.h"
 #include "quendrel_main_form.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
@@ -214,6 +216,7 @@ private Q_SLOTS:
     void wrongDateKeepsTheLists();
     void exportAndPrintTheActiveList();
     void titleClickSorts();
+    void settingsOfTheActiveList();
     void startupTimerOpensAfterLogin();
 };
 
@@ -466,6 +469,43 @@ void TstRSGZTXForm::titleClickSorts()
     QCOMPARE(codes(form.query(0)).first(), QStringLiteral("B10"));
     QVERIFY(form.RefreshBtnClick());
     QCOMPARE(codes(form.query(0)).first(), QStringLiteral("B10"));
+}
+
+void TstRSGZTXForm::settingsOfTheActiveList()
+{
+    QUENDREL_REQUIRE_DB();
+    Fixture f;
+    TRSGZTXForm form;
+    QVERIFY(refresh(form, d(2024, 6, 1), d(2024, 6, 30)));
+    form.RSTXPageControl->setCurrentIndex(8);
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<TLISTShowSZForm *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        // Hide 发证机构 and switch the filter row on.
+        DataSet &list = *dialog->ListADOQuery;
+        for (list.first(); !list.eof(); list.next()) {
+            listed << list.value(QStringLiteral("Name")).toString();
+            if (list.value(QStringLiteral("Name")).toString() == QStringLiteral("发证机构")) {
+                list.edit();
+                list.setValue(QStringLiteral("State"), 0);
+                list.post();
+            }
+        }
+        dialog->xsCheckBox->setChecked(true);
+        dialog->OKBtn->trigger();
+    });
+    form.SetBtn->click();
+    QCOMPARE(listed.join(QLatin1Char(' ')),
+             QStringLiteral("证照编号 证照名称 失效日期 职员编号 职员姓名 性别 出生日期 部门名称 发证机构 取得日期 手机 办公电话 家庭电话 邮箱"));
+    DataGrid *grid = form.grid(8);
+    QVERIFY(!grid->columnByField(QStringLiteral("FZJG"))->isVisible());
+    QVERIFY(grid->columnByField(QStringLiteral("QDRQ"))->isVisible());
+    QVERIFY(grid->isFilterRowVisible());
+    // The other lists are left as they were.
+    QVERIFY(!form.grid(1)->isFilterRowVisible());
+    QVERIFY(f.ui.errors().isEmpty());
 }
 
 void TstRSGZTXForm::startupTimerOpensAfterLogin()
