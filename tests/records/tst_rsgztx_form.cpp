@@ -214,6 +214,7 @@ private Q_SLOTS:
     void opensOnTodayToAMonthLater();
     void wrongDateKeepsTheLists_data();
     void wrongDateKeepsTheLists();
+    void listThatCannotBeReadIsReported();
     void exportAndPrintTheActiveList();
     void titleClickSorts();
     void settingsOfTheActiveList();
@@ -415,6 +416,21 @@ void TstRSGZTXForm::wrongDateKeepsTheLists()
     form.RefreshBtn->click();
     QCOMPARE(f.ui.prompter.texts(), QStringList{message});
     QCOMPARE(codes(form.query(3)).size(), 2);
+}
+
+void TstRSGZTXForm::listThatCannotBeReadIsReported()
+{
+    QUENDREL_REQUIRE_DB();
+    Fixture f;
+    AppDb().execute(QStringLiteral("drop table H_GRZZ"));
+    // The window still opens, with the lists read before the failing one.
+    TRSGZTXForm form;
+    QCOMPARE(f.ui.prompter.shown().size(), 1);
+    QVERIFY(!f.ui.prompter.last().message.text.isEmpty());
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(form.query(i)->isOpen());
+    QVERIFY(!form.query(8)->isOpen());
+    QVERIFY(!form.RefreshBtnClick());
 }
 
 void TstRSGZTXForm::exportAndPrintTheActiveList()
