@@ -129,7 +129,8 @@ std::optional<QVariant> ExcelImport::value(const ImportField &field, int row) co
         // A root department has no parent code: null, never the empty text, so the tree keeps it a root.
         if (t.isEmpty() && field.name.compare(QLatin1String("PLvCode"), Qt::CaseInsensitive) == 0)
             return QVariant(QMetaType(QMetaType::QString));
-        return QVariant(t);
+        // An empty cell is the empty text, not null: a null QString would be bound as NULL.
+        return QVariant(t.isEmpty() ? QStringLiteral("") : t);
     }
     case ImportValueKind::Date: {
         if (cell.kind() == Cell::DateTime)
