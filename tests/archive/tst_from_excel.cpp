@@ -3,6 +3,8 @@
 
 #include "from_excel_form.h"
 
+#include <QLabel>
+
 #include "app_context.h"
 #include "data_set.h"
 #include "database.h"
@@ -147,6 +149,7 @@ private slots:
     void serverImportsDoNotTouchOthersStagedRows();
     void dialogClosesWithImportDone();
     void ruleOrCellChangeChecksAgain();
+    void onlyTheActiveSheetIsRead();
     void unreadableWorkbookIsReported();
     void savingTheWorkbook();
     void libreOfficeWorkbooks();
@@ -611,6 +614,30 @@ void TestFromExcel::ruleOrCellChangeChecksAgain()
     QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("第2行，第5列效验失败！出生日期格式错误！")});
 }
 
+void TestFromExcel::onlyTheActiveSheetIsRead()
+{
+    Fixture f;
+    Workbook book;
+    book.addSheet(Sheet::fromTable(QStringLiteral("说明"), {QStringLiteral("说明")}, {{QStringLiteral("第一页不是数据")}, {}, {QVariant()}, {QStringLiteral("x")}}));
+    book.addSheet(Sheet::fromTable(QStringLiteral("部门"), {QStringLiteral("层次号码"), QStringLiteral("父层次号"), QStringLiteral("部门编号"), QStringLiteral("部门名称")},
+                                   {{QStringLiteral("07"), QVariant(), QStringLiteral("07"), QStringLiteral("第二页")}}));
+    book.setActiveSheet(1);
+    const QString path = f.files.filePath(QStringLiteral("two.xls"));
+    XlsWriter::write(book, path);
+
+    auto form = f.dialog(QStringLiteral("H_Depart"), path);
+    form->CheckData();
+    QVERIFY(form->Validated);
+    QCOMPARE(form->DataRowCount, 2);
+    QCOMPARE(form->SMPanel->text(), QStringLiteral("数据效验"));
+    QVERIFY(form->MyProgressPanel->isHidden());
+    QVERIFY(form->ImportData());
+    QCOMPARE(form->SMPanel->text(), QStringLiteral("数据导入"));
+    QVERIFY(form->MyProgressPanel->isHidden());
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QCOMPARE(f.value(QStringLiteral("select Name from H_Depart")).toString(), QStringLiteral("第二页"));
+}
+
 void TestFromExcel::unreadableWorkbookIsReported()
 {
     Fixture f;
@@ -624,12 +651,13 @@ void TestFromExcel::unreadableWorkbookIsReported()
     file.write("层次号码,部门名称\n01,总部\n");
     file.close();
     const QStringList bad{text, fixture("../../sheet/fixtures/renamed_xlsx.xls")};
+    QVERIFY(!bad.last().isEmpty());
     for (const QString &path : bad) {
         f.ui.prompter.clear();
         f.ui.fileDialogs.choose(path);
         form->OpenFileBtnClick();
         QCOMPARE(f.ui.prompter.shown().size(), 1);
-        QVERIFY(!f.ui.prompter.texts().constFirst().isEmpty());
+        QVERIFY(f.ui.prompter.texts().constFirst().contains(QFileInfo(path).fileName()));
         QCOMPARE(form->FileName, good);
         QCOMPARE(form->GetCellText(0, 1), QStringLiteral("01"));
     }
