@@ -189,6 +189,17 @@ void TestFromExcel::rulesOverrideDefaults()
     QVERIFY(staff->SaveSZBtnClick());
     QCOMPARE(f.value(QStringLiteral("select DRLH from S_SJDRGZ where TabelName='H_Staffer' and ZDMC='Sex'")).toInt(), 12);
 
+    // Another operator changed the same rule meanwhile: "保存失败！", the edit stays pending.
+    staff->SJDRGZADOQuery->edit();
+    staff->SJDRGZADOQuery->setValue(QStringLiteral("DRLH"), 13);
+    staff->SJDRGZADOQuery->post();
+    f.db().execute(QStringLiteral("update S_SJDRGZ set DRLH=14 where TabelName='H_Staffer' and ZDMC='Sex'"));
+    QVERIFY(!staff->SaveSZBtnClick());
+    QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("保存失败！")});
+    QVERIFY(staff->SJDRGZADOQuery->hasPendingUpdates());
+    QCOMPARE(staff->FieldColumn(QStringLiteral("Sex")), 13);
+    f.ui.prompter.clear();
+
     // The rule is used by the import: the name comes from column 9.
     f.department(QStringLiteral("D1"), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("办公室"));
     const QString path = f.book(QStringLiteral("rule"), {staffRow(QStringLiteral("A1"), QStringLiteral("错"), QStringLiteral("01"),
