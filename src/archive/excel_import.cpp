@@ -9,6 +9,7 @@
 #include "text_helpers.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <cmath>
@@ -342,10 +343,10 @@ std::optional<ExcelImport::Failure> ExcelImport::import(Database &db, int dataRo
     std::optional<Transaction> transaction;
     References refs;
     try {
-        refs = loadReferences(db);
         transaction.emplace(db);
         lockImports(db, m_table);
         db.execute(QStringLiteral("delete from ") + m_table.staging);
+        refs = loadReferences(db);
     } catch (const DbError &e) {
         return Failure{e.message(), true};
     }
