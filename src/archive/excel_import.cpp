@@ -103,8 +103,8 @@ std::optional<QDate> ExcelImport::parseDate(const QString &input, const QLocale 
         return std::nullopt;
 
     QStringList formats{locale.dateFormat(QLocale::ShortFormat)};
-    for (const char *f : {"yyyy-M-d", "yyyy/M/d", "yyyy.M.d", "yyyyMMdd"})
-        formats << QString::fromLatin1(f);
+    for (const char *f : {"yyyy-M-d", "yyyy/M/d", "yyyy.M.d", "yyyyMMdd", "yyyy年M月d日"})
+        formats << QString::fromUtf8(f);
     for (const QString &format : formats) {
         QDate date = QDate::fromString(text, format);
         if (!date.isValid())

@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "app_context.h"
+#include "excel_import.h"
 #include "data_set.h"
 #include "database.h"
 #include "program_globals.h"
@@ -135,6 +136,8 @@ private slots:
     void initTestCase();
     void init() { QUENDREL_REQUIRE_DB(); }
 
+    void dateTexts_data();
+    void dateTexts();
     void rulesOverrideDefaults();
     void checkMessages_data();
     void checkMessages();
@@ -161,6 +164,33 @@ void TestFromExcel::initTestCase()
     // The program's locale: dates show and are typed as 2024/1/5.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     InstallSchemaTypeHints();
+}
+
+void TestFromExcel::dateTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date");   // invalid: refused
+
+    QTest::newRow("short date") << QStringLiteral("2024/1/5") << QDate(2024, 1, 5);
+    QTest::newRow("with time") << QStringLiteral("2024/1/5 8:30") << QDate(2024, 1, 5);
+    QTest::newRow("with seconds") << QStringLiteral("2024-01-05 08:30:15") << QDate(2024, 1, 5);
+    QTest::newRow("iso") << QStringLiteral("1985-03-07") << QDate(1985, 3, 7);
+    QTest::newRow("dots") << QStringLiteral("1985.3.7") << QDate(1985, 3, 7);
+    QTest::newRow("digits") << QStringLiteral("19850307") << QDate(1985, 3, 7);
+    QTest::newRow("chinese") << QStringLiteral("1985年3月7日") << QDate(1985, 3, 7);
+    QTest::newRow("month 13") << QStringLiteral("1990/13/1") << QDate();
+    QTest::newRow("february 30") << QStringLiteral("2024/2/30") << QDate();
+    QTest::newRow("time only") << QStringLiteral("8:30") << QDate();
+    QTest::newRow("word") << QStringLiteral("去年") << QDate();
+    QTest::newRow("trailing text") << QStringLiteral("2024/1/5 上午") << QDate();
+}
+
+void TestFromExcel::dateTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, date);
+    const auto parsed = ExcelImport::parseDate(text, QLocale());
+    QCOMPARE(parsed.value_or(QDate()), date);
 }
 
 void TestFromExcel::rulesOverrideDefaults()
