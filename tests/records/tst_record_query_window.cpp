@@ -3,10 +3,12 @@
 #include "data_set.h"
 #include "grid_header_view.h"
 #include "grid_date_edit.h"
+#include "listshowsz_form.h"
 #include "lookup_form.h"
 #include "program_globals.h"
 #include "quendrel_main_form.h"
 #include "record_query_window.h"
+#include "report_designer.h"
 #include "report_objects.h"
 #include "report_preview.h"
 #include "schema.h"
@@ -16,8 +18,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -211,6 +215,7 @@ private Q_SLOTS:
     void contractStates_data();
     void contractStates();
     void transferDepartments();
+    void unreadableListIsReported();
     void openedFromTheMenu();
 };
 
@@ -365,6 +370,22 @@ void TstRecordQueryWindow::exportsAndPrintsTheLoadedRows()
     w->minDateEdit->setText(QStringLiteral("2020-01-01"));
     w->maxDateEdit->setText(QStringLiteral("2020-12-31"));
 
+    // 设置 hides 性别 and shows the filter row; the export leaves the hidden column out.
+    int seen = 0;
+    onModal<TLISTShowSZForm>([](TLISTShowSZForm *d) {
+        DataSet &list = *d->ListADOQuery;
+        QVERIFY(list.locate(QStringLiteral("Name"), QStringLiteral("性别")));
+        list.edit();
+        list.setValue(QStringLiteral("State"), 0);
+        list.post();
+        d->xsCheckBox->setChecked(true);
+        d->OKBtn->trigger();
+    }, &seen);
+    w->SetBtn->trigger();
+    QCOMPARE(seen, 1);
+    QVERIFY(!w->RecordGrid->columnByField(QStringLiteral("sex"))->isVisible());
+    QVERIFY(w->RecordGrid->isFilterRowVisible());
+
     const QString chosen = QDir(f.dir()).filePath(QStringLiteral("list"));
     f.ui.fileDialogs.choose(chosen);
     w->ToExcelBtn->trigger();
@@ -375,8 +396,18 @@ void TstRecordQueryWindow::exportsAndPrintsTheLoadedRows()
     QCOMPARE(sheet.cell(0, 0).value().toString(), firstTitle);
     const int zybh = w->RecordGrid->columnByField(QStringLiteral("zybh"))->index();
     QCOMPARE(sheet.cell(0, zybh).value().toString(), QStringLiteral("职员编号"));
+    QCOMPARE(sheet.usedColumnCount(), w->RecordGrid->columnCount() - 1);
+    for (int c = 0; c < sheet.usedColumnCount(); ++c)
+        QVERIFY(sheet.cell(0, c).value().toString() != QStringLiteral("性别"));
     for (int row = 0; row < staff.size(); ++row)
         QCOMPARE(sheet.cell(row + 1, zybh).value().toString(), staff.at(row));
+
+    // 设计 opens the kind's template in the designer.
+    int designed = 0;
+    onModal<ReportDesigner>([](ReportDesigner *d) { static_cast<QDialog *>(d)->reject(); }, &designed);
+    w->DisnBtn->trigger();
+    QCOMPARE(designed, 1);
+    QCOMPARE(QFileInfo(AppContext::instance().reports().MyRMGridReport.fileName()).fileName(), report);
 
     // Printed in the list's current order; the row the operator was on stays current.
     w->RecordQuery->setSort(QStringLiteral("zybh DESC"));
@@ -488,6 +519,21 @@ void TstRecordQueryWindow::transferDepartments()
     QCOMPARE(seen, 1);
     QCOMPARE(set.value(QStringLiteral("zybh")).toString(), QStringLiteral("002"));
     QVERIFY(f.ui.errors().isEmpty());
+}
+
+// A list the database cannot give is reported; the window opens with it empty and still prints.
+void TstRecordQueryWindow::unreadableListIsReported()
+{
+    QUENDREL_REQUIRE_DB();
+    QueryFixture f;
+    AppDb().execute(QStringLiteral("drop table H_TJJL"));
+    f.writeTemplate(QStringLiteral("TJJL.rls"));
+    TZYTJCXForm w;
+    QCOMPARE(f.ui.prompter.shown().size(), 1);
+    QCOMPARE(f.ui.prompter.last().message.icon, Prompter::Icon::Stop);
+    QVERIFY(!w.RecordQuery->isOpen());
+    QCOMPARE(printedTexts(w), (QStringList{"2024-02-01至2024-03-15", "共0|"}));
+    QCOMPARE(f.ui.prompter.shown().size(), 1);
 }
 
 // Each menu item opens its window, maximised, once: a second choice brings it forward.
