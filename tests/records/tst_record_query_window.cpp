@@ -11,6 +11,7 @@
 #include "report_designer.h"
 #include "report_objects.h"
 #include "report_preview.h"
+#include "report_test_helpers.h"
 #include "schema.h"
 #include "scripted_ui.h"
 #include "test_db.h"
@@ -106,30 +107,14 @@ struct QueryFixture {
     // the query must have bound as well, under the report's date text.
     void writeTemplate(const QString &name) const
     {
-        auto text = [](int y, const QString &expression) {
-            ReportObject o;
-            o.kind = ReportObject::Kind::Text;
-            o.y = y;
-            o.width = 1500;
-            o.height = 60;
-            o.text = expression;
-            o.wordWrap = false;
-            return o;
-        };
-        auto band = [](ReportBand::Type type, const QString &link, const ReportObject &object) {
-            ReportBand b;
-            b.type = type;
-            b.height = 60;
-            b.link = link;
-            b.objects = {object};
-            return b;
-        };
+        using T = ReportBand::Type;
         ReportTemplate report;
-        report.bands = {band(ReportBand::Type::ReportTitle, {}, text(0, QStringLiteral("[cxrq]"))),
-                   band(ReportBand::Type::MasterData, QStringLiteral("MyRMDBDataSet"),
-                        text(0, QStringLiteral("[MyRMDBDataSet.zybh]"))),
-                   band(ReportBand::Type::ReportSummary, {},
-                        text(0, QStringLiteral("共[COUNT(MyRMDBDataSet.zybh)]|[PXJLRMDBDataSet.zybh]")))};
+        report.bands = {
+            band(T::ReportTitle, 60, {}, {textObject(0, 0, 1500, 60, QStringLiteral("[cxrq]"))}),
+            band(T::MasterData, 60, QStringLiteral("MyRMDBDataSet"),
+                 {textObject(0, 0, 1500, 60, QStringLiteral("[MyRMDBDataSet.zybh]"))}),
+            band(T::ReportSummary, 60, {},
+                 {textObject(0, 0, 1500, 60, QStringLiteral("共[COUNT(MyRMDBDataSet.zybh)]|[PXJLRMDBDataSet.zybh]"))})};
         QString error;
         QVERIFY2(report.saveFile(QDir(dir()).filePath(QStringLiteral("Reports/") + name), &error), qPrintable(error));
     }
@@ -184,18 +169,13 @@ void onModal(std::function<void(D *)> action, int *seen)
 // The texts of the report the window's 打印 shows.
 QStringList printedTexts(RecordQueryWindow &window)
 {
-    QStringList texts;
+    QStringList texts{QStringLiteral("no preview")};
     int seen = 0;
     onModal<ReportPreview>([&texts](ReportPreview *preview) {
-        for (const ReportPage &page : preview->document().pages)
-            for (const ReportPrimitive &p : page.primitives)
-                if (p.kind == ReportPrimitive::Kind::Text)
-                    texts << p.text();
+        texts = documentTexts(preview->document());
         preview->reject();
     }, &seen);
     window.PrintBtn->trigger();
-    if (seen != 1)
-        return {QStringLiteral("no preview")};
     return texts;
 }
 
