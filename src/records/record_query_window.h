@@ -103,32 +103,13 @@ private:
     QString m_loadedRangeText;
 };
 
-// The seven windows, one a kind.
-class TRSHTCXForm : public RecordQueryWindow {   // 人事合同查询: contracts
-public:
-    explicit TRSHTCXForm(QWidget *parent = nullptr);
-};
-class TZYPXCXForm : public RecordQueryWindow {   // 职员培训: training
-public:
-    explicit TZYPXCXForm(QWidget *parent = nullptr);
-};
-class TZYKHCXForm : public RecordQueryWindow {   // 职员考核查询: assessments
-public:
-    explicit TZYKHCXForm(QWidget *parent = nullptr);
-};
-class TZYJCCXForm : public RecordQueryWindow {   // 奖惩查询: rewards and penalties
-public:
-    explicit TZYJCCXForm(QWidget *parent = nullptr);
-};
-class TZCPDCXForm : public RecordQueryWindow {   // 职称评定查询: professional titles
-public:
-    explicit TZCPDCXForm(QWidget *parent = nullptr);
-};
-class TZYDDCXForm : public RecordQueryWindow {   // 职员调动查询: transfers
-public:
-    explicit TZYDDCXForm(QWidget *parent = nullptr);
-};
-class TZYTJCXForm : public RecordQueryWindow {   // 职员体检: physical examinations
-public:
-    explicit TZYTJCXForm(QWidget *parent = nullptr);
-};
+// The seven windows, one a kind: contracts (人事合同查询), training (职员培训), assessments
+// (职员考核查询), rewards and penalties (奖惩查询), professional titles (职称评定查询), transfers
+// (职员调动查询) and physical examinations (职员体检).
+class TRSHTCXForm : public RecordQueryWindow { public: explicit TRSHTCXForm(QWidget *parent = nullptr); };
+class TZYPXCXForm : public RecordQueryWindow { public: explicit TZYPXCXForm(QWidget *parent = nullptr); };
+class TZYKHCXForm : public RecordQueryWindow { public: explicit TZYKHCXForm(QWidget *parent = nullptr); };
+class TZYJCCXForm : public RecordQueryWindow { public: explicit TZYJCCXForm(QWidget *parent = nullptr); };
+class TZCPDCXForm : public RecordQueryWindow { public: explicit TZCPDCXForm(QWidget *parent = nullptr); };
+class TZYDDCXForm : public RecordQueryWindow { public: explicit TZYDDCXForm(QWidget *parent = nullptr); };
+class TZYTJCXForm : public RecordQueryWindow { public: explicit TZYTJCXForm(QWidget *parent = nullptr); };
