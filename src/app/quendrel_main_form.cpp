@@ -290,6 +290,13 @@ void TQuendrelMainForm::buildMenus()
     registerOpener(QStringLiteral("m_csqlwh"), [this] { OpenSJQLWHForm(m_windows, this); });
     registerOpener(QStringLiteral("m_DbBackUp"), [this] { OpenDBBackupForm(m_windows, this); });
     registerOpener(QStringLiteral("m_rcgztx"), [this] { OpenRSGZTXForm(m_windows, this); });
+    registerOpener(QStringLiteral("m_zyhtcx"), [this] { OpenRSHTCXForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zypxcx"), [this] { OpenZYPXCXForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zykhcx"), [this] { OpenZYKHCXForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zyjccx"), [this] { OpenZYJCCXForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zcpdcx"), [this] { OpenZCPDCXForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zyddcx"), [this] { OpenZYDDCXForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zytjcx"), [this] { OpenZYTJCXForm(m_windows, m_mdi); });
 }
 
 void TQuendrelMainForm::buildToolBars()
