@@ -289,6 +289,13 @@ void TQuendrelMainForm::buildMenus()
     registerOpener(QStringLiteral("m_jcdmwh"), [this] { OpenJCDMWHForm(m_windows, this); });
     registerOpener(QStringLiteral("m_csqlwh"), [this] { OpenSJQLWHForm(m_windows, this); });
     registerOpener(QStringLiteral("m_DbBackUp"), [this] { OpenDBBackupForm(m_windows, this); });
+    registerOpener(QStringLiteral("m_bdwgljghzb"), [this] { OpenBDWGLJGHZBForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zygljghzb"), [this] { OpenZYGLJGHZBForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zynljghzb"), [this] { OpenZYNLJGHZBForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zygzhz"), [this] { OpenZYCJGZSJHZBForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zywhcdhzb"), [this] { OpenZYWHCDJGHZBForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zyfbhzb"), [this] { OpenZYGCFBHZBForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zygcfx"), [this] { OpenZYGCFXForm(m_windows, m_mdi); });
 }
 
 void TQuendrelMainForm::buildToolBars()
