@@ -199,10 +199,10 @@ StatStatement BuildComposition(const SqlDialect &d, const CompositionItem &item,
     StatStatement st;
     st.params.insert(QStringLiteral("state"), state);
     if (item.name == QStringLiteral("部门")) {
-        st.sql = QStringLiteral("select %1 as name,count(*) as sl from H_Staffer S inner join H_Depart D "
-                                "on S.DeptId=D.Id where S.State=:state group by D.LvCode,D.Code,D.Name "
-                                "order by D.LvCode")
-                     .arg(deptDisplay());
+        st.sql = QStringLiteral("select Name as name,count(*) as sl from (select D.LvCode as GKey,%1 as Name "
+                                "from H_Staffer S inner join H_Depart D on S.DeptId=D.Id where S.State=:state%2) T "
+                                "group by GKey,Name order by GKey")
+                     .arg(deptDisplay(), d.subqueryFence());
         return st;
     }
     if (item.name == QStringLiteral("年龄")) {
@@ -214,17 +214,21 @@ StatStatement BuildComposition(const SqlDialect &d, const CompositionItem &item,
             {QStringLiteral("56<=年龄<=60"), 56, 60},        {QStringLiteral("61<=年龄"), 61, std::nullopt},
         };
         st.params.insert(QStringLiteral("today"), today);
-        // Every band is a row, also one without staff; the band number keeps them in order.
-        QStringList selects;
+        // One pass counts every band; then every band is a row, also one without staff, in
+        // band order.
+        QStringList sums, selects;
         for (int i = 0; i < int(bands.size()); ++i) {
             const QString p = QStringLiteral("band%1").arg(i);
             st.params.insert(p, bands[i].caption);
-            selects << QStringLiteral("select %1 as k,CAST(:%2 AS VARCHAR(20)) as name,count(*) as sl from H_Staffer S "
-                                      "where S.State=:state and %3")
-                           .arg(i)
-                           .arg(p, bandCondition(AgeExpression(d), bands[i]));
+            sums << QStringLiteral("coalesce(sum(case when %1 then 1 else 0 end),0) as c%2")
+                        .arg(bandCondition(QStringLiteral("v"), bands[i]))
+                        .arg(i);
+            selects << QStringLiteral("select %1 as k,CAST(:%2 AS VARCHAR(20)) as name,c%1 as sl from A").arg(i).arg(p);
         }
-        st.sql = QStringLiteral("select name,sl from (%1) T order by k").arg(selects.join(QStringLiteral(" union all ")));
+        st.sql = QStringLiteral("with A as (select %1 from (select %2 as v from H_Staffer S where S.State=:state%3) T) "
+                                "select name,sl from (%4) U order by k")
+                     .arg(sums.join(QLatin1Char(',')), AgeExpression(d), d.subqueryFence(),
+                          selects.join(QStringLiteral(" union all ")));
         return st;
     }
     if (item.name == QStringLiteral("工龄") || item.name == QStringLiteral("本单位工龄")) {

@@ -206,17 +206,20 @@ void TZYGCFXForm::rebuildChart()
     Series1->clear();
     if (!FXJGADOQuery->isOpen())
         return;
+    // Appended together: the chart lays out its legend once, not once a slice.
+    QList<QPieSlice *> slices;
     const int sl = FXJGADOQuery->fieldIndex(QStringLiteral("sl"));
     for (int row = 0; row < FXJGADOQuery->count(); ++row) {
         const int value = FXJGADOQuery->valueAt(row, sl).toInt();
-        auto *slice = Series1->append(QString::number(value), value);
+        auto *slice = new QPieSlice(QString::number(value), value);
         slice->setLabelVisible(true);
         slice->setLabelPosition(QPieSlice::LabelOutside);
         slice->setLabelArmLengthFactor(0.08);
+        slices << slice;
     }
+    Series1->append(slices);
     // The legend gives each slice's share of the total before its label.
     const auto markers = DBChart1->chart()->legend()->markers(Series1);
-    const auto slices = Series1->slices();
     for (int i = 0; i < markers.size() && i < slices.size(); ++i)
         markers[i]->setLabel(QStringLiteral("%1% %2")
                                  .arg(QString::number(slices[i]->percentage() * 100, 'f', 1), slices[i]->label()));
