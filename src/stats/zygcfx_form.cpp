@@ -215,6 +215,9 @@ void TZYGCFXForm::rebuildChart()
         slice->setLabelVisible(true);
         slice->setLabelPosition(QPieSlice::LabelOutside);
         slice->setLabelArmLengthFactor(0.08);
+        // Hues a golden angle apart: neighbouring slices never share a colour.
+        slice->setColor(QColor::fromHsv(row * 137 % 360, 150, 230));
+        slice->setBorderColor(Qt::white);
         slices << slice;
     }
     Series1->append(slices);
