@@ -1,6 +1,7 @@
 #include "data_grid.h"
 #include "data_set.h"
 #include "grid_column.h"
+#include "grid_printer.h"
 #include "stats_fixture.h"
 #include "stats_statements.h"
 #include "summary_window.h"
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void choicesWaitForRefresh();
     void refusedStatementLeavesGridEmpty();
     void exportProposesPrefixAndDate();
+    void printsItsHeader();
 };
 
 void TestSummaries::bandWindows_data()
@@ -237,6 +239,17 @@ void TestSummaries::exportProposesPrefixAndDate()
     QCOMPARE(f.ui.fileDialogs.requests().value(0).proposedName, QStringLiteral("职工工龄结构汇总表20240315"));
     QVERIFY(QFile::exists(path + QStringLiteral(".Xls")));
     QVERIFY(f.ui.errors().isEmpty());
+}
+
+// The print component pages the table under the window's header (here another text than the
+// window's caption and the export name).
+void TestSummaries::printsItsHeader()
+{
+    StatsFixture f;
+    TZYWHCDJGHZBForm w;
+    QCOMPARE(w.NLJGHZBPrintDBGridEh->headerLines(), QStringList{"职员文化程度结构汇总表"});
+    QCOMPARE(w.NLJGHZBPrintDBGridEh->grid(), w.NLJGHZBDBGridEh);
+    QCOMPARE(w.NLJGHZBPrintDBGridEh->printToPdf(f.t.programDir() + QStringLiteral("/p.pdf")), 1);
 }
 
 QTEST_MAIN(TestSummaries)

@@ -1,10 +1,13 @@
 #include "data_grid.h"
 #include "data_set.h"
 #include "grid_column.h"
+#include "grid_printer.h"
 #include "stats_fixture.h"
 #include "zygcfx_form.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -154,6 +157,18 @@ void TestZygcfx::exportAndPrintNeedAResult()
     QCOMPARE(f.ui.fileDialogs.requests().value(0).proposedName, QStringLiteral("在职职员构成分析[学历]"));
     QCOMPARE(f.ui.prompter.texts(), QStringList{"导出成功！"});
     QVERIFY(QFile::exists(path));
+
+    // The print header names the state and the item, on two lines.
+    bool previewed = false;
+    QTimer::singleShot(0, [&previewed] {
+        if (QWidget *preview = QApplication::activeModalWidget()) {
+            previewed = true;
+            preview->close();
+        }
+    });
+    w.PrintBtn->trigger();
+    QVERIFY(previewed);
+    QCOMPARE(w.GZBPrintDBGridEh->headerLines(), (QStringList{"在职职员构成分析", "学历"}));
 }
 
 QTEST_MAIN(TestZygcfx)
