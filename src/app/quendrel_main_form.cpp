@@ -297,6 +297,13 @@ void TQuendrelMainForm::buildMenus()
     registerOpener(QStringLiteral("m_zcpdcx"), [this] { OpenZCPDCXForm(m_windows, m_mdi); });
     registerOpener(QStringLiteral("m_zyddcx"), [this] { OpenZYDDCXForm(m_windows, m_mdi); });
     registerOpener(QStringLiteral("m_zytjcx"), [this] { OpenZYTJCXForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_bdwgljghzb"), [this] { OpenBDWGLJGHZBForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zygljghzb"), [this] { OpenZYGLJGHZBForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zynljghzb"), [this] { OpenZYNLJGHZBForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zygzhz"), [this] { OpenZYCJGZSJHZBForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zywhcdhzb"), [this] { OpenZYWHCDJGHZBForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zyfbhzb"), [this] { OpenZYGCFBHZBForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zygcfx"), [this] { OpenZYGCFXForm(m_windows, m_mdi); });
 }
 
 void TQuendrelMainForm::buildToolBars()

@@ -73,3 +73,9 @@ QString SqlDialect::limit(int rows) const
     return pick(" LIMIT %1",
                 " LIMIT %1").arg(rows);
 }
+
+QString SqlDialect::subqueryFence() const
+{
+    return pick(" LIMIT -1 OFFSET 0",
+                " OFFSET 0");
+}

@@ -39,6 +39,10 @@ public:
     QString anniversary(const QString &dateExpr, const QString &yearExpr) const;
     // Appended to a SELECT: at most `rows` rows.
     QString limit(int rows) const;
+    // Appended to a subquery in FROM whose computed columns the outer query reads several
+    // times: keeps the planner from copying the expressions into each use, so each is
+    // computed once a row.
+    QString subqueryFence() const;
 
 private:
     QString pick(const char *sqlite, const char *postgres) const;
