@@ -420,6 +420,8 @@ void RecordWindow::buildToolBar()
     maxDateEdit = new GridDateEdit(ToolBar);
     maxDateEdit->setObjectName(QStringLiteral("maxDateEdit"));
     ToolBar->addWidget(maxDateEdit);
+    for (GridDateEdit *box : {minDateEdit, maxDateEdit})
+        box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("2024-12-31")) + 48);
     if (m_kind.variant == RecordVariant::Contracts) {
         ToolBar->addWidget(new QLabel(QStringLiteral(" 的"), ToolBar));
         StateComboBox = new QComboBox(ToolBar);

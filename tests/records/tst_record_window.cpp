@@ -2,6 +2,8 @@
 #include "data_grid.h"
 #include "data_set.h"
 #include "dataset_helpers.h"
+#include "from_excel_form.h"
+#include "grid_export.h"
 #include "grid_date_edit.h"
 #include "program_globals.h"
 #include "record_window.h"
@@ -357,6 +359,45 @@ private Q_SLOTS:
         w.RecordQuery->setValue(QStringLiteral("SXRQ"), QDate(2024, 1, 1));
         w.RecordQuery->post();
         QCOMPARE(w.Grid->rowColor(0), RecordWindow::expiredColor());
+    }
+
+    // 导入 asks about pending changes first (Cancel stops), runs the import dialog on contracts and
+    // reloads after an import, asking again about what is still pending.
+    void contractImport()
+    {
+        Fixture f;
+        const int id = f.addRecord(kContracts, QDate(2024, 2, 2), kStaffA, QStringLiteral("HTBH"), QStringLiteral("HT1"));
+        f.db().execute(QStringLiteral("update H_HTGL set SXRQ=:d, HTMC='劳动合同' where Id=:id"),
+                       QVariantMap{{"d", QDate(2026, 2, 1)}, {"id", id}});
+        TRSHTGLForm w;
+        // The list with all its columns is the sheet layout the import reads by default.
+        const QString book = f.t.programDir() + QStringLiteral("/contracts.xls");
+        ExportGridToXls(w.Grid, book);
+        f.db().execute(QStringLiteral("delete from H_HTGL"));
+
+        int runs = 0;
+        RecordWindow::importRunner() = [&](TFromExcelForm &form) {
+            ++runs;
+            QCOMPARE(form.windowTitle(), QStringLiteral("导入合同数据"));
+            QCOMPARE(form.TableName, QStringLiteral("H_HTGL"));
+            QVERIFY(form.LoadWorkbook(book));
+            form.SaveDBBtnClick();
+        };
+        const auto restore = qScopeGuard([] { RecordWindow::importRunner() = [](TFromExcelForm &form) { form.exec(); }; });
+
+        w.AppendBtn->trigger();
+        f.ui.prompter.answer(Answer::Cancel);
+        w.FromExcelBtn->trigger();
+        QCOMPARE(runs, 0);
+        f.ui.prompter.answer({Answer::No, Answer::No});
+        w.FromExcelBtn->trigger();
+        QCOMPARE(runs, 1);
+        QCOMPARE(f.ui.prompter.texts(), (QStringList{kSaveQuestion, kSaveQuestion, kSaveQuestion}));
+        QCOMPARE(f.count(QStringLiteral("H_HTGL")), 1);
+        QCOMPARE(shown(w, QStringLiteral("HTBH")), QStringList{QStringLiteral("HT1")});
+        QCOMPARE(shown(w, QStringLiteral("zyname")), QStringList{QStringLiteral("张三")});
+        QCOMPARE(shown(w, QStringLiteral("SXRQ")), QStringList{QStringLiteral("2026-02-01")});
+        QVERIFY(f.ui.errors().isEmpty());
     }
 
     // Choosing the department after the transfer moves the staff member in the staff cache;
