@@ -4,8 +4,10 @@
 #include "dataset_helpers.h"
 #include "from_excel_form.h"
 #include "grid_export.h"
+#include "grid_title_sort.h"
 #include "grid_date_edit.h"
 #include "program_globals.h"
+#include "quendrel_main_form.h"
 #include "record_window.h"
 #include "report_objects.h"
 #include "schema.h"
@@ -17,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSqlQuery>
 #include <QToolBar>
 #include <QtTest>
@@ -189,6 +193,38 @@ private Q_SLOTS:
         QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("起始日期格式错误")});
     }
 
+    // Each window opens from its menu item once the operator has the right, maximised; a second
+    // choice brings the same window forward.
+    void opensFromItsMenuItem_data()
+    {
+        QTest::addColumn<QString>("menuItem");
+        QTest::addColumn<QString>("className");
+        QTest::newRow("contracts") << "m_zyhtgl" << "TRSHTGLForm";
+        QTest::newRow("training") << "m_zypxgl" << "TZYPXGLForm";
+        QTest::newRow("assessments") << "m_zykhgl" << "TZYKHGLForm";
+        QTest::newRow("rewards") << "m_zyjcgl" << "TZYJCGLForm";
+        QTest::newRow("titles") << "m_zcpdgl" << "TZCPDGLForm";
+        QTest::newRow("transfers") << "m_zyddgl" << "TZYDDGLForm";
+        QTest::newRow("examinations") << "m_Zytjgl" << "TZYTJGLForm";
+    }
+    void opensFromItsMenuItem()
+    {
+        QFETCH(QString, menuItem);
+        QFETCH(QString, className);
+        Fixture f;
+        TQuendrelMainForm main;
+        OperatorId = QStringLiteral("20010100000000000001");
+        OperatorCode = QStringLiteral("Admin");
+        main.ApplyOperatorRights(OperatorId);
+        main.action(menuItem)->trigger();
+        main.action(menuItem)->trigger();
+        const QList<QMdiSubWindow *> children = main.mdiArea()->subWindowList();
+        QCOMPARE(children.size(), 1);
+        QCOMPARE(QString::fromLatin1(children.first()->widget()->metaObject()->className()), className);
+        QVERIFY(children.first()->isMaximized());
+        QVERIFY(f.ui.errors().isEmpty());
+    }
+
     // 增加, a staff number typed, a field edited, 删除 and 保存 reach the table; nothing before.
     void addEditDeleteSave_data() { addKinds(); }
     void addEditDeleteSave()
@@ -220,7 +256,12 @@ private Q_SLOTS:
         w.RecordQuery->post();
         QCOMPARE(f.count(kind.table), 2);   // nothing is written before 保存
 
+        // The filter row hides the changed record: it is saved all the same, and stays hidden.
+        w.Grid->setFilterRowVisible(true);
+        w.Grid->setFilterCellText(w.Grid->columnByField(textField)->index(), QStringLiteral("new"));
+        QCOMPARE(w.Grid->model()->rowCount(), 1);
         QVERIFY(w.SaveBtnClick());
+        QCOMPARE(shown(w, textField), QStringList{QStringLiteral("new")});
         QVERIFY(!w.hasPendingUpdates());
         QSqlQuery q = f.db().exec(QStringLiteral("select %1, StafferId, %2 from %3 order by Id")
                                       .arg(textField, kind.keyDate, kind.table));
@@ -352,7 +393,14 @@ private Q_SLOTS:
         w.RecordQuery->setSort(QStringLiteral("HTBH DESC"));
         QCOMPARE(shown(w, QStringLiteral("HTBH")), (QStringList{"T", "N", "D"}));
         QCOMPARE(shown(w, QStringLiteral("Xh")), (QStringList{"1", "2", "3"}));
-        QCOMPARE(w.Grid->columnByField(QStringLiteral("zyname"))->sortFieldName(), QStringLiteral("zyname"));
+        // A staff column sorts by the name it shows (李 before 张), not by the staff member's key.
+        w.RecordQuery->setSort(QString());
+        GridTitleSort(w.Grid, w.Grid->columnByField(QStringLiteral("zyname")));
+        QCOMPARE(shown(w, QStringLiteral("HTBH")), (QStringList{"N", "T", "D"}));
+        QCOMPARE(w.Grid->columnByField(QStringLiteral("zyname"))->caption(), QStringLiteral("职员姓名△"));
+        GridTitleSort(w.Grid, w.Grid->columnByField(QStringLiteral("zyname")));
+        GridTitleSort(w.Grid, w.Grid->columnByField(QStringLiteral("zyname")));
+        w.RecordQuery->setSort(QStringLiteral("HTBH DESC"));
         // An edited end date recolours its row.
         w.RecordQuery->first();
         w.RecordQuery->edit();
@@ -416,6 +464,10 @@ private Q_SLOTS:
         w.AssignDeptAfter(kDeptY, QStringLiteral("0002"));
         QCOMPARE(w.RecordQuery->value(QStringLiteral("DHBMName")).toString(), QStringLiteral("人事部"));
         QCOMPARE(w.StafferADOQuery->pendingCount(), 1);
+        // Its staff and department columns are calculated: a title click leaves order and title.
+        GridTitleSort(w.Grid, w.Grid->columnByField(QStringLiteral("StafferName")));
+        QCOMPARE(w.RecordQuery->sort(), QString());
+        QCOMPARE(w.Grid->columnByField(QStringLiteral("StafferName"))->caption(), QStringLiteral("职员姓名"));
 
         // Another staff member for the record: the first one's move stays pending, nobody else moves.
         w.StaffCodeEntered(QStringLiteral("B02"));
