@@ -289,6 +289,7 @@ void TQuendrelMainForm::buildMenus()
     registerOpener(QStringLiteral("m_jcdmwh"), [this] { OpenJCDMWHForm(m_windows, this); });
     registerOpener(QStringLiteral("m_csqlwh"), [this] { OpenSJQLWHForm(m_windows, this); });
     registerOpener(QStringLiteral("m_DbBackUp"), [this] { OpenDBBackupForm(m_windows, this); });
+    registerOpener(QStringLiteral("m_rcgztx"), [this] { OpenRSGZTXForm(m_windows, this); });
     registerOpener(QStringLiteral("m_zyhtgl"), [this] { OpenRSHTGLForm(m_windows, m_mdi); });
     registerOpener(QStringLiteral("m_zypxgl"), [this] { OpenZYPXGLForm(m_windows, m_mdi); });
     registerOpener(QStringLiteral("m_zykhgl"), [this] { OpenZYKHGLForm(m_windows, m_mdi); });

@@ -1,11 +1,17 @@
 #include "records_openers.h"
 
 #include "record_window.h"
+#include "rsgztx_form.h"
 #include "window_registry.h"
 
 #include <QMdiSubWindow>
 
 #include <memory>
+
+int OpenRSGZTXForm(WindowRegistry &windows, QWidget *owner)
+{
+    return windows.openModal<TRSGZTXForm>(owner);
+}
 
 namespace {
 

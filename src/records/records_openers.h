@@ -1,12 +1,14 @@
 #pragma once
 
 class QMdiArea;
+class RecordWindow;
 class QWidget;
 class WindowRegistry;
 
 // How the main window opens the windows of this folder: one function a window.
 
-class RecordWindow;
+// 人事工作提醒 (m_rcgztx, b_rcgztx, and the start-up timer): modal; returns the dialog's result.
+int OpenRSGZTXForm(WindowRegistry &windows, QWidget *owner);
 
 // The seven record windows (人事工作管理): one MDI child each, opened maximised, brought forward
 // while it is open. Null when its lists could not be read.
