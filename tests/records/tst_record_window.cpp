@@ -132,13 +132,16 @@ void addKinds()
     QTest::addColumn<QString>("label");       // the toolbar text after the dates
     QTest::addColumn<QString>("firstTitle");  // the grid's first column title
     QTest::addColumn<QString>("textField");   // a text field the panel edits
-    QTest::newRow("training") << "TZYPXGLForm" << "职员培训管理" << " 的培训记录 " << "培训名称" << "PXMC";
-    QTest::newRow("assessments") << "TZYKHGLForm" << "考核管理" << " 的考核记录 " << "考核日期" << "KHR";
-    QTest::newRow("rewards") << "TZYJCGLForm" << "奖惩管理" << " 的奖惩记录 " << "奖惩分类" << "BZRY";
-    QTest::newRow("titles") << "TZCPDGLForm" << "职称评定管理" << " 的职称评定记录 " << "职称" << "SPZW";
-    QTest::newRow("examinations") << "TZYTJGLForm" << "职员体检管理" << " 的体检记录 " << "职员编号" << "Tjyy";
-    QTest::newRow("contracts") << "TRSHTGLForm" << "人事合同管理" << " 的" << "序号" << "HTBH";
-    QTest::newRow("transfers") << "TZYDDGLForm" << "职员调动管理" << " 的调动记录 " << "调动日期" << "DQZW";
+    QTest::addColumn<QString>("exportName");  // the export file name proposed on 15 March 2024
+    QTest::newRow("training") << "TZYPXGLForm" << "职员培训管理" << " 的培训记录 " << "培训名称" << "PXMC" << "培训记录20240315";
+    QTest::newRow("assessments") << "TZYKHGLForm" << "考核管理" << " 的考核记录 " << "考核日期" << "KHR" << "考核记录20240315";
+    QTest::newRow("rewards") << "TZYJCGLForm" << "奖惩管理" << " 的奖惩记录 " << "奖惩分类" << "BZRY" << "奖惩记录20240315";
+    QTest::newRow("titles") << "TZCPDGLForm" << "职称评定管理" << " 的职称评定记录 " << "职称" << "SPZW"
+                            << "职称评定记录20240315";
+    QTest::newRow("examinations") << "TZYTJGLForm" << "职员体检管理" << " 的体检记录 " << "职员编号" << "Tjyy"
+                                  << "体检记录20240315";
+    QTest::newRow("contracts") << "TRSHTGLForm" << "人事合同管理" << " 的" << "序号" << "HTBH" << "合同记录20240315";
+    QTest::newRow("transfers") << "TZYDDGLForm" << "职员调动管理" << " 的调动记录 " << "调动日期" << "DQZW" << "调动记录20240315";
 }
 
 } // namespace
@@ -324,12 +327,14 @@ private Q_SLOTS:
         QVERIFY(f.ui.errors().isEmpty());
     }
 
-    // 打印 lists the records of the last load under the range text of that load.
-    void printsTheLoadedRange_data() { addKinds(); }
-    void printsTheLoadedRange()
+    // 打印 lists the records of the last load under the range text of that load; 导出 writes
+    // them to a workbook named after the kind.
+    void printsAndExports_data() { addKinds(); }
+    void printsAndExports()
     {
         QFETCH(QString, className);
         QFETCH(QString, textField);
+        QFETCH(QString, exportName);
         Fixture f;
         const RecordKind &kind = kindOf(className);
         f.addRecord(kind, QDate(2024, 2, 10), kStaffA, textField, QStringLiteral("甲记录"));
@@ -354,6 +359,13 @@ private Q_SLOTS:
         QVERIFY2(all.contains(QStringLiteral("共 2 条")), qPrintable(all));
         QVERIFY2(all.contains(QStringLiteral("第 1 页")), qPrintable(all));
         QVERIFY(all.contains(QStringLiteral("张三")) && all.contains(QStringLiteral("李四")));
+
+        const QString chosen = f.t.programDir() + QStringLiteral("/list");
+        f.ui.fileDialogs.choose(chosen);
+        w.ToExcelBtn->trigger();
+        QCOMPARE(f.ui.fileDialogs.last().proposedName, exportName);
+        QVERIFY(QFile::exists(chosen + QStringLiteral(".Xls")));
+        QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("导出成功！")});
     }
 
     // 有效合同: the end date after today; 失效合同: today or earlier; none: only under 所有合同.
