@@ -533,28 +533,35 @@ QWidget *RecordWindow::buildDetailPanel()
         QWidget *w = nullptr;
         const QString field = e.field;
         switch (e.kind) {
-        case K::Text:
-        case K::StaffCode: {
+        case K::Text: {
             auto *edit = new QLineEdit(body);
-            connect(edit, &QLineEdit::editingFinished, this, [this, edit, e] {
+            connect(edit, &QLineEdit::editingFinished, this, [this, edit, e] { writeEditor(e, edit->text()); });
+            w = edit;
+            break;
+        }
+        case K::StaffCode: {
+            // Only a number typed looks the staff member up; passing through the box does not.
+            auto *edit = new QLineEdit(body);
+            connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
                 if (!edit->isModified())
                     return;
                 edit->setModified(false);
-                if (e.kind == K::StaffCode)
-                    StaffCodeEntered(edit->text());
-                else
-                    writeEditor(e, edit->text());
+                StaffCodeEntered(edit->text());
             });
             w = edit;
             break;
         }
         case K::Date: {
             auto *edit = new GridDateEdit(body);
-            connect(edit, &QLineEdit::editingFinished, this, [this, edit, e] {
-                if (edit->isModified() && edit->hasValidInput()) {
-                    edit->setModified(false);
+            const auto commit = [this, edit, e] {
+                if (edit->hasValidInput())
                     writeEditor(e, edit->date());
-                }
+            };
+            connect(edit, &QLineEdit::editingFinished, this, commit);
+            // A day picked from the calendar (the box does not have the focus then).
+            connect(edit, &QLineEdit::textChanged, this, [edit, commit] {
+                if (!edit->hasFocus())
+                    commit();
             });
             w = edit;
             break;
@@ -566,12 +573,8 @@ QWidget *RecordWindow::buildDetailPanel()
             combo->addItems(e.items);
             combo->setCurrentIndex(-1);
             connect(combo, &QComboBox::activated, this, [this, combo, e] { writeEditor(e, combo->currentText()); });
-            connect(combo->lineEdit(), &QLineEdit::editingFinished, this, [this, combo, e] {
-                if (combo->lineEdit()->isModified()) {
-                    combo->lineEdit()->setModified(false);
-                    writeEditor(e, combo->currentText());
-                }
-            });
+            connect(combo->lineEdit(), &QLineEdit::editingFinished, this,
+                    [this, combo, e] { writeEditor(e, combo->currentText()); });
             w = combo;
             break;
         }
@@ -604,12 +607,7 @@ QWidget *RecordWindow::buildDetailPanel()
             auto *group = new QGroupBox(e.caption, panel);
             auto *memo = new MemoBox(group);
             memo->setObjectName(field + QStringLiteral("DBMemo"));
-            memo->left = [this, memo, e] {
-                if (memo->document()->isModified()) {
-                    memo->document()->setModified(false);
-                    writeEditor(e, memo->toPlainText());
-                }
-            };
+            memo->left = [this, memo, e] { writeEditor(e, memo->toPlainText()); };
             auto *groupLayout = new QVBoxLayout(group);
             groupLayout->addWidget(memo);
             outer->addWidget(group, 1);
@@ -781,6 +779,11 @@ void RecordWindow::writeEditor(const RecordEditor &e, const QVariant &value)
     QVariant v = value;
     if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
         v = QVariant();
+    // Leaving an editor without a change leaves the record as it is.
+    const QVariant current = RecordQuery->value(e.field);
+    if (v.typeId() == QMetaType::QDate ? v.toDate() == current.toDate()
+                                       : displayOf(v) == displayOf(current))
+        return;
     try {
         RecordQuery->edit();
         RecordQuery->setValue(e.field, v);

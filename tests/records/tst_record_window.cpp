@@ -250,6 +250,9 @@ private Q_SLOTS:
         edit->setModified(true);
         Q_EMIT edit->editingFinished();
         QCOMPARE(w.RecordQuery->value(textField).toString(), QStringLiteral("new"));
+        // A day picked from the calendar of the key date's box.
+        qobject_cast<GridDateEdit *>(w.editor(kind.keyDate))->setDate(QDate(2024, 3, 14));
+        QCOMPARE(w.RecordQuery->value(kind.keyDate).toDate(), QDate(2024, 3, 14));
 
         QVERIFY(w.RecordQuery->locate(QStringLiteral("Id"), gone));
         w.Delbtn->trigger();
@@ -272,7 +275,7 @@ private Q_SLOTS:
         while (q.next())
             rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|')
                         + q.value(2).toDate().toString(Qt::ISODate);
-        QCOMPARE(rows, (QStringList{"changed|" + kStaffA + "|2024-02-10", "new|" + kStaffB + "|2024-03-15"}));
+        QCOMPARE(rows, (QStringList{"changed|" + kStaffA + "|2024-02-10", "new|" + kStaffB + "|2024-03-14"}));
 
         // A number nobody has empties the staff member.
         w.StaffCodeEntered(QStringLiteral("A01' or '1'='1"));
