@@ -795,8 +795,42 @@ void RecordWindow::writeEditor(const RecordEditor &e, const QVariant &value)
     }
 }
 
+void RecordWindow::commitEditors()
+{
+    // The toolbar's buttons do not take the focus, so an editor being typed in has not been
+    // left: what it shows goes into the record before the command acts.
+    for (const RecordEditor &e : m_kind.editors) {
+        QWidget *w = editor(e.field);
+        switch (e.kind) {
+        case K::Text:
+            writeEditor(e, static_cast<QLineEdit *>(w)->text());
+            break;
+        case K::StaffCode:
+            if (auto *edit = static_cast<QLineEdit *>(w); edit->isModified()) {
+                edit->setModified(false);
+                StaffCodeEntered(edit->text());
+            }
+            break;
+        case K::Date:
+            if (auto *box = static_cast<GridDateEdit *>(w); box->hasValidInput())
+                writeEditor(e, box->date());
+            break;
+        case K::CodeCombo:
+        case K::List:
+            writeEditor(e, static_cast<QComboBox *>(w)->currentText());
+            break;
+        case K::Memo:
+            writeEditor(e, static_cast<QPlainTextEdit *>(w)->toPlainText());
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 void RecordWindow::RefreshBtnClick()
 {
+    commitEditors();
     const QDate from = GridDateEdit::fromText(minDateEdit->text());
     if (!from.isValid()) {
         UiServices::prompter().error(QStringLiteral("起始日期格式错误"));
@@ -844,6 +878,7 @@ void RecordWindow::AppendBtnClick()
 {
     if (!RecordQuery->isOpen())
         return;
+    commitEditors();
     try {
         RecordQuery->append();
         RecordQuery->setValue(m_kind.keyDate, UiServices::clock().today());
@@ -875,6 +910,7 @@ bool RecordWindow::SaveBtnClick()
 {
     if (!RecordQuery->isOpen())
         return false;
+    commitEditors();
     try {
         RecordQuery->post();
         // Every pending row of the caches is sent, whatever the filter row shows; after a
@@ -894,6 +930,7 @@ bool RecordWindow::SaveBtnClick()
 
 void RecordWindow::ChangBtnClick()
 {
+    commitEditors();
     if (RecordQuery->isOpen() && !RecordQuery->isEmpty())
         ShowBatchModification(*RecordQuery, this);
 }
@@ -911,6 +948,7 @@ void RecordWindow::SetBtnClick()
 
 void RecordWindow::ToExcelBtnClick()
 {
+    commitEditors();
     ExportGridWithDialog(Grid, m_kind.kindWord);
 }
 
@@ -933,6 +971,7 @@ void RecordWindow::PrepareGridReport(bool forPrint)
 
 void RecordWindow::PrintBtnClick()
 {
+    commitEditors();
     PrepareGridReport(true);
     const int current = RecordQuery->bookmark();
     AppContext::instance().reports().MyRMGridReport.ShowReport(this);
@@ -953,6 +992,7 @@ std::function<void(TFromExcelForm &)> &RecordWindow::importRunner()
 
 void RecordWindow::FromExcelBtnClick()
 {
+    commitEditors();
     if (hasPendingUpdates()) {
         switch (AskToSaveChanges([this] { return SaveBtnClick(); })) {
         case SaveAnswer::Saved:
@@ -1054,6 +1094,7 @@ bool RecordWindow::hasPendingUpdates() const
 
 bool RecordWindow::mayClose()
 {
+    commitEditors();
     if (!hasPendingUpdates() || m_discardAgreed)
         return true;
     switch (AskToSaveChanges([this] { return SaveBtnClick(); })) {

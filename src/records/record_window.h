@@ -176,6 +176,7 @@ private:
     void UpdateEditState();
     void showCurrent();
     void writeEditor(const RecordEditor &e, const QVariant &value);
+    void commitEditors();
     void fillCodeLists();
     void discardStaffMoves();
     QString stateText() const;

@@ -256,18 +256,21 @@ private Q_SLOTS:
 
         QVERIFY(w.RecordQuery->locate(QStringLiteral("Id"), gone));
         w.Delbtn->trigger();
+        QCOMPARE(f.count(kind.table), 2);   // nothing is written before 保存
+
         QVERIFY(w.RecordQuery->locate(QStringLiteral("Id"), kept));
         w.RecordQuery->edit();
         w.RecordQuery->setValue(textField, QStringLiteral("changed"));
         w.RecordQuery->post();
-        QCOMPARE(f.count(kind.table), 2);   // nothing is written before 保存
 
         // The filter row hides the changed record: it is saved all the same, and stays hidden.
         w.Grid->setFilterRowVisible(true);
         w.Grid->setFilterCellText(w.Grid->columnByField(textField)->index(), QStringLiteral("new"));
         QCOMPARE(w.Grid->model()->rowCount(), 1);
+        // What is typed into an editor not left yet goes with 保存 (the toolbar takes no focus).
+        qobject_cast<QLineEdit *>(w.editor(textField))->setText(QStringLiteral("new2"));
         QVERIFY(w.SaveBtnClick());
-        QCOMPARE(shown(w, textField), QStringList{QStringLiteral("new")});
+        QCOMPARE(shown(w, textField), QStringList{QStringLiteral("new2")});
         QVERIFY(!w.hasPendingUpdates());
         QSqlQuery q = f.db().exec(QStringLiteral("select %1, StafferId, %2 from %3 order by Id")
                                       .arg(textField, kind.keyDate, kind.table));
@@ -275,7 +278,7 @@ private Q_SLOTS:
         while (q.next())
             rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|')
                         + q.value(2).toDate().toString(Qt::ISODate);
-        QCOMPARE(rows, (QStringList{"changed|" + kStaffA + "|2024-02-10", "new|" + kStaffB + "|2024-03-14"}));
+        QCOMPARE(rows, (QStringList{"changed|" + kStaffA + "|2024-02-10", "new2|" + kStaffB + "|2024-03-14"}));
 
         // A number nobody has empties the staff member.
         w.StaffCodeEntered(QStringLiteral("A01' or '1'='1"));
