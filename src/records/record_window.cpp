@@ -197,26 +197,6 @@ const RecordKind kTransfers{
 
 namespace {
 
-QMetaType::Type metaTypeOf(FieldType type)
-{
-    switch (type) {
-    case FieldType::Date:
-        return QMetaType::QDate;
-    case FieldType::Float:
-    case FieldType::Decimal:
-        return QMetaType::Double;
-    case FieldType::Integer:
-    case FieldType::SmallInt:
-    case FieldType::AutoKey:
-        return QMetaType::Int;
-    case FieldType::Blob:
-        return QMetaType::QByteArray;
-    case FieldType::Text:
-        break;
-    }
-    return QMetaType::QString;
-}
-
 // A memo box that says when the operator leaves it, as a line edit does.
 class MemoBox : public QPlainTextEdit {
 public:
@@ -316,7 +296,7 @@ void RecordWindow::buildFields()
     const auto addData = [this](const QString &name, const QString &title) {
         const FieldDef *def = FindField(m_kind.table, name);
         Q_ASSERT(def);
-        DataField &f = RecordQuery->addField(name, metaTypeOf(def->type), def->type == FieldType::Text ? def->size : 0);
+        DataField &f = RecordQuery->addField(name, FieldMetaType(def->type), def->type == FieldType::Text ? def->size : 0);
         if (!title.isEmpty())
             f.setLabel(title);
         return &f;
