@@ -192,6 +192,8 @@ const RecordKind kTransfers{
                 {"调动原因", "DDYY", K::Memo}},
     .columns = {"DDRQ", "StafferCode", "StafferName", "StafferSex", "StafferCSRQ", "DQBMName", "DHBMName", "DQZW",
                 "DHZW", "DDYY", "JBRY"},
+    .tabOrder = {"DDRQ", "StafferCode", "StafferName", "StafferSex", "StafferCSRQ", "DQZW", "DHZW", "JBRY", "DQBMName",
+                 "DHBMName"},
     .variant = RecordVariant::Transfers,
 };
 
@@ -608,6 +610,8 @@ QWidget *RecordWindow::buildDetailPanel()
             m_switched << w;
     }
     outer->insertWidget(1, body);
+    for (qsizetype i = 1; i < m_kind.tabOrder.size(); ++i)
+        setTabOrder(editor(m_kind.tabOrder.at(i - 1)), editor(m_kind.tabOrder.at(i)));
     if (!wide)
         outer->addStretch(0);
     if (wide) {

@@ -79,6 +79,7 @@ struct RecordKind {
     QList<RecordField> fields;   // the table's fields the window loads, in order (Id, StafferId added)
     QList<RecordEditor> editors; // the detail panel, top to bottom
     QStringList columns;         // the grid, left to right
+    QStringList tabOrder;        // editors by field where Tab differs from the panel's order
     RecordVariant variant = RecordVariant::Plain;
 };
 

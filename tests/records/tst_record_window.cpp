@@ -472,6 +472,15 @@ private Q_SLOTS:
     {
         Fixture f;
         TZYDDGLForm w;
+        // Tab runs through the posts and the clerk before the two department choosers.
+        const auto tabFrom = [](QWidget *widget) {
+            do
+                widget = widget->nextInFocusChain();
+            while (!(widget->focusPolicy() & Qt::TabFocus));
+            return widget;
+        };
+        QCOMPARE(tabFrom(w.editor(QStringLiteral("StafferCSRQ"))), w.editor(QStringLiteral("DQZW")));
+        QCOMPARE(tabFrom(w.editor(QStringLiteral("JBRY"))), w.editor(QStringLiteral("DQBMName")));
         w.AppendBtn->trigger();
         QCOMPARE(w.RecordQuery->value(QStringLiteral("StafferCode")).toString(), QString());
         w.AssignDeptAfter(kDeptY, QStringLiteral("0002"));   // no staff member: nobody moves
