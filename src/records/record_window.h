@@ -150,18 +150,17 @@ public:
     void AssignDeptBefore(const QString &lvCode);
     void AssignDeptAfter(const QString &id, const QString &lvCode);
 
-    // Loads the template into MyRMGridReport with the links bound to the records and "cxrq" set,
-    // as 打印 and 设计 do before they show it.
+    // What 打印 and 设计 do before they show the report: the six links bound to the records and
+    // the template loaded into MyRMGridReport; for 打印 also "cxrq", the range (and contract
+    // state) of the last successful load.
     void PrepareGridReport(bool forPrint);
-    // The range (and state) text of the last successful load: what 打印 prints as "cxrq".
-    QString loadedRangeText() const { return m_loadedRangeText; }
 
     bool hasPendingUpdates() const;
     bool mayClose() override;
 
     // Tests replace the modal import dialog's run (default: exec()).
     static std::function<void(TFromExcelForm &)> &importRunner();
-    // The background of an expired contract, and the day contracts are judged against.
+    // The background of a contract whose end date is today or past (the legend's 失效合同).
     static QColor expiredColor();
 
 protected:
