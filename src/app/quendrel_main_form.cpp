@@ -304,6 +304,13 @@ void TQuendrelMainForm::buildMenus()
     registerOpener(QStringLiteral("m_zywhcdhzb"), [this] { OpenZYWHCDJGHZBForm(m_windows, m_mdi); });
     registerOpener(QStringLiteral("m_zyfbhzb"), [this] { OpenZYGCFBHZBForm(m_windows, m_mdi); });
     registerOpener(QStringLiteral("m_zygcfx"), [this] { OpenZYGCFXForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zyhtgl"), [this] { OpenRSHTGLForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zypxgl"), [this] { OpenZYPXGLForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zykhgl"), [this] { OpenZYKHGLForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zyjcgl"), [this] { OpenZYJCGLForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zcpdgl"), [this] { OpenZCPDGLForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zyddgl"), [this] { OpenZYDDGLForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_Zytjgl"), [this] { OpenZYTJGLForm(m_windows, m_mdi); });
 }
 
 void TQuendrelMainForm::buildToolBars()

@@ -1,6 +1,7 @@
 #pragma once
 
 class QMdiArea;
+class RecordWindow;
 class QWidget;
 class WindowRegistry;
 
@@ -20,3 +21,12 @@ RecordQueryWindow *OpenZYJCCXForm(WindowRegistry &windows, QMdiArea *area);   //
 RecordQueryWindow *OpenZCPDCXForm(WindowRegistry &windows, QMdiArea *area);   // m_zcpdcx
 RecordQueryWindow *OpenZYDDCXForm(WindowRegistry &windows, QMdiArea *area);   // m_zyddcx
 RecordQueryWindow *OpenZYTJCXForm(WindowRegistry &windows, QMdiArea *area);   // m_zytjcx
+// The seven record windows (人事工作管理): one MDI child each, opened maximised, brought forward
+// while it is open. Null when its lists could not be read.
+RecordWindow *OpenRSHTGLForm(WindowRegistry &windows, QMdiArea *area);   // 职员合同管理 (m_zyhtgl)
+RecordWindow *OpenZYPXGLForm(WindowRegistry &windows, QMdiArea *area);   // 职员培训管理 (m_zypxgl)
+RecordWindow *OpenZYKHGLForm(WindowRegistry &windows, QMdiArea *area);   // 职员考核管理 (m_zykhgl)
+RecordWindow *OpenZYJCGLForm(WindowRegistry &windows, QMdiArea *area);   // 职员奖惩管理 (m_zyjcgl)
+RecordWindow *OpenZCPDGLForm(WindowRegistry &windows, QMdiArea *area);   // 职称评定管理 (m_zcpdgl)
+RecordWindow *OpenZYDDGLForm(WindowRegistry &windows, QMdiArea *area);   // 职员调动管理 (m_zyddgl)
+RecordWindow *OpenZYTJGLForm(WindowRegistry &windows, QMdiArea *area);   // 职员体检管理 (m_Zytjgl)
