@@ -106,7 +106,9 @@ void whenShown(std::function<void(Dialog &)> act)
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *dialog = qobject_cast<Dialog *>(w); dialog && dialog->isVisible()) {
+            // Shortcuts reach only the active window: wait until the dialog is, which can take a
+            // while on a busy machine.
+            if (auto *dialog = qobject_cast<Dialog *>(w); dialog && dialog->isVisible() && dialog->isActiveWindow()) {
                 timer->stop();
                 timer->deleteLater();
                 act(*dialog);
