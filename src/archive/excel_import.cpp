@@ -1,0 +1,404 @@
+#include "excel_import.h"
+
+#include "cell_text.h"
+#include "database.h"
+#include "id_generator.h"
+#include "program_globals.h"
+#include "schema_tables.h"
+#include "sheet.h"
+#include "text_helpers.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace {
+
+bool isSheetOnly(const QString &field)
+{
+    // Columns of the staging tables that only serve to find a reference.
+    return field.compare(QLatin1String("DeptCode"), Qt::CaseInsensitive) == 0
+        || field.compare(QLatin1String("StafferCode"), Qt::CaseInsensitive) == 0;
+}
+
+bool isStaff(const ImportTable &t)
+{
+    return t.table == QLatin1String("H_Staffer");
+}
+
+bool isContracts(const ImportTable &t)
+{
+    return t.table == QLatin1String("H_HTGL");
+}
+
+QString caption(const ImportTable &t, const QString &field)
+{
+    const FieldDef *f = FindField(t.staging, field);
+    return f && !f->caption.isEmpty() ? f->caption : field;
+}
+
+bool isWholeNumberField(const ImportTable &t, const QString &field)
+{
+    const FieldDef *f = FindField(t.table, field);
+    return f && (f->type == FieldType::Integer || f->type == FieldType::SmallInt);
+}
+
+// Serialises the imports of one table on the server, so that two operators' merges do not both
+// insert the same new key; their staged rows stay apart anyway, each unseen by the other's
+// transaction until it commits, and each transaction empties its own. SQLite lets one writer
+// in at a time.
+void lockImports(Database &db, const ImportTable &t)
+{
+    if (!db.isServer())
+        return;
+    db.exec(QStringLiteral("select pg_advisory_xact_lock(:k)"),
+            QVariantMap{{QStringLiteral("k"), 7000000 + qint64(qChecksum(t.table.toLatin1()))}});
+}
+
+} // namespace
+
+struct ExcelImport::References {
+    struct Department {
+        QVariant id;
+        QVariant lvCode;
+    };
+    QHash<QString, Department> departments;   // by Code
+    QHash<QString, QVariant> staff;           // Id by Code
+};
+
+ExcelImport::ExcelImport(const ImportTable &table, const Sheet &sheet, const QHash<QString, int> &columns,
+                         const QLocale &locale)
+    : m_table(table), m_sheet(sheet), m_columns(columns), m_locale(locale)
+{
+}
+
+QString ExcelImport::cellText(const Sheet &sheet, int column, int row, const QLocale &locale)
+{
+    if (column < 0 || row < 0)
+        return {};
+    return CellText::displayed(sheet.cell(row, column), locale);
+}
+
+std::optional<QDate> ExcelImport::parseDate(const QString &input, const QLocale &locale)
+{
+    QString text = input.trimmed();
+    // A date-and-time reads "date time": the day is what the field keeps.
+    static const QRegularExpression timePart(QStringLiteral("\\s+\\d{1,2}:\\d{2}(:\\d{2}(\\.\\d+)?)?(\\s*[AaPp][Mm])?$"));
+    text.remove(timePart);
+    text = text.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+
+    QStringList formats{locale.dateFormat(QLocale::ShortFormat)};
+    for (const char *f : {"yyyy-M-d", "yyyy/M/d", "yyyy.M.d", "yyyyMMdd"})
+        formats << QString::fromLatin1(f);
+    for (const QString &format : formats) {
+        QDate date = QDate::fromString(text, format);
+        if (!date.isValid())
+            continue;
+        // Two-digit years as Excel reads them: 00-29 this century, 30-99 the last.
+        if (!format.contains(QLatin1String("yyyy")) && format.contains(QLatin1String("yy"))) {
+            const int yy = date.year() % 100;
+            date = date.addYears((yy < 30 ? 2000 + yy : 1900 + yy) - date.year());
+        }
+        return date;
+    }
+    return std::nullopt;
+}
+
+int ExcelImport::columnOf(const QString &field) const
+{
+    const int c = m_columns.value(field.toLower(), 0);
+    return c >= 1 ? c : 0;
+}
+
+QString ExcelImport::text(const ImportField &field, int row) const
+{
+    const int c = columnOf(field.name);
+    return c ? cellText(m_sheet, c - 1, row, m_locale) : QString();
+}
+
+std::optional<QVariant> ExcelImport::value(const ImportField &field, int row) const
+{
+    const int c = columnOf(field.name);
+    const Cell &cell = c ? m_sheet.cell(row, c - 1) : Cell();
+    switch (field.kind) {
+    case ImportValueKind::Text: {
+        const QString t = text(field, row);
+        // A root department has no parent code: null, never the empty text, so the tree keeps it a root.
+        if (t.isEmpty() && field.name.compare(QLatin1String("PLvCode"), Qt::CaseInsensitive) == 0)
+            return QVariant(QMetaType(QMetaType::QString));
+        return QVariant(t);
+    }
+    case ImportValueKind::Date: {
+        if (cell.kind() == Cell::DateTime)
+            return QVariant(cell.value().toDateTime().date());
+        const QString t = text(field, row).trimmed();
+        if (t.isEmpty())
+            return QVariant(QMetaType(QMetaType::QDate));
+        if (const auto d = parseDate(t, m_locale))
+            return QVariant(*d);
+        return std::nullopt;
+    }
+    case ImportValueKind::Number: {
+        double v = 0;
+        if (cell.kind() == Cell::Number) {
+            v = cell.value().toDouble();
+        } else {
+            const QString t = text(field, row).trimmed();
+            if (!t.isEmpty()) {
+                bool ok = false;
+                v = QLocale::c().toDouble(t, &ok);
+                if (!ok)
+                    v = m_locale.toDouble(t, &ok);   // with the locale's group separators
+                if (!ok)
+                    return std::nullopt;
+            }
+        }
+        if (!std::isfinite(v) || std::fabs(v) >= 1e15)
+            return std::nullopt;
+        if (isWholeNumberField(m_table, field.name)) {
+            if (v != std::floor(v) || std::fabs(v) > 2147483647.0)
+                return std::nullopt;
+            return QVariant(int(v));
+        }
+        return QVariant(v);
+    }
+    }
+    return std::nullopt;
+}
+
+QString ExcelImport::rowMessage(int row, int column, const QString &ending) const
+{
+    return QStringLiteral("第%1行，第%2").arg(row + 1).arg(column) + ending;
+}
+
+ExcelImport::References ExcelImport::loadReferences(Database &db) const
+{
+    References refs;
+    if (isStaff(m_table)) {
+        // A number shared by departments under different roots: the first, in level-code order,
+        // of the operator's own subtree, else the first of all.
+        QSqlQuery q = db.exec(QStringLiteral("select Id, LvCode, Code from H_Depart order by LvCode"));
+        const QString subtree = OperatorDeptLvCode;
+        QSet<QString> ownChoice;
+        while (q.next()) {
+            const QString code = q.value(2).toString();
+            const QString lvCode = q.value(1).toString();
+            const bool own = lvCode.startsWith(subtree);
+            const auto it = refs.departments.constFind(code);
+            if (it == refs.departments.cend() || (own && !ownChoice.contains(code))) {
+                refs.departments.insert(code, {q.value(0), q.value(1)});
+                if (own)
+                    ownChoice.insert(code);
+            }
+        }
+    } else if (isContracts(m_table)) {
+        QSqlQuery q = db.exec(QStringLiteral("select Id, Code from H_Staffer order by Id"));
+        while (q.next()) {
+            const QString code = q.value(1).toString();
+            if (!refs.staff.contains(code))
+                refs.staff.insert(code, q.value(0));
+        }
+    }
+    return refs;
+}
+
+ExcelImport::CheckResult ExcelImport::check(Database &db, const Progress &progress) const
+{
+    const References refs = loadReferences(db);
+    const int n = m_sheet.usedRowCount();
+    CheckResult result;
+    result.dataRowCount = n;
+    if (progress)
+        progress(0);
+
+    const ImportField *key = nullptr;
+    const ImportField *reference = nullptr;
+    QList<const ImportField *> checked;   // dates, then numbers, in the table's order
+    for (const ImportField &f : m_table.fields) {
+        if (f.name == m_table.key)
+            key = &f;
+        else if (isSheetOnly(f.name))
+            reference = &f;
+    }
+    for (const ImportField &f : m_table.fields)
+        if (f.kind == ImportValueKind::Date)
+            checked << &f;
+    for (const ImportField &f : m_table.fields)
+        if (f.kind == ImportValueKind::Number)
+            checked << &f;
+    const int keyColumn = columnOf(key->name);
+
+    // The row where each key first stands: a later row with the same key is the repeat.
+    QHash<QString, int> firstRow;
+    for (int r = 1; r < n; ++r) {
+        const QString k = text(*key, r);
+        if (!k.isEmpty() && !firstRow.contains(k))
+            firstRow.insert(k, r);
+    }
+
+    const auto fail = [&](const QString &message) {
+        result.valid = false;
+        result.message = message;
+        return result;
+    };
+    for (int r = n - 1; r >= 1; --r) {
+        const QString k = text(*key, r);
+        if (k.isEmpty()) {
+            if (r == result.dataRowCount - 1) {
+                --result.dataRowCount;
+                continue;
+            }
+            return fail(rowMessage(r, keyColumn, m_table.emptyKeyMessage));
+        }
+        if (firstRow.value(k) != r)
+            return fail(rowMessage(r, keyColumn, QStringLiteral("列效验失败！") + caption(m_table, key->name) + QStringLiteral("重复！")));
+        if (reference) {
+            const int c = columnOf(reference->name);
+            const QString code = text(*reference, r);
+            if (isContracts(m_table)) {
+                if (code.isEmpty())
+                    return fail(rowMessage(r, c, QStringLiteral("列效验失败！职工编号不可为空！")));
+                if (!refs.staff.contains(code))
+                    return fail(rowMessage(r, c, QStringLiteral("列效验失败！职工编号不存在！")));
+            } else if (!refs.departments.contains(code)) {
+                return fail(rowMessage(r, c, QStringLiteral("列效验失败！部门编号不存在！")));
+            }
+        }
+        for (const ImportField *f : checked) {
+            if (value(*f, r))
+                continue;
+            const QString what = f->kind == ImportValueKind::Date ? f->dateCaption : caption(m_table, f->name);
+            return fail(rowMessage(r, columnOf(f->name), QStringLiteral("列效验失败！") + what + QStringLiteral("格式错误！")));
+        }
+        if (progress)
+            progress((n - r) * 100 / n);
+    }
+    result.valid = true;
+    return result;
+}
+
+std::optional<ExcelImport::Failure> ExcelImport::import(Database &db, int dataRowCount, const Progress &progress) const
+{
+    if (dataRowCount < 2)
+        return std::nullopt;
+    const int lastColumn = m_sheet.usedColumnCount();
+    const bool staff = isStaff(m_table);
+    const bool contracts = isContracts(m_table);
+    const auto rowFailure = [](int row) { return Failure{QStringLiteral("第%1行导入失败！").arg(row + 1), false}; };
+
+    // Columns of the staging row, and of the target on insert and on update.
+    QStringList staging;
+    QStringList inserted;
+    QStringList updated;
+    if (m_table.newId) {
+        staging << QStringLiteral("id");
+        inserted << QStringLiteral("id");
+    }
+    for (const ImportField &f : m_table.fields) {
+        staging << f.name;
+        if (isSheetOnly(f.name))
+            continue;
+        inserted << f.name;
+        const int c = columnOf(f.name);
+        if (f.name != m_table.key && c >= 1 && c <= lastColumn)
+            updated << f.name;
+    }
+    if (staff) {
+        staging << QStringLiteral("PYJM") << QStringLiteral("DeptId") << QStringLiteral("DeptLvCode");
+        inserted << QStringLiteral("PYJM") << QStringLiteral("DeptId") << QStringLiteral("DeptLvCode");
+        if (updated.contains(QStringLiteral("Name")))
+            updated << QStringLiteral("PYJM");
+        updated << QStringLiteral("DeptId") << QStringLiteral("DeptLvCode");
+    }
+    if (contracts) {
+        staging << QStringLiteral("StafferId");
+        inserted << QStringLiteral("StafferId");
+        updated << QStringLiteral("StafferId");
+    }
+
+    const ImportField *nameField = nullptr;
+    const ImportField *reference = nullptr;
+    for (const ImportField &f : m_table.fields) {
+        if (f.name == QLatin1String("Name"))
+            nameField = &f;
+        if (isSheetOnly(f.name))
+            reference = &f;
+    }
+
+    std::optional<Transaction> transaction;
+    References refs;
+    try {
+        refs = loadReferences(db);
+        transaction.emplace(db);
+        lockImports(db, m_table);
+        db.execute(QStringLiteral("delete from ") + m_table.staging);
+    } catch (const DbError &e) {
+        return Failure{e.message(), true};
+    }
+    if (progress)
+        progress(0);
+
+    int row = 1;
+    try {
+        QStringList marks;
+        for (qsizetype i = 0; i < staging.size(); ++i)
+            marks << QStringLiteral("?");
+        QSqlQuery insert = db.prepare(QStringLiteral("insert into %1(%2) values(%3)")
+                                          .arg(m_table.staging, staging.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        QVariantList values;
+        values.reserve(staging.size());
+        for (; row < dataRowCount; ++row) {
+            values.clear();
+            if (m_table.newId)
+                values << NewId();
+            for (const ImportField &f : m_table.fields) {
+                const std::optional<QVariant> v = value(f, row);
+                if (!v)
+                    return rowFailure(row);
+                values << *v;
+            }
+            if (staff) {
+                values << PinyinInitials(text(*nameField, row));
+                const auto dept = refs.departments.constFind(text(*reference, row));
+                if (dept == refs.departments.cend())
+                    return rowFailure(row);
+                values << dept->id << dept->lvCode;
+            }
+            if (contracts) {
+                const auto staffer = refs.staff.constFind(text(*reference, row));
+                if (staffer == refs.staff.cend())
+                    return rowFailure(row);
+                values << *staffer;
+            }
+            db.run(insert, values);
+            if (progress)
+                progress(row * 100 / dataRowCount);
+        }
+
+        // Merge: the rows whose key is there take the sheet's values, the others are added.
+        const QString &key = m_table.key;
+        if (!updated.isEmpty()) {
+            QStringList sets;
+            for (const QString &f : updated)
+                sets << QStringLiteral("%1=b.%1").arg(f);
+            db.execute(QStringLiteral("update %1 as a set %2 from %3 b where a.%4=b.%4")
+                           .arg(m_table.table, sets.join(QLatin1Char(',')), m_table.staging, key));
+        }
+        QStringList selected;
+        for (const QString &f : inserted)
+            selected << QStringLiteral("b.") + f;
+        db.execute(QStringLiteral("insert into %1(%2) select %3 from %4 b left join %1 a on b.%5=a.%5 where a.%5 is null")
+                       .arg(m_table.table, inserted.join(QLatin1Char(',')), selected.join(QLatin1Char(',')),
+                            m_table.staging, key));
+        db.execute(QStringLiteral("delete from ") + m_table.staging);
+        transaction->commit();
+    } catch (const DbError &) {
+        return rowFailure(row);
+    }
+    if (progress)
+        progress(100);
+    return std::nullopt;
+}
