@@ -9,6 +9,7 @@
 #include "database.h"
 #include "dataset_helpers.h"
 #include "enter_as_tab.h"
+#include "from_excel_form.h"
 #include "grid_edit_finisher.h"
 #include "grid_export.h"
 #include "grid_title_sort.h"
@@ -147,6 +148,17 @@ TDeptEditForm::TDeptEditForm(QWidget *parent)
     connect(ToExcelButton, &QAction::triggered, this, &TDeptEditForm::ToExcelButtonClick);
     connect(CloseBtn, &QAction::triggered, this, &TDeptEditForm::CloseBtnClick);
     connect(DeptADOQuery, &DataSet::dataMutated, this, [this] { m_discardAgreed = false; });
+
+    runImport = [](QWidget *owner) {
+        TFromExcelForm form(owner);
+        form.setWindowTitle(QStringLiteral("导入组织机构数据"));
+        form.TableName = QStringLiteral("H_Depart");
+        if (!form.OpenImportRules())
+            return false;
+        form.ImportDone = 0;
+        form.exec();
+        return form.ImportDone == 1;
+    };
 
     m_opened = FormCreate();
 }

@@ -4,9 +4,12 @@
 #include "data_set.h"
 #include "dataset_helpers.h"
 #include "dept_edit_form.h"
+#include "from_excel_form.h"
 #include "xls_reader.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QLabel>
 #include <QSqlRecord>
 #include <QToolBar>
@@ -437,6 +440,29 @@ private Q_SLOTS:
         QVERIFY(!w.pending());
         QCOMPARE(w.codes(), (QStringList{"00<-", "0001<00", "0009<00"}));
         QCOMPARE(f.ui.prompter.texts(), (QStringList{kSaveQuestion, kSaveQuestion}));
+    }
+
+    // The import dialog opened for departments; 导入数据 makes the window read its list again.
+    void importDialog()
+    {
+        Fixture f;
+        f.departments("R:00:- A:0001:00");
+        Window w;
+        w.form->AppSubBtn->trigger();
+        QString title, table;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<TFromExcelForm *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            title = dialog->windowTitle();
+            table = dialog->TableName;
+            dialog->SaveDBBtnClick();
+        });
+        f.ui.prompter.answer(Prompter::Answer::No);
+        w.form->FromExcelButtonClick();
+        QCOMPARE(title, QStringLiteral("导入组织机构数据"));
+        QCOMPARE(table, QStringLiteral("H_Depart"));
+        QVERIFY(!w.pending());
+        QCOMPARE(w.depts().count(), 2);
     }
 };
 
