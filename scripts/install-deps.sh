@@ -8,12 +8,14 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-charts-dev qt6-5compat-dev libqt6opengl6-dev libgl-dev
   libtomcrypt-dev libfreexl-dev
+  libzxing-dev
   fonts-noto-cjk qt6-translations-l10n
   postgresql
   libbenchmark-dev libxlsxwriter-dev
   python3 python3-xlrd python3-xlwt
   clang libclang-rt-14-dev
   xvfb xauth
+  poppler-utils
 )
 
 missing=()

@@ -4,9 +4,11 @@
 #include "admin_openers.h"
 #include "archive_openers.h"
 #include "records_openers.h"
+#include "stats_openers.h"
 #include "brand_picture.h"
 #include "app_context.h"
 #include "change_pass_form.h"
+#include "choosers.h"
 #include "common.h"
 #include "db_connection.h"
 #include "file_dialogs.h"
@@ -479,6 +481,7 @@ void TQuendrelMainForm::MainTimerTimer()
 
 void TQuendrelMainForm::loginSucceeded()
 {
+    InvalidateChoosers();   // they must show the departments of the operator now logged in
     if (m_reminderPending) {
         m_reminderPending = false;
         openFunction(QStringLiteral("m_rcgztx"));

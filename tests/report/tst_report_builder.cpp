@@ -25,6 +25,10 @@ private Q_SLOTS:
     void variablesAnsweredByTheRightObject();
     void missingTemplateShowsNothingAndForgetsThePrevious();
     void pictureFieldGivesAnImageOfItsSize();
+    void totalsPerGroupPageAndReport();
+    void totalsInHeadersAndDetailLists();
+    void conditionsHideObjectsAndBands();
+    void emptyFieldShrinksItsLineAway();
 };
 
 void TstReportBuilder::expressions_data()
@@ -319,6 +323,202 @@ void TstReportBuilder::pictureFieldGivesAnImageOfItsSize()
     QCOMPARE(images.size(), 1);   // the second staff member's null photo gives nothing
     QCOMPARE(images.first().rect, QRectF(100 + 100, 100 + 50, 300, 400));
     QCOMPARE(images.first().image.size(), QSize(40, 30));
+}
+
+namespace {
+
+double numberAfter(const QString &text, const QString &label)
+{
+    const QRegularExpression re(QRegularExpression::escape(label) + QStringLiteral("(-?[0-9.]+)"));
+    const QRegularExpressionMatch m = re.match(text);
+    return m.hasMatch() ? m.captured(1).toDouble() : qQNaN();
+}
+
+} // namespace
+
+void TstReportBuilder::totalsPerGroupPageAndReport()
+{
+    // Two departments; the first runs over two pages. Pays are uneven so that any row counted
+    // in the wrong place changes a sum.
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 42; ++i)
+        rows.append({ i <= 30 ? QStringLiteral("办公室") : QStringLiteral("车间"), QStringLiteral("人%1").arg(i),
+                      i % 7 == 0 ? QVariant() : QVariant(i * 10 + (i % 3)) });
+    MemorySource source({ "Dept", "Name", "Pay" }, rows);
+    TestLinks links;
+    links["MyRMDBDataSet"]->setSource(&source);
+    Report report(QStringLiteral("MyRMReport"));
+    links.addTo(report);
+    const auto line = [](const QString &text) { return textObject(0, 0, 1800, 100, text); };
+    ReportTemplate t;
+    t.bands = { band(T::ReportTitle, 100, {}, { line("总计[SUM(MyRMDBDataSet.Pay)] 共[COUNT()]人") }),
+                band(T::PageHeader, 100, {}, { line("承前页[SUM(MyRMDBDataSet.Pay, '承前页')] 页内[COUNT()]行") }),
+                band(T::GroupHeader, 100, {}, { line("部门[MyRMDBDataSet.Dept]") }),
+                band(T::MasterData, 100, "MyRMDBDataSet",
+                     { line("行[MyRMDBDataSet.Pay] 累计[SUM(MyRMDBDataSet.Pay)]") }),
+                band(T::GroupFooter, 100, {},
+                     { line("小计[SUM(MyRMDBDataSet.Pay)] 人数[COUNT()] 有薪[COUNT(MyRMDBDataSet.Pay)] "
+                            "平均[AVG(MyRMDBDataSet.Pay)] 最低[MIN(MyRMDBDataSet.Pay)] 最高[MAX(MyRMDBDataSet.Pay)]") }),
+                band(T::ReportSummary, 100, {}, { line("合计[SUM(MyRMDBDataSet.Pay)]") }),
+                band(T::PageFooter, 100, {},
+                     { line("本页[SUM(MyRMDBDataSet.Pay)] 行数[COUNT()] 过次页[SUM(MyRMDBDataSet.Pay, '累计')]") }) };
+    t.bands[2].condition = QStringLiteral("[MyRMDBDataSet.Dept]");
+    report.setReportTemplate(t);
+    const ReportDocument doc = report.prepareReport();
+    QVERIFY(doc.pageCount() >= 2);
+
+    double total = 0;
+    double carried = 0;
+    QList<double> group;   // the pays of the current group's rows
+    int groupsClosed = 0;
+    for (const ReportPage &page : doc.pages) {
+        const QStringList texts = pageTexts(page);
+        QCOMPARE(numberAfter(texts.value(&page == &doc.pages.first() ? 1 : 0), "承前页"), carried);
+        double pageSum = 0;
+        int pageRows = 0;
+        for (const QString &text : texts) {
+            if (text.startsWith("行")) {
+                const double pay = numberAfter(text, "行");
+                const double value = qIsNaN(pay) ? 0 : pay;
+                total += value;
+                pageSum += value;
+                ++pageRows;
+                group.append(pay);
+                QCOMPARE(numberAfter(text, "累计"), total);
+            } else if (text.startsWith("小计")) {
+                double sum = 0, low = 1e9, high = -1e9;
+                int paid = 0;
+                for (double pay : group) {
+                    if (qIsNaN(pay))
+                        continue;
+                    sum += pay;
+                    low = qMin(low, pay);
+                    high = qMax(high, pay);
+                    ++paid;
+                }
+                QCOMPARE(numberAfter(text, "小计"), sum);
+                QCOMPARE(numberAfter(text, "人数"), double(group.size()));
+                QCOMPARE(numberAfter(text, "有薪"), double(paid));
+                QCOMPARE(numberAfter(text, "平均"), sum / paid);
+                QCOMPARE(numberAfter(text, "最低"), low);
+                QCOMPARE(numberAfter(text, "最高"), high);
+                QCOMPARE(group.size(), groupsClosed == 0 ? 30 : 12);
+                group.clear();
+                ++groupsClosed;
+            } else if (text.startsWith("本页")) {
+                QCOMPARE(numberAfter(text, "本页"), pageSum);
+                QCOMPARE(numberAfter(text, "行数"), double(pageRows));
+                QCOMPARE(numberAfter(text, "过次页"), total);
+            } else if (text.startsWith("合计")) {
+                QCOMPARE(numberAfter(text, "合计"), total);
+            }
+        }
+        QVERIFY(pageRows > 0);
+        // The page header counts its page's rows before they print.
+        QCOMPARE(numberAfter(texts.value(&page == &doc.pages.first() ? 1 : 0), "页内"), double(pageRows));
+        carried = total;
+    }
+    QCOMPARE(groupsClosed, 2);
+    // The first group breaks across the first two pages.
+    QVERIFY(!pageTexts(doc.pages.at(0)).filter(QRegularExpression("^小计")).size());
+    // The title, printed before any row, knows the report's total from the first pass.
+    QCOMPARE(pageTexts(doc.pages.first()).first(), QStringLiteral("总计%1 共42人").arg(total));
+}
+
+void TstReportBuilder::totalsInHeadersAndDetailLists()
+{
+    // A group header counts its group before printing it; a detail footer totals the
+    // detail rows of its own master row; a master footer its section.
+    MemorySource staff({ "Id", "Dept" }, { { "1", "甲部" }, { "2", "甲部" }, { "3", "乙部" } });
+    MemorySource pay({ "StafferId", "Amount" }, { { "1", 100 }, { "2", 20 }, { "1", 5 }, { "3", 7 }, { "3", 1 } });
+    staff.afterScroll = [&] {
+        const QVariant id = staff.value(QStringLiteral("id"));
+        pay.setFilter([id](const QVariantList &row) { return row.at(0) == id; });
+    };
+    TestLinks links;
+    links["MyRMDBDataSet"]->setSource(&staff);
+    links["gzjlRMDBDataSet"]->setSource(&pay);
+    Report report(QStringLiteral("MyRMReport"));
+    links.addTo(report);
+    ReportTemplate t;
+    t.bands = { band(T::GroupHeader, 60, {}, { textObject(0, 0, 800, 60, "[MyRMDBDataSet.Dept] [COUNT()]人") }),
+                band(T::MasterData, 60, "MyRMDBDataSet", { textObject(0, 0, 800, 60, "[MyRMDBDataSet.Id]") }),
+                band(T::DetailData, 60, "gzjlRMDBDataSet", { textObject(0, 0, 800, 60, "[gzjlRMDBDataSet.Amount]") }),
+                band(T::DetailFooter, 60, {}, { textObject(0, 0, 800, 60, "小计[SUM(gzjlRMDBDataSet.Amount)]") }),
+                band(T::GroupFooter, 60, {}, { textObject(0, 0, 800, 60, "部门[SUM(gzjlRMDBDataSet.Amount)]") }),
+                band(T::MasterFooter, 60, {}, { textObject(0, 0, 800, 60, "全部[SUM(gzjlRMDBDataSet.Amount)]") }) };
+    t.bands[0].condition = QStringLiteral("[MyRMDBDataSet.Dept]");
+    report.setReportTemplate(t);
+    QCOMPARE(documentTexts(report.prepareReport()),
+             (QStringList{ "甲部 2人", "1", "100", "5", "小计105", "2", "20", "小计20", "部门125",
+                           "乙部 1人", "3", "7", "1", "小计8", "部门8", "全部133" }));
+}
+
+void TstReportBuilder::conditionsHideObjectsAndBands()
+{
+    MemorySource source({ "Name", "Pay", "State" },
+                        { { "甲", 500, "在职" }, { "乙", 90, "离职" }, { "丙", 300, "在职" } });
+    TestLinks links;
+    links["MyRMDBDataSet"]->setSource(&source);
+    Report report(QStringLiteral("MyRMReport"));
+    links.addTo(report);
+    ReportObject high = textObject(400, 0, 200, 60, "高");
+    high.printIf = QStringLiteral("[MyRMDBDataSet.Pay] >= 300");
+    high.shrink = true;
+    ReportTemplate t;
+    t.bands = { band(T::MasterData, 60, "MyRMDBDataSet", { textObject(0, 0, 300, 60, "[MyRMDBDataSet.Name]"), high }),
+                band(T::ReportSummary, 60, {}, { textObject(0, 0, 800, 60, "共[COUNT()]人") }),
+                band(T::PageFooter, 60, {}, { textObject(0, 0, 800, 60, "页脚") }) };
+    t.bands[0].printIf = QStringLiteral("MyRMDBDataSet.State = '在职'");
+    t.bands[2].printIf = QStringLiteral("[页码] > 1");
+    // Conditions survive the template file.
+    ReportTemplate again;
+    QString error;
+    QVERIFY(again.fromXml(t.toXml(), &error));
+    QCOMPARE(again.bands[0].printIf, t.bands[0].printIf);
+    QCOMPARE(again.bands[0].objects[1].printIf, high.printIf);
+    QVERIFY(again.bands[0].objects[1].shrink);
+    QCOMPARE(again.toXml(), t.toXml());
+    report.setReportTemplate(again);
+    // The hidden row takes no room and counts in no total; the footer's condition fails on page 1.
+    const ReportDocument doc = report.prepareReport();
+    QCOMPARE(documentTexts(doc), (QStringList{ "甲", "高", "丙", "高", "共2人" }));
+    QCOMPARE(pageTexts(doc.pages.first()).size(), 5);
+}
+
+void TstReportBuilder::emptyFieldShrinksItsLineAway()
+{
+    MemorySource source({ "Name", "Memo", "Phone" },
+                        { { "甲", "备注一", "111" }, { "乙", QVariant(), "222" }, { "丙", "", "333" } });
+    TestLinks links;
+    links["MyRMDBDataSet"]->setSource(&source);
+    Report report(QStringLiteral("MyRMReport"));
+    links.addTo(report);
+    ReportObject memo = textObject(0, 100, 800, 100, "备注：[MyRMDBDataSet.Memo]");
+    memo.printIf = QStringLiteral("[MyRMDBDataSet.Memo] <> ''");
+    memo.shrink = true;
+    ReportObject frame = textObject(900, 0, 100, 100, {});   // beside the first line only
+    frame.frame = ReportObject::FrameAll;
+    ReportTemplate t;
+    t.bands = { band(T::MasterData, 300, "MyRMDBDataSet",
+                     { textObject(0, 0, 800, 100, "[MyRMDBDataSet.Name]"), memo, frame,
+                       textObject(0, 200, 800, 100, "[MyRMDBDataSet.Phone]") }) };
+    t.page.topMargin = 100;
+    report.setReportTemplate(t);
+    const ReportDocument doc = report.prepareReport();
+    QMap<QString, double> top;
+    for (const ReportPrimitive &p : doc.pages.first().primitives) {
+        if (p.kind == ReportPrimitive::Kind::Text && !p.text().isEmpty())
+            top.insert(p.text(), p.rect.top());
+    }
+    QCOMPARE(top.keys().size(), 7);
+    QCOMPARE(top.value("备注：备注一"), 200.0);
+    QCOMPARE(top.value("111"), 300.0);
+    // Without a memo the phone moves up one line and the next row follows at once.
+    QCOMPARE(top.value("乙"), 400.0);
+    QCOMPARE(top.value("222"), 500.0);
+    QCOMPARE(top.value("丙"), 600.0);
+    QCOMPARE(top.value("333"), 700.0);
 }
 
 QTEST_MAIN(TstReportBuilder)

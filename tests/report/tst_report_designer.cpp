@@ -1,9 +1,16 @@
 #include "memory_source.h"
 #include "report_design_canvas.h"
 #include "report_designer.h"
+#include "report_expression_editor.h"
+#include "report_preview.h"
 #include "report_test_helpers.h"
 
+#include <QLabel>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
@@ -20,6 +27,8 @@ private Q_SLOTS:
     void dragUndoSaveLeavesTheFileUnchanged();
     void resizeDropDeleteAndUndoAll();
     void missingTemplateStartsEmptyAndSavesUnderItsName();
+    void expressionEditorOffersNamesAndShowsErrors();
+    void previewShowsTotalsAndConditions();
 
 private:
     QByteArray fileBytes() const;
@@ -51,6 +60,100 @@ void TstReportDesigner::init()
     m_messages.clear();
     m_report->setMessageHandler([this](const QString &text) { m_messages.append(text); });
     m_report->setQuestionHandler([](const QString &) { return QMessageBox::No; });
+}
+
+void TstReportDesigner::expressionEditorOffersNamesAndShowsErrors()
+{
+    QVERIFY(m_report->LoadFromFile(m_path));
+    m_report->setVariableNames({ QStringLiteral("dwmc") });
+    ReportDesigner designer(m_report.get());
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    designer.canvas()->select({ { 1, 1 } }, 1);
+
+    bool seen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *editor = qobject_cast<ReportExpressionEditor *>(QApplication::activeModalWidget());
+        QVERIFY(editor);
+        seen = true;
+        QCOMPARE(editor->text(), QStringLiteral("[MyRMDBDataSet.XM]"));
+        QStringList offered;
+        for (QTreeWidgetItemIterator it(editor->choices()); *it; ++it)
+            offered.append((*it)->text(0));
+        for (const char *name : { "XM", "dwmc", "页码", "IF(条件, 成立时的值, 不成立时的值)", "SUM(表达式, '范围')",
+                                  "CHINESEMONEY(金额)", "AGE(起始日期, 截止日期)" })
+            QVERIFY2(offered.contains(QString::fromUtf8(name)), name);
+        QCOMPARE(editor->problem(), QStringLiteral("正确"));
+        editor->setText(QStringLiteral("姓名\n[LEFT(MyRMDBDataSet.XM 1)]"));
+        QCOMPARE(editor->problem(), QStringLiteral("第2行第24个字符：此处不应有“1”"));
+        // Double-clicking a function puts the cursor between its parentheses.
+        editor->setText(QStringLiteral("共"));
+        QTextCursor end(editor->findChild<QPlainTextEdit *>()->document());
+        end.movePosition(QTextCursor::End);
+        editor->findChild<QPlainTextEdit *>()->setTextCursor(end);
+        const QList<QTreeWidgetItem *> count = editor->choices()->findItems(
+            QStringLiteral("COUNT(表达式, '范围')"), Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(count.size(), 1);
+        editor->insert(count.first());
+        editor->findChild<QPlainTextEdit *>()->insertPlainText(QStringLiteral("MyRMDBDataSet.XM"));
+        editor->accept();
+    });
+    designer.editExpression(ReportPropertyPanel::ExpressionTarget::Text);
+    QVERIFY(seen);
+    QCOMPARE(designer.workingTemplate().bands.at(1).objects.at(1).text, QStringLiteral("共COUNT(MyRMDBDataSet.XM)"));
+    designer.undo();
+    QCOMPARE(designer.workingTemplate().bands.at(1).objects.at(1).text, QStringLiteral("[MyRMDBDataSet.XM]"));
+
+    // A text that cannot be parsed shows its position on the designer's status line.
+    ReportObject broken = designer.workingTemplate().bands.at(1).objects.at(1);
+    broken.text = QStringLiteral("共[COUNT( ]人");
+    QTimer::singleShot(0, this, [&] {
+        auto *editor = qobject_cast<ReportExpressionEditor *>(QApplication::activeModalWidget());
+        QVERIFY(editor);
+        editor->setText(broken.text);
+        editor->accept();
+    });
+    designer.editExpression(ReportPropertyPanel::ExpressionTarget::Text);
+    bool shown = false;
+    for (QLabel *label : designer.findChildren<QLabel *>())
+        shown = shown || label->text() == QStringLiteral("表达式错误，第9个字符：表达式不完整");
+    QVERIFY(shown);
+}
+
+void TstReportDesigner::previewShowsTotalsAndConditions()
+{
+    // Totals and conditions edited in the designer show in its preview before anything is saved.
+    m_staff = std::make_unique<MemorySource>(QStringList{ "Id", "XM" },
+                                             QList<QVariantList>{ { "1", "甲" }, { "2", "乙" }, { "3", "丙" } });
+    (*m_links)["MyRMDBDataSet"]->setSource(m_staff.get());
+    QVERIFY(m_report->LoadFromFile(m_path));
+    ReportDesigner designer(m_report.get());
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    designer.addBand(T::ReportSummary);
+    const int summary = int(designer.workingTemplate().bands.size()) - 1;
+    QCOMPARE(designer.workingTemplate().bands.at(summary).type, T::ReportSummary);
+    designer.addObject(summary, QPoint(0, 0), ReportObject::Kind::Text, QStringLiteral("共[COUNT()]人"));
+    designer.canvas()->select({}, 1);
+    QTimer::singleShot(0, this, [&] {
+        auto *editor = qobject_cast<ReportExpressionEditor *>(QApplication::activeModalWidget());
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("[MyRMDBDataSet.Id] <> '2'"));
+        QCOMPARE(editor->problem(), QStringLiteral("正确"));
+        editor->accept();
+    });
+    designer.editExpression(ReportPropertyPanel::ExpressionTarget::BandCondition);
+    QCOMPARE(designer.workingTemplate().bands.at(1).printIf, QStringLiteral("[MyRMDBDataSet.Id] <> '2'"));
+
+    QStringList texts;
+    QTimer::singleShot(0, this, [&] {
+        auto *preview = qobject_cast<ReportPreview *>(QApplication::activeModalWidget());
+        QVERIFY(preview);
+        texts = documentTexts(preview->document());
+        preview->reject();
+    });
+    designer.preview();
+    QCOMPARE(texts, (QStringList{ "职员档案", "姓名", "甲", "姓名", "丙", "共2人" }));
 }
 
 QByteArray TstReportDesigner::fileBytes() const

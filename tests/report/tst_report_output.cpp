@@ -6,6 +6,7 @@
 #include "xls_reader.h"
 
 #include <QBuffer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void xlsPlacesPicturesBesideTheTexts();
     void storedPagesLoadAgain();
     void previewNavigatesAndFinds();
+    void samplePdfHoldsTheExpectedTexts();
 
 private:
     ReportDocument build(int rows);
@@ -295,6 +297,90 @@ void TstReportOutput::previewNavigatesAndFinds()
     QVERIFY(!preview.loadPages(m_dir.filePath("missing.qrp")));
     QCOMPARE(m_messages.size(), 1);
     QCOMPARE(preview.document().pageCount(), 3);
+}
+
+void TstReportOutput::samplePdfHoldsTheExpectedTexts()
+{
+    // A pay list as a clerk would write it: group counts before the rows, subtotals, a total in
+    // Chinese capitals, a mark on high pays only, and a misspelt expression that still prints.
+    const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<quendrelReport version="1">
+  <page width="2100" height="2970" orientation="portrait" left="100" top="100" right="100" bottom="100"/>
+  <band type="title" height="120"><text x="0" y="0" width="1900" height="120">[dwmc]工资表 共[COUNT()]人</text></band>
+  <band type="groupHeader" height="80" condition="[MyRMDBDataSet.Dept]">
+    <text x="0" y="0" width="1900" height="80">部门：[MyRMDBDataSet.Dept]（[COUNT()]人）</text>
+  </band>
+  <band type="masterData" height="80" link="MyRMDBDataSet">
+    <text x="0" y="0" width="400" height="80">[行号]. [TRIM(MyRMDBDataSet.XM)]</text>
+    <text x="400" y="0" width="500" height="80" format="#,##0.00">[MyRMDBDataSet.Pay]</text>
+    <text x="900" y="0" width="300" height="80" printIf="[MyRMDBDataSet.Pay] &gt;= 5000">高薪</text>
+    <text x="1200" y="0" width="600" height="80">[IF(MyRMDBDataSet.Pay = null, '待定', '')]</text>
+  </band>
+  <band type="groupFooter" height="80">
+    <text x="0" y="0" width="1900" height="80">小计 [FORMAT(SUM(MyRMDBDataSet.Pay), '#,##0.00')]</text>
+  </band>
+  <band type="summary" height="160">
+    <text x="0" y="0" width="1900" height="80">合计 [FORMAT(SUM(MyRMDBDataSet.Pay), '#,##0.00')] [CHINESEMONEY(SUM(MyRMDBDataSet.Pay))]</text>
+    <text x="0" y="80" width="1900" height="80">平均 [FORMAT(AVG(MyRMDBDataSet.Pay), '0.00')] [1 +]</text>
+  </band>
+  <band type="pageFooter" height="80"><text x="0" y="0" width="1900" height="80">第[页码]页 共[总页数]页</text></band>
+</quendrelReport>
+)";
+    const QString templatePath = m_dir.filePath("GZB.rmf");
+    QFile file(templatePath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(xml);
+    file.close();
+    m_source = std::make_unique<MemorySource>(
+        QStringList{ "Dept", "XM", "Pay" },
+        QList<QVariantList>{ { "办公室", " 张三", 5200.5 }, { "办公室", "李四", 3100 },
+                             { "车间", "王五", 4000.25 }, { "车间", "赵六", QVariant() } });
+    (*m_links)["MyRMDBDataSet"]->setSource(m_source.get());
+    m_report->setValueHandler([](const QString &name) {
+        return name == QLatin1String("dwmc") ? QVariant(QStringLiteral("第一分公司")) : QVariant();
+    });
+    QVERIFY(m_report->LoadFromFile(templatePath));
+    const QString pdf = m_dir.filePath("GZB.pdf");
+    QString error;
+    QVERIFY2(m_report->prepareReport().writePdf(pdf, &error), qPrintable(error));
+
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
+    QVERIFY2(pdftotext.waitForFinished(), "pdftotext (poppler-utils) is needed");
+    QCOMPARE(pdftotext.exitCode(), 0);
+    // The CJK font draws some ideographs and their radicals with one glyph, so the text read
+    // back may hold the radical: Kangxi radicals fold back under NFKC, and a character of the
+    // radicals supplement stands for the ideograph expected there.
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(pdftotext.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QString squeezed = line.simplified().normalized(QString::NormalizationForm_KC);
+        if (!squeezed.isEmpty())
+            lines.append(squeezed);
+    }
+    QStringList expected{ "第一分公司工资表 共4人",
+                                  "部门：办公室（2人）",
+                                  "1. 张三 5,200.50 高薪",
+                                  "2. 李四 3,100.00",
+                                  "小计 8,300.50",
+                                  "部门：车间（2人）",
+                                  "3. 王五 4,000.25",
+                                  "4. 赵六 待定",
+                                  "小计 4,000.25",
+                                  "合计 12,300.75 壹万贰仟叁佰元零柒角伍分",
+                                  "平均 4100.25 ※[1 +]",
+                                  "第1页 共1页" };
+    for (QString &line : expected)
+        line = line.normalized(QString::NormalizationForm_KC);
+    for (int i = 0; i < qMin(lines.size(), expected.size()); ++i) {
+        if (lines.at(i).size() != expected.at(i).size())
+            continue;
+        for (qsizetype c = 0; c < lines.at(i).size(); ++c) {
+            const char16_t radical = lines.at(i).at(c).unicode();
+            if (radical >= 0x2E80 && radical <= 0x2EFF && expected.at(i).at(c).unicode() >= 0x4E00)
+                lines[i][c] = expected.at(i).at(c);
+        }
+    }
+    QCOMPARE(lines, expected);
 }
 
 QTEST_MAIN(TstReportOutput)

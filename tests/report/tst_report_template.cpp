@@ -111,7 +111,7 @@ void TstReportTemplate::unknownAttributesAndElementsSurvive()
         "  <page width=\"2100\" height=\"2970\" orientation=\"portrait\" left=\"100\" top=\"100\" right=\"100\" bottom=\"100\" paper=\"A4\"/>\n"
         "  <band type=\"masterData\" height=\"80\" link=\"MyRMDBDataSet\" keepTogether=\"1\">\n"
         "    <text x=\"0\" y=\"0\" width=\"400\" height=\"80\" rotation=\"90\" size=\"big\">[MyRMDBDataSet.XM]</text>\n"
-        "    <barcode x=\"0\" y=\"0\" width=\"400\" height=\"80\" kind=\"code128\"><value>[MyRMDBDataSet.Id]</value></barcode>\n"
+        "    <gauge x=\"0\" y=\"0\" width=\"400\" height=\"80\" kind=\"code128\"><value>[MyRMDBDataSet.Id]</value></gauge>\n"
         "  </band>\n"
         "  <styles><style name=\"标题\" size=\"16\"/></styles>\n"
         "</quendrelReport>\n";

@@ -73,6 +73,9 @@ ReportBand ReportBand::read(QXmlStreamReader &reader, QString *error)
         } else if (name == u"condition") {
             b.condition = value.toString();
             known = true;
+        } else if (name == u"printIf") {
+            b.printIf = value.toString();
+            known = true;
         } else if (name == u"newPage") {
             known = reportXmlBool(value, &b.newPage);
         } else if (name == u"repeat") {
@@ -106,6 +109,8 @@ void ReportBand::write(QXmlStreamWriter &w) const
         w.writeAttribute(QStringLiteral("link"), link);
     if (!condition.isEmpty())
         w.writeAttribute(QStringLiteral("condition"), condition);
+    if (!printIf.isEmpty())
+        w.writeAttribute(QStringLiteral("printIf"), printIf);
     if (newPage)
         w.writeAttribute(QStringLiteral("newPage"), reportXmlBoolText(newPage));
     if (repeatOnEveryPage)

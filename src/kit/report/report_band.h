@@ -37,6 +37,7 @@ struct ReportBand {
     int height = 100;
     QString link;        // data bands: name of the dataset link walked
     QString condition;   // group header: expression whose change starts a new group
+    QString printIf;     // the band prints only when this expression holds; empty: always
     bool newPage = false;   // start a new page before it (data bands: before each row)
     bool repeatOnEveryPage = false;   // master header: printed again at the top of each page
     QList<ReportObject> objects;

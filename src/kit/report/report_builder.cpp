@@ -1,7 +1,13 @@
 #include "report_builder.h"
 
+#include "chinese_money.h"
+#include "report_angled_label.h"
+#include "report_barcode.h"
+#include "report_cross_table.h"
 #include "report_data_link.h"
 #include "report_data_source.h"
+#include "report_expr_parser.h"
+#include "report_rich_text.h"
 #include "report_text_layout.h"
 
 #include <QImage>
@@ -24,7 +30,27 @@ QImage pictureFrom(const QVariant &value)
     return {};
 }
 
+// An amount object prints its value in capital numerals; a value that is no number prints as
+// it is, so the mistake shows.
+QString chineseMoneyText(const QString &value)
+{
+    bool ok = false;
+    const double amount = value.trimmed().toDouble(&ok);
+    return ok ? ChineseMoney(amount) : value.trimmed();
+}
+
 } // namespace
+
+// What an expression reads while the pages are built: the fields, the variables and the totals.
+class ReportBuilder::Context : public ReportExprContext {
+public:
+    explicit Context(const ReportBuilder *builder) : m_builder(builder) {}
+    QVariant value(const QString &name) const override { return m_builder->resolve(name); }
+    QVariant aggregate(const ReportExprNode *node) const override { return m_builder->totalValue(node); }
+
+private:
+    const ReportBuilder *m_builder;
+};
 
 ReportBuilder::ReportBuilder(const ReportTemplate &reportTemplate, const Environment &environment)
     : m_template(reportTemplate)
@@ -33,14 +59,19 @@ ReportBuilder::ReportBuilder(const ReportTemplate &reportTemplate, const Environ
     if (!m_env.now.isValid())
         m_env.now = QDateTime::currentDateTime();
     collectBands();
+    compileTemplate();
 }
 
 ReportDocument ReportBuilder::build()
 {
     m_pageCount = 0;
+    m_pass = 1;
     runPass();
-    if (m_template.usesPageCount()) {
+    if (m_twoPasses) {
         m_pageCount = int(m_pages.size());
+        for (TotalSlot &t : m_totals)
+            t.known = t.recorded;
+        m_pass = 2;
         runPass();
     }
     ReportDocument doc;
@@ -102,6 +133,215 @@ void ReportBuilder::collectBands()
             break;
         }
     }
+    for (int i = 0; i < m_sections.size(); ++i) {
+        const Section &s = m_sections.at(i);
+        const int levels = int(s.groupHeaders.size());
+        for (const ReportBand *b : { s.header, s.master, s.footer }) {
+            if (b)
+                m_sectionOf.insert(b, i);
+        }
+        for (int g = 0; g < levels; ++g) {
+            m_sectionOf.insert(s.groupHeaders.at(g), i);
+            m_groupLevelOf.insert(s.groupHeaders.at(g), g);
+        }
+        for (int f = 0; f < s.groupFooters.size(); ++f) {
+            m_sectionOf.insert(s.groupFooters.at(f), i);
+            if (f < levels)
+                m_groupLevelOf.insert(s.groupFooters.at(f), levels - 1 - f);
+        }
+        for (const Detail &d : s.details) {
+            for (const ReportBand *b : { d.header, d.data, d.footer }) {
+                if (b) {
+                    m_sectionOf.insert(b, i);
+                    m_detailDataOf.insert(b, d.data);
+                }
+            }
+        }
+    }
+}
+
+void ReportBuilder::compileTemplate()
+{
+    bool pageCount = m_template.usesPageCount();
+    const auto note = [&](const ReportExpression::Compiled &c, const ReportBand &home) {
+        pageCount = pageCount || c.names().contains(ReportExpression::PageCountName);
+        addTotals(c, home);
+    };
+    for (const ReportBand &b : m_template.bands) {
+        if (!b.printIf.isEmpty())
+            note(m_conditions[&b] = ReportExpression::Compiled::condition(b.printIf), b);
+        if (b.type == ReportBand::Type::GroupHeader)
+            m_groupKeys.insert(&b, ReportExpression::Compiled(b.condition));
+        for (const ReportObject &o : b.objects) {
+            if (!o.printIf.isEmpty())
+                note(m_conditions[&o] = ReportExpression::Compiled::condition(o.printIf), b);
+            // Any object's text, so that every kind that prints one reads it parsed, with totals.
+            if (o.kind == ReportObject::Kind::Text || !o.text.isEmpty())
+                note(m_texts[&o] = ReportExpression::Compiled(o.text), b);
+        }
+    }
+    bool forward = false;
+    for (const TotalSlot &t : m_totals)
+        forward = forward || t.forward;
+    m_twoPasses = pageCount || forward;
+}
+
+void ReportBuilder::addTotals(const ReportExpression::Compiled &compiled, const ReportBand &home)
+{
+    using T = ReportBand::Type;
+    using Scope = TotalSlot::Scope;
+    std::vector<const ReportExprNode *> nodes;
+    for (const ReportExpression::Compiled::Part &p : compiled.parts) {
+        if (p.node)
+            ReportExprEval::collectAggregates(*p.node, &nodes);
+    }
+    for (const ReportExprNode *node : nodes) {
+        TotalSlot t;
+        t.total = t.pageStart = ReportTotal(node->name);
+        t.argument = node->args.empty() ? nullptr : node->args.front().get();
+        t.dataBand = totalDataBand(t.argument, home);
+        t.section = t.dataBand ? m_sectionOf.value(t.dataBand, -1) : -1;
+        const int groupLevels = t.section >= 0 ? int(m_sections.at(t.section).groupHeaders.size()) : 0;
+        switch (home.type) {
+        case T::GroupHeader:
+        case T::GroupFooter:
+            t.scope = m_groupLevelOf.contains(&home) ? Scope::Group : Scope::Section;
+            t.level = m_groupLevelOf.value(&home);
+            break;
+        case T::PageHeader:
+        case T::PageFooter:
+            t.scope = Scope::Page;
+            break;
+        case T::MasterHeader:
+        case T::MasterFooter:
+            t.scope = Scope::Section;
+            break;
+        case T::DetailHeader:
+        case T::DetailFooter:
+            t.scope = Scope::Detail;
+            break;
+        default:
+            t.scope = Scope::Report;
+            break;
+        }
+        if (node->args.size() > 1) {
+            const QString scope = node->args[1]->value.toString();
+            if (scope == u"分组" || scope == QLatin1String("group")) {
+                t.scope = groupLevels > 0 ? Scope::Group : Scope::Section;
+                if (!m_groupLevelOf.contains(&home))
+                    t.level = groupLevels - 1;
+            } else if (scope == u"本页" || scope == QLatin1String("page")) {
+                t.scope = Scope::Page;
+            } else if (scope == u"累计" || scope == QLatin1String("report")) {
+                t.scope = Scope::Report;
+            } else {
+                t.scope = Scope::Carried;
+            }
+        }
+        if (t.scope == Scope::Detail)
+            t.dataBand = m_detailDataOf.value(&home, t.dataBand);
+        static const QList<T> before = { T::ReportTitle, T::PageHeader, T::MasterHeader, T::GroupHeader,
+                                         T::DetailHeader };
+        t.forward = before.contains(home.type) && t.scope != Scope::Carried;
+        if (!t.dataBand)
+            continue;
+        m_totalOf.insert(node, int(m_totals.size()));
+        m_totalsOfBand[t.dataBand].append(int(m_totals.size()));
+        m_totals.push_back(t);
+    }
+}
+
+const ReportBand *ReportBuilder::totalDataBand(const ReportExprNode *argument, const ReportBand &home) const
+{
+    const int homeSection = m_sectionOf.value(&home, -1);
+    QStringList names;
+    if (argument)
+        ReportExprEval::collectNames(*argument, &names);
+    for (const QString &name : names) {
+        const qsizetype dot = name.indexOf(QLatin1Char('.'));
+        if (dot <= 0)
+            continue;
+        const QString link = name.left(dot);
+        const ReportBand *found = nullptr;
+        for (int i = 0; i < m_sections.size(); ++i) {
+            QList<const ReportBand *> data = { m_sections.at(i).master };
+            for (const Detail &d : m_sections.at(i).details)
+                data.append(d.data);
+            for (const ReportBand *b : data) {
+                if (b->link.compare(link, Qt::CaseInsensitive) == 0 && (!found || i == homeSection))
+                    found = b;
+            }
+            if (found && i >= homeSection)
+                break;
+        }
+        if (found)
+            return found;
+    }
+    if (const ReportBand *data = m_detailDataOf.value(&home))
+        return data;
+    if (homeSection >= 0)
+        return m_sections.at(homeSection).master;
+    return m_sections.isEmpty() ? nullptr : m_sections.first().master;
+}
+
+void ReportBuilder::openScope(TotalSlot::Scope scope, int section, int level, const ReportBand *dataBand)
+{
+    for (TotalSlot &t : m_totals) {
+        if (t.scope == TotalSlot::Scope::Carried && scope == TotalSlot::Scope::Page) {
+            t.pageStart = t.total;
+            continue;
+        }
+        if (t.scope != scope || (section >= 0 && t.section != section) || (level >= 0 && t.level != level)
+            || (dataBand && t.dataBand != dataBand))
+            continue;
+        t.total.reset();
+        ++t.ordinal;
+    }
+}
+
+void ReportBuilder::closeScope(TotalSlot::Scope scope, int section, int level, const ReportBand *dataBand)
+{
+    for (TotalSlot &t : m_totals) {
+        if (!t.forward || t.scope != scope || (section >= 0 && t.section != section)
+            || (level >= 0 && t.level < level) || (dataBand && t.dataBand != dataBand) || t.ordinal < 0)
+            continue;
+        while (t.recorded.size() <= t.ordinal)
+            t.recorded.append(QVariant());
+        t.recorded[t.ordinal] = t.total.value();
+    }
+}
+
+void ReportBuilder::takePendingRow()
+{
+    for (TotalSlot &t : m_totals) {
+        if (t.hasPending) {
+            t.total.add(t.pending);
+            t.hasPending = false;
+        }
+    }
+}
+
+QVariant ReportBuilder::totalValue(const ReportExprNode *node) const
+{
+    const auto it = m_totalOf.constFind(node);
+    if (it == m_totalOf.constEnd())
+        return {};
+    const TotalSlot &t = m_totals.at(*it);
+    if (t.forward && m_pass == 2 && t.ordinal >= 0 && t.ordinal < t.known.size())
+        return t.known.at(t.ordinal);
+    if (t.scope == TotalSlot::Scope::Carried)
+        return t.pageStart.value();
+    // A data band's own row counts in the totals it prints, but not in a footer laid out
+    // before the row moves on to the next page.
+    if (t.hasPending && m_layingOut == t.dataBand)
+        return t.total.valueWith(t.pending);
+    return t.total.value();
+}
+
+bool ReportBuilder::holds(const QHash<const void *, ReportExpression::Compiled> &conditions, const void *key) const
+{
+    const auto it = conditions.constFind(key);
+    return it == conditions.constEnd() || it->holds(Context(this));
 }
 
 void ReportBuilder::runPass()
@@ -110,16 +350,33 @@ void ReportBuilder::runPass()
     m_repeatedHeader = nullptr;
     m_frozenSource = nullptr;
     m_lineNumber = 0;
+    for (TotalSlot &t : m_totals) {
+        t.total.reset();
+        t.pageStart.reset();
+        t.ordinal = t.scope == TotalSlot::Scope::Report ? 0 : -1;
+        t.recorded.clear();
+        t.hasPending = false;
+    }
     startPage();
+    if (m_title) {
+        // The title is placed with the page's headers; its tables go on from where they
+        // stand in it, or below the page header when one follows the title.
+        const double titleTop = m_template.page.topMargin;
+        const bool headers = m_contentTop > titleTop + m_title->height + Epsilon;
+        printCrossTables(*m_title, titleTop, headers ? m_contentTop : titleTop);
+    }
     for (const Section &s : m_sections)
         printSection(s);
     if (m_summary)
         printBand(*m_summary);
+    closeScope(TotalSlot::Scope::Report);
     finishPage();
 }
 
 void ReportBuilder::printSection(const Section &section)
 {
+    const int sectionIndex = int(&section - m_sections.constData());
+    openScope(TotalSlot::Scope::Section, sectionIndex);
     if (section.header) {
         printBand(*section.header);
         if (section.header->repeatOnEveryPage)
@@ -138,9 +395,9 @@ void ReportBuilder::printSection(const Section &section)
         int row = 0;
         for (source->first(); !source->eof(); source->next()) {
             QStringList values;
+            const Context context(this);
             for (const ReportBand *g : section.groupHeaders)
-                values.append(ReportExpression::evaluate(
-                    g->condition, [this](const QString &n) { return resolve(n); }, QString()));
+                values.append(m_groupKeys.constFind(g)->evaluate(context, QString()));
             int changed = anyRow ? levels : 0;
             for (int i = 0; anyRow && i < levels; ++i) {
                 if (values.at(i) != previous.at(i)) {
@@ -150,8 +407,10 @@ void ReportBuilder::printSection(const Section &section)
             }
             if (anyRow && changed < levels)
                 printGroupFooters(section, changed);
-            for (int i = changed; i < levels; ++i)
+            for (int i = changed; i < levels; ++i) {
+                openScope(TotalSlot::Scope::Group, sectionIndex, i);
                 printBand(*section.groupHeaders.at(i));
+            }
             m_lineNumber = ++row;
             printBand(master);
             for (const Detail &d : section.details)
@@ -171,6 +430,7 @@ void ReportBuilder::printSection(const Section &section)
     m_repeatedHeader = nullptr;
     if (section.footer)
         printBand(*section.footer);
+    closeScope(TotalSlot::Scope::Section, sectionIndex);
 }
 
 void ReportBuilder::printGroupFooters(const Section &section, int fromLevel)
@@ -186,6 +446,7 @@ void ReportBuilder::printGroupFooters(const Section &section, int fromLevel)
             printBand(*section.groupFooters.at(footer));
     }
     m_frozenSource = frozenBefore;
+    closeScope(TotalSlot::Scope::Group, int(&section - m_sections.constData()), fromLevel);
 }
 
 void ReportBuilder::printDetail(const Detail &detail)
@@ -197,6 +458,7 @@ void ReportBuilder::printDetail(const Detail &detail)
         if (!source)
             return;
     }
+    openScope(TotalSlot::Scope::Detail, -1, -1, detail.data);
     if (detail.header)
         printBand(*detail.header);
     if (source) {
@@ -212,18 +474,32 @@ void ReportBuilder::printDetail(const Detail &detail)
     m_lineNumber = masterLine;
     if (detail.footer)
         printBand(*detail.footer);
+    closeScope(TotalSlot::Scope::Detail, -1, -1, detail.data);
 }
 
 void ReportBuilder::printBand(const ReportBand &band)
 {
+    if (!holds(m_conditions, &band))
+        return;
     if (band.newPage && !m_pageFresh)
         newPage();
+    // The row's values for the totals over this band; they are taken once the row is placed,
+    // on whichever page it lands.
+    if (const auto it = m_totalsOfBand.constFind(&band); it != m_totalsOfBand.constEnd()) {
+        const Context context(this);
+        for (int i : *it) {
+            TotalSlot &t = m_totals[i];
+            t.pending = t.argument ? ReportExprEval::evaluate(*t.argument, context) : QVariant(1);
+            t.hasPending = true;
+        }
+    }
     Placement placement = layoutBand(band);
     for (;;) {
         const double available = m_bottom - m_y;
         if (placement.height <= available + Epsilon) {
             place(placement);
-            return;
+            takePendingRow();
+            break;
         }
         const double fullPage = m_bottom - m_contentTop;
         if (!m_pageFresh && placement.height <= fullPage + Epsilon) {
@@ -234,7 +510,8 @@ void ReportBuilder::printBand(const ReportBand &band)
         if (m_pageFresh && available < 1) {
             // The headers leave no room at all: print it anyway rather than loop for ever.
             place(placement);
-            return;
+            takePendingRow();
+            break;
         }
         // Taller than a page: print what fits here and go on with the rest on the next page.
         double at = splitPoint(placement, available);
@@ -249,8 +526,57 @@ void ReportBuilder::printBand(const ReportBand &band)
         Placement head, tail;
         split(placement, at, &head, &tail);
         place(head);
+        takePendingRow();
         newPage();
         placement = tail;
+    }
+    printCrossTables(band, m_bandTop, m_bandTop);
+}
+
+void ReportBuilder::printCrossTables(const ReportBand &band, double bandTop, double notAbove)
+{
+    for (const ReportObject &o : band.objects) {
+        if (o.kind != ReportObject::Kind::CrossTable)
+            continue;
+        const ReportCrossTable::Table table = ReportCrossTable::collect(o, sourceOf(o.link));
+        const QString caption = ReportExpression::evaluate(o.text, [this](const QString &n) { return resolve(n); },
+                                                           QString());
+        const ReportPageSetup &setup = m_template.page;
+        const double width = setup.pageSize().width() - setup.leftMargin - setup.rightMargin - o.x;
+        const qsizetype page = m_pages.size();
+        const double bandBottom = m_y;
+        m_y = qMax(notAbove, bandTop + o.y);
+        const auto placeLine = [this, &o](const ReportCrossTable::Line &line) {
+            Placement p;
+            p.height = line.height;
+            for (ReportPrimitive cell : line.cells) {
+                cell.translate(o.x, 0);
+                p.items.append(cell);
+            }
+            place(p);
+        };
+        const QList<ReportCrossTable::Slice> slices = ReportCrossTable::layout(o, table, caption, width);
+        for (qsizetype i = 0; i < slices.size(); ++i) {
+            const ReportCrossTable::Slice &slice = slices.at(i);
+            // Columns that did not fit go on the following pages, down first, then across;
+            // a header never stands alone at the foot of a page.
+            const double opening = slice.header.height + (slice.body.isEmpty() ? 0 : slice.body.first().height);
+            if (i > 0 || (m_y + opening > m_bottom + Epsilon && !m_pageFresh))
+                newPage();
+            placeLine(slice.header);
+            bool rowsHere = false;
+            for (const ReportCrossTable::Line &line : slice.body) {
+                if (rowsHere && m_y + line.height > m_bottom + Epsilon) {
+                    newPage();
+                    placeLine(slice.header);
+                    rowsHere = false;
+                }
+                placeLine(line);
+                rowsHere = true;
+            }
+        }
+        if (m_pages.size() == page)
+            m_y = qMax(m_y, bandBottom);
     }
 }
 
@@ -262,11 +588,12 @@ void ReportBuilder::startPage()
     m_pages.append(page);
     m_y = setup.topMargin;
     m_bottom = page.size.height() - setup.bottomMargin - (m_pageFooter ? m_pageFooter->height : 0);
-    if (m_pages.size() == 1 && m_title)
+    openScope(TotalSlot::Scope::Page);
+    if (m_pages.size() == 1 && m_title && holds(m_conditions, m_title))
         place(layoutBand(*m_title));
-    if (m_pageHeader)
+    if (m_pageHeader && holds(m_conditions, m_pageHeader))
         place(layoutBand(*m_pageHeader));
-    if (m_repeatedHeader)
+    if (m_repeatedHeader && holds(m_conditions, m_repeatedHeader))
         place(layoutBand(*m_repeatedHeader));
     m_contentTop = m_y;
     m_pageFresh = true;
@@ -274,11 +601,12 @@ void ReportBuilder::startPage()
 
 void ReportBuilder::finishPage()
 {
-    if (!m_pageFooter)
-        return;
-    const Placement footer = layoutBand(*m_pageFooter);
-    m_y = m_pages.last().size.height() - m_template.page.bottomMargin - footer.height;
-    place(footer);
+    if (m_pageFooter && holds(m_conditions, m_pageFooter)) {
+        const Placement footer = layoutBand(*m_pageFooter);
+        m_y = m_pages.last().size.height() - m_template.page.bottomMargin - footer.height;
+        place(footer);
+    }
+    closeScope(TotalSlot::Scope::Page);
 }
 
 void ReportBuilder::newPage()
@@ -294,6 +622,7 @@ void ReportBuilder::place(const Placement &placement)
         p.translate(m_template.page.leftMargin, m_y);
         out.append(p);
     }
+    m_bandTop = m_y;
     m_y += placement.height;
     m_pageFresh = false;
 }
@@ -305,28 +634,77 @@ ReportBuilder::Placement ReportBuilder::layoutBand(const ReportBand &band)
         QString text;
         QList<ReportTextLayout::Line> lines;
         double needed = 0;   // height that shows all of the text
+        double y = 0;        // after the hidden lines above it closed up
     };
+    const ReportBand *outer = m_layingOut;
+    m_layingOut = &band;
+    const Context context(this);
     const auto resolver = [this](const QString &n) { return resolve(n); };
+    // An object's text as printed: parsed once per build where it has one, with totals.
+    const auto textOf = [&](const ReportObject &o, const QString &format) {
+        const auto it = m_texts.constFind(&o);
+        return it != m_texts.constEnd() ? it->evaluate(context, format)
+                                        : ReportExpression::evaluate(o.text, resolver, format);
+    };
     QList<Laid> laid;
-    double height = band.height;
+    QList<QPair<double, double>> gaps;   // the lines of hidden shrinking objects, top and bottom
     for (const ReportObject &o : band.objects) {
-        Laid l{ &o, {}, {}, double(o.height) };
-        if (o.kind == ReportObject::Kind::Text) {
-            l.text = ReportExpression::evaluate(o.text, resolver, o.format);
-            l.lines = ReportTextLayout::layout(l.text, o.font(), o.width - 2 * ReportTextLayout::PaddingX,
-                                               o.wordWrap);
-            double content = 2 * ReportTextLayout::PaddingY;
-            for (const ReportTextLayout::Line &line : l.lines)
-                content += line.height;
-            if (o.stretch) {
-                l.needed = qMax<double>(o.height, content);
-                const double below = qMax(0, band.height - (o.y + o.height));
-                height = qMax(height, o.y + l.needed + below);
-            }
+        bool shown = holds(m_conditions, &o);
+        Laid l{ &o, {}, {}, double(o.height), double(o.y) };
+        if (shown && (o.kind == ReportObject::Kind::Text || o.kind == ReportObject::Kind::ChineseMoney)) {
+            l.text = o.kind == ReportObject::Kind::ChineseMoney ? chineseMoneyText(textOf(o, QString()))
+                                                                 : textOf(o, o.format);
+            shown = !(o.shrink && l.text.trimmed().isEmpty());
         }
-        laid.append(l);
+        if (shown)
+            laid.append(l);
+        else if (o.shrink)
+            gaps.append({ double(o.y), double(o.y + o.height) });
     }
-    const double growth = height - band.height;
+    double height = band.height;
+    if (!gaps.isEmpty()) {
+        // A line closes up only where no shown object reaches into it; what is below moves up.
+        std::sort(gaps.begin(), gaps.end());
+        QList<QPair<double, double>> closed;
+        for (const auto &g : gaps) {
+            bool crossed = false;
+            for (const Laid &l : laid)
+                crossed = crossed || (l.y < g.second - Epsilon && l.y + l.object->height > g.first + Epsilon);
+            if (crossed)
+                continue;
+            if (!closed.isEmpty() && g.first <= closed.last().second)
+                closed.last().second = qMax(closed.last().second, g.second);
+            else
+                closed.append(g);
+        }
+        for (Laid &l : laid) {
+            double shift = 0;
+            for (const auto &c : closed) {
+                if (c.second <= l.object->y + Epsilon)
+                    shift += c.second - c.first;
+            }
+            l.y -= shift;
+        }
+        for (const auto &c : closed)
+            height -= c.second - c.first;
+        height = qMax(0.0, height);
+    }
+    const double baseHeight = height;
+    for (Laid &l : laid) {
+        const ReportObject &o = *l.object;
+        if (o.kind != ReportObject::Kind::Text && o.kind != ReportObject::Kind::ChineseMoney)
+            continue;
+        l.lines = ReportTextLayout::layout(l.text, o.font(), o.width - 2 * ReportTextLayout::PaddingX, o.wordWrap);
+        double content = 2 * ReportTextLayout::PaddingY;
+        for (const ReportTextLayout::Line &line : l.lines)
+            content += line.height;
+        if (o.stretch) {
+            l.needed = qMax<double>(o.height, content);
+            const double below = qMax(0.0, baseHeight - (l.y + o.height));
+            height = qMax(height, l.y + l.needed + below);
+        }
+    }
+    const double growth = height - baseHeight;
 
     Placement placement;
     placement.height = height;
@@ -334,13 +712,14 @@ ReportBuilder::Placement ReportBuilder::layoutBand(const ReportBand &band)
         const ReportObject &o = *l.object;
         const double h = o.stretch ? qMax(l.needed, o.height + growth) : double(o.height);
         ReportPrimitive p;
-        p.rect = QRectF(o.x, o.y, o.width, h);
+        p.rect = QRectF(o.x, l.y, o.width, h);
         p.color = o.color;
         p.fill = o.fill;
         p.frame = o.frame;
         p.lineWidth = o.lineWidth;
         switch (o.kind) {
-        case ReportObject::Kind::Text: {
+        case ReportObject::Kind::Text:
+        case ReportObject::Kind::ChineseMoney: {
             if (l.text.isEmpty() && !o.fill.isValid() && !o.frame)
                 continue;
             p.kind = ReportPrimitive::Kind::Text;
@@ -350,7 +729,7 @@ ReportBuilder::Placement ReportBuilder::layoutBand(const ReportBand &band)
             for (const ReportTextLayout::Line &line : l.lines)
                 content += line.height;
             const double room = h - 2 * ReportTextLayout::PaddingY - content;
-            double y = o.y + ReportTextLayout::PaddingY;
+            double y = l.y + ReportTextLayout::PaddingY;
             if (room > 0 && (o.vAlign & Qt::AlignVCenter))
                 y += room / 2;
             else if (room > 0 && (o.vAlign & Qt::AlignBottom))
@@ -366,7 +745,7 @@ ReportBuilder::Placement ReportBuilder::layoutBand(const ReportBand &band)
         }
         case ReportObject::Kind::Line:
             p.kind = ReportPrimitive::Kind::Line;
-            p.line = QLineF(o.x, o.y, o.x + o.width, o.y + h);
+            p.line = QLineF(o.x, l.y, o.x + o.width, l.y + h);
             break;
         case ReportObject::Kind::Rect:
             p.kind = ReportPrimitive::Kind::Rect;
@@ -386,9 +765,21 @@ ReportBuilder::Placement ReportBuilder::layoutBand(const ReportBand &band)
             p.fit = int(o.fit);
             break;
         }
+        case ReportObject::Kind::RichText:
+            p = ReportRichText::layout(o, p.rect, resolver);
+            break;
+        case ReportObject::Kind::Barcode:
+            placement.items += ReportBarcode::layout(o, p.rect, textOf(o, QString()));
+            continue;
+        case ReportObject::Kind::AngledLabel:
+            p = ReportAngledLabel::layout(o, p.rect, textOf(o, o.format));
+            break;
+        case ReportObject::Kind::CrossTable:
+            continue;   // printed below its band's other objects, across pages (printCrossTables)
         }
         placement.items.append(p);
     }
+    m_layingOut = outer;
     return placement;
 }
 
@@ -403,7 +794,7 @@ double ReportBuilder::splitPoint(const Placement &placement, double available)
             if (p.rect.top() >= at - Epsilon || p.rect.bottom() <= at + Epsilon)
                 continue;
             double limit = at;
-            if (p.kind == ReportPrimitive::Kind::Image) {
+            if (p.keptWhole()) {
                 limit = p.rect.top();
             } else if (p.kind == ReportPrimitive::Kind::Text) {
                 for (const ReportPrimitive::TextLine &l : p.lines) {
@@ -435,6 +826,11 @@ void ReportBuilder::split(const Placement &whole, double at, Placement *head, Pl
             tail->items.append(moved);
             continue;
         }
+        if (p.keptWhole()) {
+            // Only a forced cut gets here: it stays whole where it starts.
+            head->items.append(p);
+            continue;
+        }
         ReportPrimitive top = p;
         ReportPrimitive bottom = p;
         top.rect.setBottom(at);
@@ -463,9 +859,9 @@ void ReportBuilder::split(const Placement &whole, double at, Placement *head, Pl
         case ReportPrimitive::Kind::Rect:
             break;
         case ReportPrimitive::Kind::Image:
-            // Only a forced cut gets here: the picture stays whole where it starts.
-            head->items.append(p);
-            continue;
+        case ReportPrimitive::Kind::RichText:
+        case ReportPrimitive::Kind::Bars:
+            break;   // kept whole above
         }
         head->items.append(top);
         bottom.translate(0, -at);

@@ -3,14 +3,18 @@
 #include "report_document.h"
 #include "report_expression.h"
 #include "report_template.h"
+#include "report_totals.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QVariant>
 
+#include <vector>
+
 class ReportDataLink;
 class ReportDataSource;
+class ReportExprNode;
 
 // Builds the pages of a template from the data behind its links.
 //
@@ -20,6 +24,16 @@ class ReportDataSource;
 // current row. Bands that do not fit go to a new page; a band taller than a page (a long
 // stretched memo) is split between lines and continues on the next. When a text asks for the
 // page count, the pages are built twice, the second time knowing the count.
+//
+// Each text is parsed once per build. A total (SUM, COUNT, AVG, MIN, MAX) runs over the rows of
+// one data band: the band walking the link of the first field it reads, else the master band of
+// its section. Its scope is that of the band it stands in: a group header or footer covers its
+// group, a page header or footer its page, a master or detail header or footer its section or
+// its detail list, a data band, the title and the summary the report so far; the scope
+// "承前页" gives the total of the pages before this one. A total in a band printed before its
+// rows (title, page header, master, group and detail headers) needs the second pass, which
+// prints the values the first pass found. Bands and objects print only when their printIf
+// holds; a shrinking object that is hidden or empty closes up its line of the band.
 class ReportBuilder {
 public:
     struct Environment {
@@ -54,12 +68,41 @@ private:
         const ReportBand *footer = nullptr;
     };
 
+    class Context;
+    struct TotalSlot {
+        enum class Scope { Report, Page, Group, Section, Detail, Carried };
+        const ReportExprNode *argument = nullptr;   // null: COUNT() of the rows
+        const ReportBand *dataBand = nullptr;
+        Scope scope = Scope::Report;
+        int section = -1;   // Group, Section: the section's index
+        int level = 0;      // Group: the group level, outermost 0
+        bool forward = false;   // printed before its rows: the second pass prints the first's values
+        ReportTotal total;
+        ReportTotal pageStart;  // Carried: the total when the page began
+        int ordinal = -1;       // how many times its scope has begun in this pass, less one
+        QVariantList recorded;  // forward: the value at the end of each scope, this pass
+        QVariantList known;     // forward: those of the first pass
+        QVariant pending;       // the row being laid out, taken once it is placed
+        bool hasPending = false;
+    };
+
     void collectBands();
+    void compileTemplate();
+    void addTotals(const ReportExpression::Compiled &compiled, const ReportBand &home);
+    const ReportBand *totalDataBand(const ReportExprNode *argument, const ReportBand &home) const;
+    void openScope(TotalSlot::Scope scope, int section = -1, int level = -1, const ReportBand *dataBand = nullptr);
+    void closeScope(TotalSlot::Scope scope, int section = -1, int level = -1, const ReportBand *dataBand = nullptr);
+    void takePendingRow();
+    QVariant totalValue(const ReportExprNode *node) const;
+    bool holds(const QHash<const void *, ReportExpression::Compiled> &conditions, const void *key) const;
     void runPass();
     void printSection(const Section &section);
     void printDetail(const Detail &detail);
     void printGroupFooters(const Section &section, int fromLevel);
     void printBand(const ReportBand &band);
+    // The band's cross tables, from bandTop + their y but not above notAbove; they run on
+    // over as many pages as they need.
+    void printCrossTables(const ReportBand &band, double bandTop, double notAbove);
     void startPage();
     void finishPage();
     void newPage();
@@ -73,6 +116,20 @@ private:
 
     const ReportTemplate &m_template;
     Environment m_env;
+    bool m_twoPasses = false;
+    int m_pass = 0;
+
+    // Parsed once per build, by object or band.
+    QHash<const void *, ReportExpression::Compiled> m_texts;
+    QHash<const void *, ReportExpression::Compiled> m_conditions;
+    QHash<const void *, ReportExpression::Compiled> m_groupKeys;
+    std::vector<TotalSlot> m_totals;
+    QHash<const ReportExprNode *, int> m_totalOf;
+    QHash<const ReportBand *, QList<int>> m_totalsOfBand;   // by the data band they run over
+    QHash<const ReportBand *, int> m_sectionOf;
+    QHash<const ReportBand *, int> m_groupLevelOf;
+    QHash<const ReportBand *, const ReportBand *> m_detailDataOf;   // detail header/footer -> data
+    const ReportBand *m_layingOut = nullptr;
 
     const ReportBand *m_title = nullptr;
     const ReportBand *m_pageHeader = nullptr;
@@ -83,6 +140,7 @@ private:
     QList<ReportPage> m_pages;
     int m_pageCount = 0;         // known in the second pass
     double m_y = 0;              // where the next band goes on the current page
+    double m_bandTop = 0;        // where the band placed last begins
     double m_contentTop = 0;     // below the headers of the current page
     double m_bottom = 0;         // above the page footer
     bool m_pageFresh = true;     // nothing but headers on the current page yet

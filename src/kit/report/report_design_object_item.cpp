@@ -1,5 +1,11 @@
 #include "report_design_object_item.h"
 
+#include "report_angled_label.h"
+#include "report_barcode.h"
+#include "report_cross_table.h"
+#include "report_renderer.h"
+#include "report_rich_text.h"
+
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -12,6 +18,62 @@ QFont screenFont(const QPainter *painter, const QFont &font)
     QFont f(font);
     f.setPointSizeF(font.pointSizeF() * 254.0 / painter->device()->logicalDpiY());
     return f;
+}
+
+// The add-in objects drawn by the engine itself, with their expressions as written, so the
+// canvas shows them as they print.
+QList<ReportPrimitive> addInSketch(const ReportObject &o, const QRectF &r)
+{
+    switch (o.kind) {
+    case ReportObject::Kind::RichText:
+        return { ReportRichText::layout(o, r, [](const QString &name) {
+            return QVariant(QLatin1Char('[') + name + QLatin1Char(']'));
+        }) };
+    case ReportObject::Kind::AngledLabel:
+        return { ReportAngledLabel::layout(o, r, o.text) };
+    case ReportObject::Kind::Barcode: {
+        if (!o.text.contains(QLatin1Char('[')))
+            return ReportBarcode::layout(o, r, o.text);
+        // An expression: sample bars, and the expression where the text goes.
+        const QString sample = o.barcodeType == ReportObject::BarcodeType::Ean13 ? QStringLiteral("690123456789")
+                                                                                 : QStringLiteral("12345678");
+        QList<ReportPrimitive> out = ReportBarcode::layout(o, r, sample);
+        for (ReportPrimitive &p : out) {
+            if (p.kind == ReportPrimitive::Kind::Text && !p.lines.isEmpty()) {
+                p.lines = p.lines.mid(0, 1);
+                p.lines.first().text = o.text;
+            }
+        }
+        return out;
+    }
+    case ReportObject::Kind::CrossTable: {
+        ReportCrossTable::Table table;
+        table.rows = { o.rowField.isEmpty() ? QStringLiteral("行") : o.rowField };
+        table.columns = { o.columnField.isEmpty() ? QStringLiteral("列") : o.columnField };
+        table.cells.insert({ 0, 0 }, 0);
+        table.rowTotals = { 0 };
+        table.columnTotals = { 0 };
+        const QString function = o.cellFunction == ReportObject::CellFunction::Count ? QStringLiteral("计数")
+                                                                                     : QStringLiteral("求和");
+        QList<ReportPrimitive> out;
+        const QList<ReportCrossTable::Slice> slices = ReportCrossTable::layout(o, table, o.text, 1e9);
+        double y = 0;
+        for (ReportCrossTable::Line line : QList<ReportCrossTable::Line>{ slices.first().header } + slices.first().body) {
+            for (ReportPrimitive cell : line.cells) {
+                for (ReportPrimitive::TextLine &l : cell.lines) {
+                    if (l.text == QLatin1String("0"))
+                        l.text = function + o.valueField;
+                }
+                cell.translate(r.left(), r.top() + y);
+                out.append(cell);
+            }
+            y += line.height;
+        }
+        return out;
+    }
+    default:
+        return {};
+    }
 }
 
 } // namespace
@@ -71,7 +133,18 @@ void ReportDesignObjectItem::paint(QPainter *painter, const QStyleOptionGraphics
     QPen pen(o.color);
     pen.setWidthF(qMax(o.lineWidth, 1));
     switch (o.kind) {
-    case ReportObject::Kind::Text: {
+    case ReportObject::Kind::RichText:
+    case ReportObject::Kind::Barcode:
+    case ReportObject::Kind::CrossTable:
+    case ReportObject::Kind::AngledLabel:
+        painter->save();
+        painter->setClipRect(r, Qt::IntersectClip);
+        for (const ReportPrimitive &p : addInSketch(o, r))
+            ReportRenderer::paintPrimitive(painter, p);
+        painter->restore();
+        break;
+    case ReportObject::Kind::Text:
+    case ReportObject::Kind::ChineseMoney: {
         if (o.fill.isValid())
             painter->fillRect(r, o.fill);
         painter->save();
@@ -109,7 +182,7 @@ void ReportDesignObjectItem::paint(QPainter *painter, const QStyleOptionGraphics
         break;
     }
     // Frame sides as printed; an object without them still shows where it is.
-    if (o.kind == ReportObject::Kind::Text || o.kind == ReportObject::Kind::Picture) {
+    if (o.kind != ReportObject::Kind::Line && o.kind != ReportObject::Kind::Rect) {
         QPen thin(QColor(170, 170, 170), 0, Qt::DotLine);
         painter->setPen(thin);
         painter->setBrush(Qt::NoBrush);

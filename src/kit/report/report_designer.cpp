@@ -5,6 +5,7 @@
 #include "report_preview.h"
 #include "report_property_panel.h"
 #include "report_data_link.h"
+#include "report_expression_editor.h"
 #include "report_text_layout.h"
 
 #include <QAction>
@@ -19,6 +20,8 @@
 #include <QPrinter>
 #include <QSet>
 #include <QSplitter>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUndoCommand>
@@ -57,6 +60,11 @@ private:
 
 namespace {
 
+QString designerHint()
+{
+    return QStringLiteral("网格为1毫米；拖动对象的边缘或角改变大小，拖动栏目的下边改变栏目高度；双击对象编辑文字。");
+}
+
 QString objectXml(const ReportObject &o)
 {
     QString xml;
@@ -67,13 +75,14 @@ QString objectXml(const ReportObject &o)
 
 QString namePrefix(ReportObject::Kind kind)
 {
-    switch (kind) {
-    case ReportObject::Kind::Text: return QStringLiteral("文本");
-    case ReportObject::Kind::Line: return QStringLiteral("线条");
-    case ReportObject::Kind::Rect: return QStringLiteral("矩形");
-    case ReportObject::Kind::Picture: return QStringLiteral("图片");
-    }
-    return {};
+    return kind == ReportObject::Kind::Rect ? QStringLiteral("矩形") : ReportObject::kindCaption(kind);
+}
+
+// One line of the object's font, rounded up to the grid.
+int oneLineHeight(const ReportObject &o)
+{
+    const double line = ReportTextLayout::lineHeight(o.font()) + 2 * ReportTextLayout::PaddingY;
+    return int(std::ceil(line / ReportDesignCanvas::Grid)) * ReportDesignCanvas::Grid;
 }
 
 bool isTrailing(ReportBand::Type t)
@@ -119,8 +128,9 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent)
 
     m_tools = new QActionGroup(this);
     m_tools->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    for (ReportObject::Kind kind : { ReportObject::Kind::Text, ReportObject::Kind::Line,
-                                     ReportObject::Kind::Rect, ReportObject::Kind::Picture }) {
+    using K = ReportObject::Kind;
+    for (K kind : { K::Text, K::Line, K::Rect, K::Picture, K::RichText, K::Barcode, K::CrossTable,
+                    K::AngledLabel, K::ChineseMoney }) {
         QAction *a = bar->addAction(ReportObject::kindCaption(kind));
         a->setCheckable(true);
         a->setToolTip(QStringLiteral("在栏目中单击放置%1").arg(ReportObject::kindCaption(kind)));
@@ -162,7 +172,7 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent)
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({ 200, 660, 340 });
 
-    m_status = new QLabel(QStringLiteral("网格为1毫米；拖动对象的边缘或角改变大小，拖动栏目的下边改变栏目高度；双击对象编辑文字。"));
+    m_status = new QLabel(designerHint());
     m_status->setMargin(3);
 
     auto *layout = new QVBoxLayout(this);
@@ -190,6 +200,7 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent)
     connect(m_properties, &ReportPropertyPanel::objectEdited, this, &ReportDesigner::editObject);
     connect(m_properties, &ReportPropertyPanel::bandEdited, this, &ReportDesigner::editBand);
     connect(m_properties, &ReportPropertyPanel::embedPictureRequested, this, &ReportDesigner::embedPicture);
+    connect(m_properties, &ReportPropertyPanel::expressionEditorRequested, this, &ReportDesigner::editExpression);
     connect(m_fields, &ReportFieldList::expressionActivated, this, &ReportDesigner::insertExpression);
     connect(m_undo, &QUndoStack::cleanChanged, this, [this] { updateTitle(); });
 
@@ -242,7 +253,15 @@ void ReportDesigner::showSelection()
     const QList<ObjectRef> selected = m_canvas->selectedObjects();
     if (selected.size() == 1) {
         const ObjectRef r = selected.first();
-        m_properties->showObject(m_template.bands.at(r.band).objects.at(r.object));
+        const ReportObject &o = m_template.bands.at(r.band).objects.at(r.object);
+        m_properties->showObject(o);
+        // A mistake in an expression is shown where it is, rather than found on paper.
+        QString error;
+        int at = 0;
+        if (o.kind == ReportObject::Kind::Text && !ReportExpression::check(o.text, &error, &at))
+            m_status->setText(QStringLiteral("表达式错误，第%1个字符：%2").arg(at + 1).arg(error));
+        else
+            m_status->setText(designerHint());
     } else if (selected.isEmpty() && m_canvas->currentBand() >= 0) {
         m_properties->showBand(m_template.bands.at(m_canvas->currentBand()));
     } else {
@@ -381,14 +400,11 @@ void ReportDesigner::addObject(int band, const QPoint &at, ReportObject::Kind ki
     o.x = at.x();
     o.y = at.y();
     switch (kind) {
-    case ReportObject::Kind::Text: {
+    case ReportObject::Kind::Text:
         o.text = text.isEmpty() ? o.name : text;
-        // One line of the default font, rounded up to the grid.
-        const double line = ReportTextLayout::lineHeight(o.font()) + 2 * ReportTextLayout::PaddingY;
-        o.height = int(std::ceil(line / ReportDesignCanvas::Grid)) * ReportDesignCanvas::Grid;
+        o.height = oneLineHeight(o);
         o.width = 300;
         break;
-    }
     case ReportObject::Kind::Line:
         o.width = 300;
         o.height = 0;
@@ -400,6 +416,36 @@ void ReportDesigner::addObject(int band, const QPoint &at, ReportObject::Kind ki
     case ReportObject::Kind::Picture:
         o.width = 250;
         o.height = 300;
+        break;
+    case ReportObject::Kind::RichText:
+        o.text = (text.isEmpty() ? o.name : text).toHtmlEscaped();
+        o.width = 600;
+        o.height = 200;
+        break;
+    case ReportObject::Kind::Barcode:
+        o.text = text.isEmpty() ? QStringLiteral("12345678") : text;
+        o.width = 600;
+        o.height = 200;
+        break;
+    case ReportObject::Kind::CrossTable:
+        for (const ReportDataLink *l : m_report->links()) {
+            if (l->source()) {
+                o.link = l->name();
+                break;
+            }
+        }
+        o.width = 1000;
+        o.height = 300;
+        break;
+    case ReportObject::Kind::AngledLabel:
+        o.text = text.isEmpty() ? o.name : text;
+        o.width = 100;
+        o.height = 400;
+        break;
+    case ReportObject::Kind::ChineseMoney:
+        o.text = text.isEmpty() ? QStringLiteral("0") : text;
+        o.height = oneLineHeight(o);
+        o.width = 800;
         break;
     }
     t.bands[band].objects.append(o);
@@ -431,8 +477,18 @@ void ReportDesigner::insertExpression(const QString &expression)
     if (selected.size() == 1) {
         const ObjectRef r = selected.first();
         ReportObject o = m_template.bands.at(r.band).objects.at(r.object);
-        if (o.kind == ReportObject::Kind::Text) {
+        if (o.isTextual() || o.kind == ReportObject::Kind::Barcode) {
             o.text += expression;
+            editObject(o);
+            return;
+        }
+        if (o.kind == ReportObject::Kind::RichText) {
+            QTextDocument doc;
+            doc.setHtml(o.text);
+            QTextCursor end(&doc);
+            end.movePosition(QTextCursor::End);
+            end.insertText(expression);
+            o.text = doc.toHtml();
             editObject(o);
             return;
         }
@@ -443,6 +499,30 @@ void ReportDesigner::insertExpression(const QString &expression)
         }
     }
     addObject(m_canvas->currentBand(), QPoint(0, 0), ReportObject::Kind::Text, expression);
+}
+
+void ReportDesigner::editExpression(ReportPropertyPanel::ExpressionTarget target)
+{
+    using Target = ReportPropertyPanel::ExpressionTarget;
+    m_properties->commitText();
+    const QList<ObjectRef> selected = m_canvas->selectedObjects();
+    const int bandIndex = m_canvas->currentBand();
+    if (target == Target::BandCondition ? bandIndex < 0 || !selected.isEmpty() : selected.size() != 1)
+        return;
+    ReportBand band = m_template.bands.value(bandIndex);
+    ReportObject object = selected.isEmpty() ? ReportObject()
+                                             : m_template.bands.at(selected.first().band).objects.at(selected.first().object);
+    QString &text = target == Target::Text ? object.text
+                  : target == Target::ObjectCondition ? object.printIf
+                                                      : band.printIf;
+    ReportExpressionEditor editor(m_report->links(), m_report->variableNames(), text, target != Target::Text, this);
+    if (editor.exec() != QDialog::Accepted)
+        return;
+    text = target == Target::Text ? editor.text() : editor.text().trimmed();
+    if (target == Target::BandCondition)
+        editBand(band);
+    else
+        editObject(object);
 }
 
 void ReportDesigner::embedPicture()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report_design_canvas.h"
+#include "report_property_panel.h"
 #include "report_template.h"
 
 #include <QDialog>
@@ -11,7 +12,6 @@ class QLabel;
 class QUndoStack;
 class Report;
 class ReportFieldList;
-class ReportPropertyPanel;
 
 // The modal template designer: the bands of the template stacked on a canvas, a list of the
 // bound datasets' fields to drop into them, a property panel for the selected band or object,
@@ -35,6 +35,9 @@ public:
     void preview();
     void pageSetup();
     void embedPicture();
+    // Opens the expression editor on the selected object's text or condition, or the current
+    // band's condition, and takes what it returns as one step.
+    void editExpression(ReportPropertyPanel::ExpressionTarget target);
 
 public Q_SLOTS:
     void undo();

@@ -16,7 +16,7 @@ const QString ReportDocument::FileSuffix = QStringLiteral("qrp");
 namespace {
 
 constexpr quint32 Magic = 0x51525054;   // "QRPT"
-constexpr quint32 FormatVersion = 1;
+constexpr quint32 FormatVersion = 2;   // 2: turned texts, formatted texts, bar codes
 
 QPageLayout layoutFor(const QSize &size)
 {
@@ -77,7 +77,7 @@ bool ReportDocument::load(const QString &path, QString *error)
     quint32 magic = 0, version = 0;
     qint32 pageCount = 0;
     in >> magic >> version >> pageCount;
-    if (magic != Magic || version != FormatVersion || pageCount < 0) {
+    if (magic != Magic || version < 1 || version > FormatVersion || pageCount < 0) {
         if (error)
             *error = QStringLiteral("不是报表文件");
         return false;
@@ -89,7 +89,7 @@ bool ReportDocument::load(const QString &path, QString *error)
         in >> page.size >> count;
         for (qint32 j = 0; j < count && in.status() == QDataStream::Ok; ++j) {
             ReportPrimitive p;
-            in >> p;
+            readPrimitive(in, p, int(version));
             page.primitives.append(p);
         }
         loaded.append(page);
@@ -179,7 +179,8 @@ ReportDocument::Match ReportDocument::find(const QString &what, const Match &aft
     for (; page < pageCount(); ++page, from = 0) {
         const QList<ReportPrimitive> &items = pages.at(page).primitives;
         for (int i = from; i < items.size(); ++i) {
-            if (items.at(i).kind == ReportPrimitive::Kind::Text
+            const ReportPrimitive::Kind kind = items.at(i).kind;
+            if ((kind == ReportPrimitive::Kind::Text || kind == ReportPrimitive::Kind::RichText)
                 && items.at(i).text().contains(what, Qt::CaseInsensitive))
                 return { page, i };
         }

@@ -1,5 +1,7 @@
 #include "report_expression.h"
 
+#include "report_expr_parser.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -9,6 +11,7 @@ const QString ReportExpression::PageCountName = QStringLiteral("总页数");
 const QString ReportExpression::DateName = QStringLiteral("日期");
 const QString ReportExpression::TimeName = QStringLiteral("时间");
 const QString ReportExpression::LineNumberName = QStringLiteral("行号");
+const QString ReportExpression::ErrorMark = QStringLiteral("※");
 
 namespace {
 
@@ -91,6 +94,37 @@ QString plainText(const QVariant &value)
     }
 }
 
+// The "]" that closes the "[" at open, past nested brackets and quoted texts; else the first
+// "]" after it, as a plain name would end; -1 when there is none.
+qsizetype closingBracket(const QString &text, qsizetype open)
+{
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('[')) {
+            ++depth;
+        } else if (c == QLatin1Char(']') && --depth == 0) {
+            return i;
+        }
+    }
+    return text.indexOf(QLatin1Char(']'), open + 1);
+}
+
+class ResolverContext : public ReportExprContext {
+public:
+    explicit ResolverContext(const ReportExpression::Resolver &resolve) : m_resolve(resolve) {}
+    QVariant value(const QString &name) const override { return m_resolve ? m_resolve(name) : QVariant(); }
+
+private:
+    const ReportExpression::Resolver &m_resolve;
+};
+
 } // namespace
 
 QList<ReportExpression::Segment> ReportExpression::parse(const QString &text)
@@ -110,7 +144,7 @@ QList<ReportExpression::Segment> ReportExpression::parse(const QString &text)
             i += 2;
             continue;
         }
-        const qsizetype close = text.indexOf(QLatin1Char(']'), i + 1);
+        const qsizetype close = closingBracket(text, i);
         if (close < 0) {
             literal += text.mid(i);
             break;
@@ -119,7 +153,11 @@ QList<ReportExpression::Segment> ReportExpression::parse(const QString &text)
             out.append({ literal, false });
             literal.clear();
         }
-        out.append({ text.mid(i + 1, close - i - 1).trimmed(), true });
+        const QString inner = text.mid(i + 1, close - i - 1);
+        qsizetype lead = 0;
+        while (lead < inner.size() && inner.at(lead).isSpace())
+            ++lead;
+        out.append({ inner.trimmed(), true, int(i + 1 + lead) });
         i = close + 1;
     }
     if (!literal.isEmpty())
@@ -139,9 +177,101 @@ QStringList ReportExpression::names(const QString &text)
 
 QString ReportExpression::evaluate(const QString &text, const Resolver &resolve, const QString &format)
 {
+    return Compiled(text).evaluate(ResolverContext(resolve), format);
+}
+
+QString ReportExpression::evaluate(const QString &text, const ReportExprContext &context, const QString &format)
+{
+    return Compiled(text).evaluate(context, format);
+}
+
+bool ReportExpression::check(const QString &text, QString *message, int *position)
+{
+    for (const Segment &s : parse(text)) {
+        if (!s.isExpression)
+            continue;
+        QString error;
+        int at = 0;
+        if (!ReportExprParser::parse(s.text, &error, &at)) {
+            if (message)
+                *message = error;
+            if (position)
+                *position = s.position + at;
+            return false;
+        }
+    }
+    return true;
+}
+
+QString ReportExpression::conditionSource(const QString &condition)
+{
+    const QString c = condition.trimmed();
+    if (c.startsWith(QLatin1Char('[')) && !c.startsWith(QLatin1String("[["))
+        && closingBracket(c, 0) == c.size() - 1)
+        return c.mid(1, c.size() - 2).trimmed();
+    return c;
+}
+
+ReportExpression::Compiled::Compiled(const QString &text)
+{
+    for (const Segment &s : ReportExpression::parse(text)) {
+        Part p;
+        p.text = s.text;
+        p.isExpression = s.isExpression;
+        if (s.isExpression)
+            p.node = ReportExprParser::parse(s.text);
+        parts.append(p);
+    }
+}
+
+ReportExpression::Compiled ReportExpression::Compiled::condition(const QString &condition)
+{
+    Compiled c;
+    const QString source = conditionSource(condition);
+    if (!source.isEmpty())
+        c.parts.append({ source, ReportExprParser::parse(source), true });
+    return c;
+}
+
+QString ReportExpression::Compiled::evaluate(const ReportExprContext &context, const QString &format) const
+{
     QString out;
-    for (const Segment &s : parse(text))
-        out += s.isExpression ? formatValue(resolve(s.text), format) : s.text;
+    for (const Part &p : parts) {
+        if (!p.isExpression)
+            out += p.text;
+        else if (p.node)
+            out += formatValue(ReportExprEval::evaluate(*p.node, context), format);
+        else
+            out += ErrorMark + QLatin1Char('[') + p.text + QLatin1Char(']');
+    }
+    return out;
+}
+
+QVariant ReportExpression::Compiled::value(const ReportExprContext &context) const
+{
+    for (const Part &p : parts) {
+        if (p.isExpression)
+            return p.node ? ReportExprEval::evaluate(*p.node, context) : QVariant();
+    }
+    return {};
+}
+
+bool ReportExpression::Compiled::holds(const ReportExprContext &context) const
+{
+    if (parts.isEmpty())
+        return true;
+    // A condition that cannot be parsed holds, so the mistake shows rather than hides the object.
+    const Part &p = parts.first();
+    return !p.node || ReportExprEval::isTrue(ReportExprEval::evaluate(*p.node, context));
+}
+
+QStringList ReportExpression::Compiled::names() const
+{
+    QStringList out;
+    for (const Part &p : parts) {
+        if (p.node)
+            ReportExprEval::collectNames(*p.node, &out);
+    }
     return out;
 }
 

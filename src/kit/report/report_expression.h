@@ -6,10 +6,17 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
-// The expressions inside a text object: "[link.field]" is a field of a dataset link, "[name]"
-// a variable (the built-in ones below, else asked of the report's value handler); "[[" is a
-// literal "[". A "[" that is never closed stays literal.
+class ReportExprContext;
+class ReportExprNode;
+
+// The expressions inside a text object, each between "[" and "]" (see ReportExprParser for what
+// they may hold): "[link.field]" is a field of a dataset link, "[name]" a variable (the built-in
+// ones below, else asked of the report's value handler), "[IF(L.Sex='男', '先生', '女士')]" a
+// calculation. "[[" is a literal "["; a "[" that is never closed stays literal; brackets and
+// quoted texts nest inside an expression. An expression that cannot be parsed prints as its own
+// text behind ErrorMark, so the mistake shows on the page and the rest still prints.
 class ReportExpression {
 public:
     static const QString PageNumberName;   // 页码
@@ -18,9 +25,12 @@ public:
     static const QString TimeName;         // 时间
     static const QString LineNumberName;   // 行号: the row number within its data band
 
+    static const QString ErrorMark;        // ※
+
     struct Segment {
         QString text;
         bool isExpression = false;
+        int position = 0;   // where the expression's own text starts within the whole text
     };
     using Resolver = std::function<QVariant(const QString &name)>;
 
@@ -29,8 +39,39 @@ public:
     static QStringList names(const QString &text);
     // The text with each expression replaced by its value shown through format.
     static QString evaluate(const QString &text, const Resolver &resolve, const QString &format);
+    // The same with a context that also answers totals (the page builder's, inside a band).
+    static QString evaluate(const QString &text, const ReportExprContext &context, const QString &format);
     // A value as printed. A date pattern ("yyyy年MM月dd日") applies to dates and to texts holding
     // an ISO date; a number pattern ("#,##0.00", "0.0", with any text around it) applies to
     // numbers and numeric texts; anything else prints as it is.
     static QString formatValue(const QVariant &value, const QString &format);
+
+    // The first expression of text that cannot be parsed: false with the message and the
+    // position (0-based, within text) where it stops.
+    static bool check(const QString &text, QString *message, int *position);
+    // A condition: a bare expression or one expression in brackets; empty holds.
+    static QString conditionSource(const QString &condition);
+
+    // A text parsed once and evaluated for each row.
+    class Compiled {
+    public:
+        struct Part {
+            QString text;   // literal text, or the source of the expression
+            std::shared_ptr<const ReportExprNode> node;   // null: literal, or an expression in error
+            bool isExpression = false;
+        };
+        Compiled() = default;
+        explicit Compiled(const QString &text);
+        // A condition (see conditionSource): one expression, or none when it is empty.
+        static Compiled condition(const QString &condition);
+
+        QString evaluate(const ReportExprContext &context, const QString &format) const;
+        // The value of a text that is one expression (a condition, a picture's source).
+        QVariant value(const ReportExprContext &context) const;
+        bool holds(const ReportExprContext &context) const;
+        bool isEmpty() const { return parts.isEmpty(); }
+        QStringList names() const;
+
+        QList<Part> parts;
+    };
 };

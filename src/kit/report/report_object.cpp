@@ -20,8 +20,52 @@ QString kindElement(ReportObject::Kind kind)
     case ReportObject::Kind::Line: return QStringLiteral("line");
     case ReportObject::Kind::Rect: return QStringLiteral("rect");
     case ReportObject::Kind::Picture: return QStringLiteral("picture");
+    case ReportObject::Kind::RichText: return QStringLiteral("richText");
+    case ReportObject::Kind::Barcode: return QStringLiteral("barcode");
+    case ReportObject::Kind::CrossTable: return QStringLiteral("crossTable");
+    case ReportObject::Kind::AngledLabel: return QStringLiteral("angledLabel");
+    case ReportObject::Kind::ChineseMoney: return QStringLiteral("chineseMoney");
     }
     return {};
+}
+
+constexpr ReportObject::Kind AllKinds[] = {
+    ReportObject::Kind::Text, ReportObject::Kind::Line, ReportObject::Kind::Rect,
+    ReportObject::Kind::Picture, ReportObject::Kind::RichText, ReportObject::Kind::Barcode,
+    ReportObject::Kind::CrossTable, ReportObject::Kind::AngledLabel, ReportObject::Kind::ChineseMoney,
+};
+
+const QList<QPair<ReportObject::BarcodeType, QString>> &barcodeTypeNames()
+{
+    static const QList<QPair<ReportObject::BarcodeType, QString>> names = {
+        { ReportObject::BarcodeType::Code128, QStringLiteral("code128") },
+        { ReportObject::BarcodeType::Code39, QStringLiteral("code39") },
+        { ReportObject::BarcodeType::Ean13, QStringLiteral("ean13") },
+        { ReportObject::BarcodeType::QrCode, QStringLiteral("qr") },
+    };
+    return names;
+}
+
+// Which attributes belong to which kinds: the writer leaves out what a kind does not use.
+bool hasFont(ReportObject::Kind k)
+{
+    return k != ReportObject::Kind::Line && k != ReportObject::Kind::Rect && k != ReportObject::Kind::Picture;
+}
+
+bool hasAlignment(ReportObject::Kind k)
+{
+    return k == ReportObject::Kind::Text || k == ReportObject::Kind::AngledLabel
+        || k == ReportObject::Kind::ChineseMoney;
+}
+
+bool hasContentText(ReportObject::Kind k)
+{
+    return hasFont(k);
+}
+
+bool hasFrameSides(ReportObject::Kind k)
+{
+    return k != ReportObject::Kind::Line && k != ReportObject::Kind::Rect;
 }
 
 QString hAlignText(Qt::Alignment a)
@@ -96,6 +140,9 @@ bool parseColor(QStringView text, QColor *color)
     return true;
 }
 
+bool readBarcodeAttribute(ReportObject &o, QStringView name, QStringView value);
+bool readCrossTableAttribute(ReportObject &o, QStringView name, QStringView value);
+
 // Each known attribute either parses or stays an unknown attribute, so a value this version
 // cannot read is never lost.
 bool readAttribute(ReportObject &o, QStringView name, QStringView value)
@@ -162,6 +209,12 @@ bool readAttribute(ReportObject &o, QStringView name, QStringView value)
         return parseFrame(value, &o.frame);
     if (name == u"lineWidth")
         return reportXmlInt(value, &o.lineWidth) && o.lineWidth >= 0;
+    if (name == u"printIf") {
+        o.printIf = value.toString();
+        return true;
+    }
+    if (name == u"shrink")
+        return reportXmlBool(value, &o.shrink);
     if (name == u"source") {
         o.source = value.toString();
         return true;
@@ -177,6 +230,66 @@ bool readAttribute(ReportObject &o, QStringView name, QStringView value)
             return false;
         return true;
     }
+    // The add-in attributes belong to their kinds; on another kind they stay unknown and kept.
+    using K = ReportObject::Kind;
+    if (name == u"angle")
+        return o.kind == K::AngledLabel && reportXmlDouble(value, &o.angle);
+    if (o.kind == K::Barcode)
+        return readBarcodeAttribute(o, name, value);
+    if (o.kind == K::CrossTable)
+        return readCrossTableAttribute(o, name, value);
+    return false;
+}
+
+bool readBarcodeAttribute(ReportObject &o, QStringView name, QStringView value)
+{
+    if (name == u"type") {
+        for (const auto &t : barcodeTypeNames()) {
+            if (value == t.second) {
+                o.barcodeType = t.first;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (name == u"showText")
+        return reportXmlBool(value, &o.showText);
+    return false;
+}
+
+bool readCrossTableAttribute(ReportObject &o, QStringView name, QStringView value)
+{
+    if (name == u"link") {
+        o.link = value.toString();
+        return true;
+    }
+    if (name == u"rowField") {
+        o.rowField = value.toString();
+        return true;
+    }
+    if (name == u"columnField") {
+        o.columnField = value.toString();
+        return true;
+    }
+    if (name == u"valueField") {
+        o.valueField = value.toString();
+        return true;
+    }
+    if (name == u"function") {
+        if (value == u"count")
+            o.cellFunction = ReportObject::CellFunction::Count;
+        else if (value == u"sum")
+            o.cellFunction = ReportObject::CellFunction::Sum;
+        else
+            return false;
+        return true;
+    }
+    if (name == u"headerWidth")
+        return reportXmlInt(value, &o.headerWidth) && o.headerWidth >= 0;
+    if (name == u"cellWidth")
+        return reportXmlInt(value, &o.cellWidth) && o.cellWidth > 0;
+    if (name == u"cellHeight")
+        return reportXmlInt(value, &o.cellHeight) && o.cellHeight > 0;
     return false;
 }
 
@@ -234,26 +347,37 @@ QString ReportObject::kindCaption(Kind kind)
     case Kind::Line: return QStringLiteral("线条");
     case Kind::Rect: return QStringLiteral("矩形框");
     case Kind::Picture: return QStringLiteral("图片");
+    case Kind::RichText: return QStringLiteral("格式文本");
+    case Kind::Barcode: return QStringLiteral("条码");
+    case Kind::CrossTable: return QStringLiteral("交叉表");
+    case Kind::AngledLabel: return QStringLiteral("斜排文字");
+    case Kind::ChineseMoney: return QStringLiteral("大写金额");
     }
     return {};
 }
 
+bool ReportObject::isTextual() const
+{
+    return kind == Kind::Text || kind == Kind::AngledLabel || kind == Kind::ChineseMoney;
+}
+
 bool ReportObject::isObjectElement(QStringView elementName)
 {
-    return elementName == u"text" || elementName == u"line" || elementName == u"rect"
-        || elementName == u"picture";
+    for (Kind k : AllKinds) {
+        if (elementName == kindElement(k))
+            return true;
+    }
+    return false;
 }
 
 ReportObject ReportObject::read(QXmlStreamReader &reader)
 {
     ReportObject o;
     const QStringView element = reader.name();
-    if (element == u"line")
-        o.kind = Kind::Line;
-    else if (element == u"rect")
-        o.kind = Kind::Rect;
-    else if (element == u"picture")
-        o.kind = Kind::Picture;
+    for (Kind k : AllKinds) {
+        if (element == kindElement(k))
+            o.kind = k;
+    }
     for (const QXmlStreamAttribute &a : reader.attributes()) {
         if (!readAttribute(o, a.qualifiedName(), a.value()))
             o.extraAttributes.append(a);
@@ -277,7 +401,7 @@ ReportObject ReportObject::read(QXmlStreamReader &reader)
         if (!(blank.at(i) && !o.extraElements.isEmpty()))
             content += pieces.at(i);
     }
-    if (o.kind == Kind::Text)
+    if (hasContentText(o.kind))
         o.text = content;
     else if (o.kind == Kind::Picture)
         o.imageData = QByteArray::fromBase64(content.trimmed().toLatin1());
@@ -294,8 +418,7 @@ void ReportObject::write(QXmlStreamWriter &w) const
     w.writeAttribute(QStringLiteral("y"), QString::number(y));
     w.writeAttribute(QStringLiteral("width"), QString::number(width));
     w.writeAttribute(QStringLiteral("height"), QString::number(height));
-    const bool isText = kind == Kind::Text;
-    if (isText) {
+    if (hasFont(kind)) {
         if (fontFamily != d.fontFamily)
             w.writeAttribute(QStringLiteral("font"), fontFamily);
         if (fontSize != d.fontSize)
@@ -311,7 +434,7 @@ void ReportObject::write(QXmlStreamWriter &w) const
         w.writeAttribute(QStringLiteral("color"), colorText(color));
     if (fill.isValid())
         w.writeAttribute(QStringLiteral("fill"), colorText(fill));
-    if (isText) {
+    if (hasAlignment(kind)) {
         if (hAlignText(hAlign) != hAlignText(d.hAlign))
             w.writeAttribute(QStringLiteral("align"), hAlignText(hAlign));
         if (vAlignText(vAlign) != vAlignText(d.vAlign))
@@ -321,23 +444,52 @@ void ReportObject::write(QXmlStreamWriter &w) const
     }
     if (stretch)
         w.writeAttribute(QStringLiteral("stretch"), reportXmlBoolText(stretch));
-    if (isText && !format.isEmpty())
+    if (!format.isEmpty())
         w.writeAttribute(QStringLiteral("format"), format);
-    if ((isText || kind == Kind::Picture) && frame != 0)
+    if (hasFrameSides(kind) && frame != 0)
         w.writeAttribute(QStringLiteral("frame"), frameText(frame));
     if (lineWidth != d.lineWidth)
         w.writeAttribute(QStringLiteral("lineWidth"), QString::number(lineWidth));
+    if (!printIf.isEmpty())
+        w.writeAttribute(QStringLiteral("printIf"), printIf);
+    if (shrink)
+        w.writeAttribute(QStringLiteral("shrink"), reportXmlBoolText(shrink));
     if (kind == Kind::Picture) {
         if (!source.isEmpty())
             w.writeAttribute(QStringLiteral("source"), source);
         if (fit != d.fit)
             w.writeAttribute(QStringLiteral("fit"), fitText(fit));
     }
+    if (kind == Kind::AngledLabel)
+        w.writeAttribute(QStringLiteral("angle"), QString::number(angle));
+    if (kind == Kind::Barcode) {
+        for (const auto &t : barcodeTypeNames()) {
+            if (t.first == barcodeType)
+                w.writeAttribute(QStringLiteral("type"), t.second);
+        }
+        if (showText != d.showText)
+            w.writeAttribute(QStringLiteral("showText"), reportXmlBoolText(showText));
+    }
+    if (kind == Kind::CrossTable) {
+        w.writeAttribute(QStringLiteral("link"), link);
+        w.writeAttribute(QStringLiteral("rowField"), rowField);
+        w.writeAttribute(QStringLiteral("columnField"), columnField);
+        if (!valueField.isEmpty())
+            w.writeAttribute(QStringLiteral("valueField"), valueField);
+        w.writeAttribute(QStringLiteral("function"),
+                         cellFunction == CellFunction::Count ? QStringLiteral("count") : QStringLiteral("sum"));
+        if (headerWidth != d.headerWidth)
+            w.writeAttribute(QStringLiteral("headerWidth"), QString::number(headerWidth));
+        if (cellWidth != d.cellWidth)
+            w.writeAttribute(QStringLiteral("cellWidth"), QString::number(cellWidth));
+        if (cellHeight != d.cellHeight)
+            w.writeAttribute(QStringLiteral("cellHeight"), QString::number(cellHeight));
+    }
     for (const QXmlStreamAttribute &a : extraAttributes)
         w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
     for (const QString &xml : extraElements)
         reportXmlReplayElement(w, xml);
-    if (isText && !text.isEmpty())
+    if (hasContentText(kind) && !text.isEmpty())
         w.writeCharacters(text);
     else if (kind == Kind::Picture && source.isEmpty() && !imageData.isEmpty())
         w.writeCharacters(QString::fromLatin1(imageData.toBase64()));

@@ -1,7 +1,11 @@
 #include "report_primitive.h"
 
+#include <QTextDocumentFragment>
+
 QString ReportPrimitive::text() const
 {
+    if (kind == Kind::RichText)
+        return QTextDocumentFragment::fromHtml(html).toPlainText();
     QString out;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         out += lines.at(i).text;
@@ -11,12 +15,20 @@ QString ReportPrimitive::text() const
     return out;
 }
 
+bool ReportPrimitive::keptWhole() const
+{
+    return kind == Kind::Image || kind == Kind::RichText || kind == Kind::Bars
+        || (kind == Kind::Text && angle != 0);
+}
+
 void ReportPrimitive::translate(double dx, double dy)
 {
     rect.translate(dx, dy);
     line.translate(dx, dy);
     for (TextLine &l : lines)
         l.rect.translate(dx, dy);
+    for (QRectF &b : bars)
+        b.translate(dx, dy);
 }
 
 QDataStream &operator<<(QDataStream &out, const ReportPrimitive &p)
@@ -25,17 +37,24 @@ QDataStream &operator<<(QDataStream &out, const ReportPrimitive &p)
     for (const ReportPrimitive::TextLine &l : p.lines)
         out << l.text << l.rect << l.wrapped;
     out << p.font << p.color << p.fill << qint32(p.hAlign) << qint32(p.frame) << p.lineWidth
-        << p.image << qint32(p.fit);
+        << p.image << qint32(p.fit) << p.angle << p.html << p.bars;
     return out;
 }
 
 QDataStream &operator>>(QDataStream &in, ReportPrimitive &p)
 {
+    readPrimitive(in, p, 2);
+    return in;
+}
+
+void readPrimitive(QDataStream &in, ReportPrimitive &p, int formatVersion)
+{
     qint32 kind = 0, lineCount = 0;
     in >> kind >> p.rect >> p.line >> lineCount;
-    if (kind < 0 || kind > qint32(ReportPrimitive::Kind::Image) || lineCount < 0) {
+    const auto last = formatVersion < 2 ? ReportPrimitive::Kind::Image : ReportPrimitive::Kind::Bars;
+    if (kind < 0 || kind > qint32(last) || lineCount < 0) {
         in.setStatus(QDataStream::ReadCorruptData);
-        return in;
+        return;
     }
     p.kind = ReportPrimitive::Kind(kind);
     p.lines.clear();
@@ -46,8 +65,9 @@ QDataStream &operator>>(QDataStream &in, ReportPrimitive &p)
     }
     qint32 hAlign = 0, frame = 0, fit = 0;
     in >> p.font >> p.color >> p.fill >> hAlign >> frame >> p.lineWidth >> p.image >> fit;
+    if (formatVersion >= 2)
+        in >> p.angle >> p.html >> p.bars;
     p.hAlign = hAlign;
     p.frame = frame;
     p.fit = fit;
-    return in;
 }

@@ -12,7 +12,7 @@
 // One positioned piece of a built page. Coordinates are tenths of a millimetre from the
 // page's top-left corner; fonts carry their size in points.
 struct ReportPrimitive {
-    enum class Kind { Text, Line, Rect, Image };
+    enum class Kind { Text, Line, Rect, Image, RichText, Bars };
     // Text is laid out once, when the page is built, so that screen, printer and PDF show the
     // same line breaks and a split text keeps exactly its own lines.
     struct TextLine {
@@ -33,11 +33,20 @@ struct ReportPrimitive {
     double lineWidth = 2;
     QImage image;            // Image
     int fit = 0;             // ReportObject::Fit
+    double angle = 0;        // Text: degrees counter-clockwise about the centre of rect; the
+                             // lines stand in the unturned box around that centre
+    QString html;            // RichText, with its expressions already evaluated
+    QList<QRectF> bars;      // Bars: the dark modules of a bar code, filled as one shape
 
+    // What a page break must not cut: it moves above or below it.
+    bool keptWhole() const;
     // The text as written: wrapped lines joined again, paragraphs separated by line breaks.
     QString text() const;
     void translate(double dx, double dy);
 };
 
+// Stored pages: the current format. Format 1 knew neither turned text, formatted text nor
+// bar codes; readPrimitive still reads it.
 QDataStream &operator<<(QDataStream &out, const ReportPrimitive &p);
 QDataStream &operator>>(QDataStream &in, ReportPrimitive &p);
+void readPrimitive(QDataStream &in, ReportPrimitive &p, int formatVersion);

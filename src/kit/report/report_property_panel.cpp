@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTextCharFormat>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -161,11 +163,27 @@ QWidget *ReportPropertyPanel::buildObjectPage()
     grid->addWidget(new QLabel(QStringLiteral("高")), 2, 2);
     grid->addWidget(m_height, 2, 3);
     grid->addWidget(m_stretch, 3, 0, 1, 4);
+    m_printIf = new QLineEdit;
+    m_printIf->setToolTip(QStringLiteral("条件成立时才打印，如 [MyRMDBDataSet.BZ] <> ''；空白表示总是打印"));
+    connect(m_printIf, &QLineEdit::editingFinished, this, [this] { objectChanged(); });
+    auto *printIfButton = new QToolButton;
+    printIfButton->setText(QStringLiteral("…"));
+    connect(printIfButton, &QToolButton::clicked, this,
+            [this] { Q_EMIT expressionEditorRequested(ExpressionTarget::ObjectCondition); });
+    grid->addWidget(new QLabel(QStringLiteral("打印条件")), 4, 0);
+    grid->addWidget(m_printIf, 4, 1, 1, 2);
+    grid->addWidget(printIfButton, 4, 3);
+    m_shrink = new QCheckBox(QStringLiteral("不打印或文字为空时收起所在的行"));
+    connect(m_shrink, &QCheckBox::toggled, this, [this] { objectChanged(); });
+    grid->addWidget(m_shrink, 5, 0, 1, 4);
     layout->addWidget(place);
+    // What is particular to an add-in object comes first, above the text and font.
+    buildAddInGroups(layout);
 
     m_textGroup = new QGroupBox(QStringLiteral("文本"));
     auto *textLayout = new QVBoxLayout(m_textGroup);
     m_text = new QPlainTextEdit;
+    m_text->setObjectName(QStringLiteral("objectText"));
     m_text->setToolTip(QStringLiteral("[数据集.字段] 取字段值，[变量] 取变量值，[[ 表示字符 ["));
     m_text->setFixedHeight(90);
     m_text->installEventFilter(this);
@@ -176,8 +194,15 @@ QWidget *ReportPropertyPanel::buildObjectPage()
     m_insertField->setPopupMode(QToolButton::InstantPopup);
     m_insertField->setMenu(new QMenu(m_insertField));
     textRow->addWidget(m_insertField);
+    auto *editText = new QToolButton;
+    editText->setText(QStringLiteral("表达式…"));
+    editText->setToolTip(QStringLiteral("在表达式编辑器中编辑文字：字段、变量、函数和合计"));
+    connect(editText, &QToolButton::clicked, this,
+            [this] { Q_EMIT expressionEditorRequested(ExpressionTarget::Text); });
+    textRow->addWidget(editText);
     textRow->addStretch();
-    textRow->addWidget(new QLabel(QStringLiteral("显示格式")));
+    m_formatLabel = new QLabel(QStringLiteral("显示格式"));
+    textRow->addWidget(m_formatLabel);
     m_format = new QComboBox;
     m_format->setEditable(true);
     m_format->addItems(FormatChoices);
@@ -250,6 +275,18 @@ QWidget *ReportPropertyPanel::buildObjectPage()
     }
     connect(m_hAlign, &QButtonGroup::idClicked, this, [this] { objectChanged(); });
     connect(m_vAlign, &QButtonGroup::idClicked, this, [this] { objectChanged(); });
+    m_angleLabel = new QLabel(QStringLiteral("角度"));
+    m_angle = new QDoubleSpinBox;
+    m_angle->setObjectName(QStringLiteral("angle"));
+    m_angle->setRange(-360, 360);
+    m_angle->setDecimals(1);
+    m_angle->setSingleStep(15);
+    m_angle->setSuffix(QStringLiteral("°"));
+    m_angle->setKeyboardTracking(false);
+    m_angle->setToolTip(QStringLiteral("逆时针旋转的角度，绕对象框的中心"));
+    connect(m_angle, &QDoubleSpinBox::valueChanged, this, [this] { objectChanged(); });
+    alignLayout->addWidget(m_angleLabel, 2, 0);
+    alignLayout->addWidget(m_angle, 2, 1, 1, 3);
     layout->addWidget(m_alignGroup);
 
     m_frameGroup = new QGroupBox(QStringLiteral("边框和线条"));
@@ -332,6 +369,140 @@ QWidget *ReportPropertyPanel::buildObjectPage()
     return page;
 }
 
+void ReportPropertyPanel::buildAddInGroups(QVBoxLayout *layout)
+{
+    m_richGroup = new QGroupBox(QStringLiteral("格式文本"));
+    auto *richLayout = new QVBoxLayout(m_richGroup);
+    auto *richBar = new QHBoxLayout;
+    m_richBold = toggle(QStringLiteral("粗"), QStringLiteral("所选文字粗体"));
+    m_richBold->setObjectName(QStringLiteral("richBold"));
+    m_richItalic = toggle(QStringLiteral("斜"), QStringLiteral("所选文字斜体"));
+    m_richUnderline = toggle(QStringLiteral("下划线"), QStringLiteral("所选文字加下划线"));
+    connect(m_richBold, &QToolButton::clicked, this, [this](bool on) {
+        QTextCharFormat f;
+        f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+        mergeRichFormat(f);
+    });
+    connect(m_richItalic, &QToolButton::clicked, this, [this](bool on) {
+        QTextCharFormat f;
+        f.setFontItalic(on);
+        mergeRichFormat(f);
+    });
+    connect(m_richUnderline, &QToolButton::clicked, this, [this](bool on) {
+        QTextCharFormat f;
+        f.setFontUnderline(on);
+        mergeRichFormat(f);
+    });
+    m_richSize = new QComboBox;
+    m_richSize->setEditable(true);
+    m_richSize->setToolTip(QStringLiteral("所选文字的字号"));
+    for (const auto &named : NamedSizes)
+        m_richSize->addItem(named.first);
+    connect(m_richSize, &QComboBox::textActivated, this, [this](const QString &text) {
+        const double size = sizeFromText(text);
+        if (size <= 0)
+            return;
+        QTextCharFormat f;
+        f.setFontPointSize(size);
+        mergeRichFormat(f);
+    });
+    m_richColor = new QToolButton;
+    m_richColor->setText(QStringLiteral("颜色"));
+    m_richColor->setToolTip(QStringLiteral("所选文字的颜色"));
+    connect(m_richColor, &QToolButton::clicked, this, [this] {
+        const QColor chosen = QColorDialog::getColor(m_richText->textColor(), this);
+        if (!chosen.isValid())
+            return;
+        QTextCharFormat f;
+        f.setForeground(chosen);
+        mergeRichFormat(f);
+    });
+    m_richField = new QToolButton;
+    m_richField->setText(QStringLiteral("插入字段"));
+    m_richField->setPopupMode(QToolButton::InstantPopup);
+    m_richField->setMenu(new QMenu(m_richField));
+    for (QWidget *w : std::initializer_list<QWidget *>{ m_richBold, m_richItalic, m_richUnderline, m_richSize,
+                                                         m_richColor, m_richField })
+        richBar->addWidget(w);
+    richBar->addStretch();
+    richLayout->addLayout(richBar);
+    m_richText = new QTextEdit;
+    m_richText->setObjectName(QStringLiteral("richText"));
+    m_richText->setAcceptRichText(true);
+    m_richText->setFixedHeight(140);
+    m_richText->setToolTip(QStringLiteral("选中文字后设置格式；[数据集.字段] 取字段值，一个表达式用同一种格式"));
+    m_richText->installEventFilter(this);
+    connect(m_richText, &QTextEdit::currentCharFormatChanged, this, [this](const QTextCharFormat &f) {
+        const QSignalBlocker b1(m_richBold), b2(m_richItalic), b3(m_richUnderline);
+        m_richBold->setChecked(f.fontWeight() >= QFont::Bold);
+        m_richItalic->setChecked(f.fontItalic());
+        m_richUnderline->setChecked(f.fontUnderline());
+    });
+    richLayout->addWidget(m_richText);
+    layout->addWidget(m_richGroup);
+
+    m_barcodeGroup = new QGroupBox(QStringLiteral("条码"));
+    auto *barcodeLayout = new QFormLayout(m_barcodeGroup);
+    m_barcodeType = new QComboBox;
+    m_barcodeType->setObjectName(QStringLiteral("barcodeType"));
+    m_barcodeType->addItem(QStringLiteral("Code 128"), int(ReportObject::BarcodeType::Code128));
+    m_barcodeType->addItem(QStringLiteral("Code 39"), int(ReportObject::BarcodeType::Code39));
+    m_barcodeType->addItem(QStringLiteral("EAN-13"), int(ReportObject::BarcodeType::Ean13));
+    m_barcodeType->addItem(QStringLiteral("QR 码"), int(ReportObject::BarcodeType::QrCode));
+    connect(m_barcodeType, &QComboBox::activated, this, [this] { objectChanged(); });
+    barcodeLayout->addRow(QStringLiteral("类型"), m_barcodeType);
+    m_showText = new QCheckBox(QStringLiteral("条码下显示文字"));
+    m_showText->setObjectName(QStringLiteral("showText"));
+    connect(m_showText, &QCheckBox::toggled, this, [this] { objectChanged(); });
+    barcodeLayout->addRow(QString(), m_showText);
+    layout->addWidget(m_barcodeGroup);
+
+    m_crossGroup = new QGroupBox(QStringLiteral("交叉表"));
+    auto *crossLayout = new QFormLayout(m_crossGroup);
+    auto fieldBox = [this](const QString &tip) {
+        auto *box = new QComboBox;
+        box->setEditable(true);
+        box->setToolTip(tip);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(10);
+        connect(box, &QComboBox::activated, this, [this] { objectChanged(); });
+        connect(box->lineEdit(), &QLineEdit::editingFinished, this, [this] { objectChanged(); });
+        return box;
+    };
+    m_crossLink = new QComboBox;
+    m_crossLink->setObjectName(QStringLiteral("crossLink"));
+    connect(m_crossLink, &QComboBox::activated, this, [this] { objectChanged(); });
+    crossLayout->addRow(QStringLiteral("数据集"), m_crossLink);
+    m_rowField = fieldBox(QStringLiteral("其值排成各行的字段"));
+    m_rowField->setObjectName(QStringLiteral("rowField"));
+    crossLayout->addRow(QStringLiteral("行字段"), m_rowField);
+    m_columnField = fieldBox(QStringLiteral("其值排成各列的字段"));
+    m_columnField->setObjectName(QStringLiteral("columnField"));
+    crossLayout->addRow(QStringLiteral("列字段"), m_columnField);
+    m_function = new QComboBox;
+    m_function->setObjectName(QStringLiteral("cellFunction"));
+    m_function->addItem(QStringLiteral("求和"), int(ReportObject::CellFunction::Sum));
+    m_function->addItem(QStringLiteral("计数"), int(ReportObject::CellFunction::Count));
+    connect(m_function, &QComboBox::activated, this, [this] { objectChanged(); });
+    crossLayout->addRow(QStringLiteral("单元格"), m_function);
+    m_valueField = fieldBox(QStringLiteral("求和的字段；计数时为空则数记录，否则数此字段不为空的记录"));
+    m_valueField->setObjectName(QStringLiteral("valueField"));
+    crossLayout->addRow(QStringLiteral("数值字段"), m_valueField);
+    m_headerWidth = lengthBox(0);
+    crossLayout->addRow(QStringLiteral("行标题宽（毫米）"), m_headerWidth);
+    m_cellWidth = lengthBox(1);
+    crossLayout->addRow(QStringLiteral("列宽（毫米）"), m_cellWidth);
+    m_cellHeight = lengthBox(1);
+    crossLayout->addRow(QStringLiteral("行高（毫米）"), m_cellHeight);
+    layout->addWidget(m_crossGroup);
+}
+
+void ReportPropertyPanel::mergeRichFormat(const QTextCharFormat &format)
+{
+    m_richText->mergeCurrentCharFormat(format);
+    commitText();
+}
+
 QWidget *ReportPropertyPanel::buildBandPage()
 {
     auto *page = new QWidget;
@@ -362,6 +533,17 @@ QWidget *ReportPropertyPanel::buildBandPage()
     connect(m_condition->lineEdit(), &QLineEdit::editingFinished, this, [this] { bandChanged(); });
     m_conditionLabel = new QLabel(QStringLiteral("分组条件"));
     form->addRow(m_conditionLabel, m_condition);
+    m_bandPrintIf = new QLineEdit;
+    m_bandPrintIf->setToolTip(QStringLiteral("条件成立时才打印此栏目；空白表示总是打印"));
+    connect(m_bandPrintIf, &QLineEdit::editingFinished, this, [this] { bandChanged(); });
+    auto *bandPrintIfButton = new QToolButton;
+    bandPrintIfButton->setText(QStringLiteral("…"));
+    connect(bandPrintIfButton, &QToolButton::clicked, this,
+            [this] { Q_EMIT expressionEditorRequested(ExpressionTarget::BandCondition); });
+    auto *bandPrintIfRow = new QHBoxLayout;
+    bandPrintIfRow->addWidget(m_bandPrintIf, 1);
+    bandPrintIfRow->addWidget(bandPrintIfButton);
+    form->addRow(QStringLiteral("打印条件"), bandPrintIfRow);
     layout->addLayout(form);
     m_newPage = new QCheckBox(QStringLiteral("从新页开始（数据栏：每条记录）"));
     connect(m_newPage, &QCheckBox::toggled, this, [this] { bandChanged(); });
@@ -376,6 +558,21 @@ QWidget *ReportPropertyPanel::buildBandPage()
 void ReportPropertyPanel::setChoices(const QStringList &fieldExpressions, const QStringList &linkNames)
 {
     m_fields = fieldExpressions;
+    QMenu *richMenu = m_richField->menu();
+    richMenu->clear();
+    for (const QString &f : fieldExpressions) {
+        richMenu->addAction(f, this, [this, f] {
+            m_richText->insertPlainText(f);
+            commitText();
+        });
+    }
+    m_richField->setEnabled(!fieldExpressions.isEmpty());
+    {
+        const QSignalBlocker block(m_crossLink);
+        m_crossLink->clear();
+        m_crossLink->addItem(QString());
+        m_crossLink->addItems(linkNames);
+    }
     QMenu *menu = m_insertField->menu();
     menu->clear();
     for (const QString &f : fieldExpressions) {
@@ -402,7 +599,7 @@ void ReportPropertyPanel::showNothing(int selectedCount)
     m_nothing->setText(selectedCount > 1
         ? QStringLiteral("已选择 %1 个对象。可以一起拖动，或按 Delete 删除。").arg(selectedCount)
         : QStringLiteral("单击栏目或对象以修改它的属性。\n\n从左边的字段列表把字段拖到栏目中，"
-                         "或用工具栏的“文本”“线条”“矩形框”“图片”在栏目中单击放置新对象。"));
+                         "或用工具栏的对象按钮（文本、线条、图片、条码、交叉表等）在栏目中单击放置新对象。"));
     m_stack->setCurrentIndex(0);
 }
 
@@ -410,21 +607,40 @@ void ReportPropertyPanel::showObject(const ReportObject &o)
 {
     m_loading = true;
     m_object = o;
+    using K = ReportObject::Kind;
     const bool text = o.kind == ReportObject::Kind::Text;
     const bool picture = o.kind == ReportObject::Kind::Picture;
     const bool shape = o.kind == ReportObject::Kind::Line || o.kind == ReportObject::Kind::Rect;
+    const bool plainText = o.isTextual() || o.kind == K::Barcode || o.kind == K::CrossTable;
+    const bool fonts = !shape && !picture;
     m_kindLabel->setText(ReportObject::kindCaption(o.kind) + QStringLiteral("对象"));
     m_name->setText(o.name);
     m_x->setValue(o.x / 10.0);
     m_y->setValue(o.y / 10.0);
     m_width->setValue(o.width / 10.0);
     m_height->setValue(o.height / 10.0);
-    m_stretch->setText(text ? QStringLiteral("自动伸展，显示全部文字") : QStringLiteral("随栏目伸展"));
+    const bool grows = text || o.kind == K::ChineseMoney;
+    m_stretch->setText(grows ? QStringLiteral("自动伸展，显示全部文字") : QStringLiteral("随栏目伸展"));
     m_stretch->setChecked(o.stretch);
-    m_textGroup->setVisible(text);
-    m_fontGroup->setVisible(text);
-    m_alignGroup->setVisible(text);
+    m_textGroup->setVisible(plainText);
+    switch (o.kind) {
+    case K::ChineseMoney: m_textGroup->setTitle(QStringLiteral("金额（打印为大写）")); break;
+    case K::Barcode: m_textGroup->setTitle(QStringLiteral("条码内容")); break;
+    case K::CrossTable: m_textGroup->setTitle(QStringLiteral("左上角标题")); break;
+    default: m_textGroup->setTitle(QStringLiteral("文本")); break;
+    }
+    const bool formatted = text || o.kind == K::AngledLabel || o.kind == K::CrossTable;
+    m_formatLabel->setVisible(formatted);
+    m_format->setVisible(formatted);
+    m_wrap->setVisible(text || o.kind == K::AngledLabel);
+    m_fontGroup->setVisible(fonts);
+    m_alignGroup->setVisible(o.isTextual());
+    m_angleLabel->setVisible(o.kind == K::AngledLabel);
+    m_angle->setVisible(o.kind == K::AngledLabel);
     m_pictureGroup->setVisible(picture);
+    m_richGroup->setVisible(o.kind == K::RichText);
+    m_barcodeGroup->setVisible(o.kind == K::Barcode);
+    m_crossGroup->setVisible(o.kind == K::CrossTable);
     m_frameSides->setVisible(!shape);
     m_lineColorLabel->setVisible(shape);
     m_lineColor->setVisible(shape);
@@ -455,8 +671,40 @@ void ReportPropertyPanel::showObject(const ReportObject &o)
     m_lineWidth->setValue(o.lineWidth / 10.0);
     setButtonColor(m_fill, o.fill);
     m_noFill->setChecked(!o.fill.isValid());
+    m_printIf->setText(o.printIf);
+    m_shrink->setChecked(o.shrink);
     m_source->setEditText(o.source);
     m_fit->setCurrentIndex(m_fit->findData(int(o.fit)));
+    m_angle->setValue(o.angle);
+    if (o.kind == K::RichText) {
+        m_richText->document()->setDefaultFont(o.font());
+        m_richText->setHtml(o.text);
+        m_richShown = m_richText->toHtml();
+    }
+    m_barcodeType->setCurrentIndex(m_barcodeType->findData(int(o.barcodeType)));
+    m_showText->setChecked(o.showText);
+    if (m_crossLink->findText(o.link) < 0)
+        m_crossLink->addItem(o.link);
+    m_crossLink->setCurrentIndex(m_crossLink->findText(o.link));
+    // The fields of the chosen link, from the field expressions "[link.field]".
+    QStringList linkFields;
+    const QString prefix = QLatin1Char('[') + o.link + QLatin1Char('.');
+    for (const QString &f : std::as_const(m_fields)) {
+        if (!o.link.isEmpty() && f.startsWith(prefix, Qt::CaseInsensitive) && f.endsWith(QLatin1Char(']')))
+            linkFields.append(f.mid(prefix.size(), f.size() - prefix.size() - 1));
+    }
+    for (QComboBox *box : { m_rowField, m_columnField, m_valueField }) {
+        box->clear();
+        box->addItem(QString());
+        box->addItems(linkFields);
+    }
+    m_rowField->setEditText(o.rowField);
+    m_columnField->setEditText(o.columnField);
+    m_valueField->setEditText(o.valueField);
+    m_function->setCurrentIndex(m_function->findData(int(o.cellFunction)));
+    m_headerWidth->setValue(o.headerWidth / 10.0);
+    m_cellWidth->setValue(o.cellWidth / 10.0);
+    m_cellHeight->setValue(o.cellHeight / 10.0);
     m_stack->setCurrentIndex(1);
     m_loading = false;
 }
@@ -477,6 +725,7 @@ void ReportPropertyPanel::showBand(const ReportBand &b)
     m_conditionLabel->setVisible(group);
     m_condition->setVisible(group);
     m_condition->setEditText(b.condition);
+    m_bandPrintIf->setText(b.printIf);
     m_newPage->setChecked(b.newPage);
     m_repeat->setVisible(b.type == ReportBand::Type::MasterHeader);
     m_repeat->setChecked(b.repeatOnEveryPage);
@@ -488,24 +737,31 @@ void ReportPropertyPanel::editText()
 {
     if (m_stack->currentIndex() != 1)
         return;
-    if (m_object.kind == ReportObject::Kind::Text) {
-        m_text->setFocus();
-        m_text->selectAll();
+    if (m_object.kind == ReportObject::Kind::RichText) {
+        m_richText->setFocus();
     } else if (m_object.kind == ReportObject::Kind::Picture) {
         m_source->setFocus();
+    } else if (m_textGroup->isVisibleTo(this)) {
+        m_text->setFocus();
+        m_text->selectAll();
     }
 }
 
 void ReportPropertyPanel::commitText()
 {
-    if (m_stack->currentIndex() == 1 && m_object.kind == ReportObject::Kind::Text
-        && m_text->toPlainText() != m_object.text)
+    if (m_stack->currentIndex() != 1)
+        return;
+    if (m_object.kind == ReportObject::Kind::RichText) {
+        if (m_richText->toHtml() != m_richShown)
+            objectChanged();
+    } else if (m_textGroup->isVisibleTo(this) && m_text->toPlainText() != m_object.text) {
         objectChanged();
+    }
 }
 
 bool ReportPropertyPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_text && event->type() == QEvent::FocusOut)
+    if ((watched == m_text || watched == m_richText) && event->type() == QEvent::FocusOut)
         commitText();
     return QWidget::eventFilter(watched, event);
 }
@@ -521,10 +777,24 @@ void ReportPropertyPanel::objectChanged()
     o.width = qRound(m_width->value() * 10);
     o.height = qRound(m_height->value() * 10);
     o.stretch = m_stretch->isChecked();
-    if (o.kind == ReportObject::Kind::Text) {
+    o.printIf = m_printIf->text().trimmed();
+    o.shrink = m_shrink->isChecked();
+    using K = ReportObject::Kind;
+    const bool fonts = o.kind != K::Line && o.kind != K::Rect && o.kind != K::Picture;
+    if (o.isTextual() || o.kind == K::Barcode || o.kind == K::CrossTable)
         o.text = m_text->toPlainText();
+    if (o.kind == K::Text || o.kind == K::AngledLabel || o.kind == K::CrossTable)
         o.format = m_format->currentText().trimmed();
+    if (o.kind == K::Text || o.kind == K::AngledLabel)
         o.wordWrap = m_wrap->isChecked();
+    if (o.kind == K::RichText) {
+        const QString html = m_richText->toHtml();
+        if (html != m_richShown) {
+            o.text = html;
+            m_richShown = html;
+        }
+    }
+    if (fonts) {
         if (!m_fontFamily->currentText().trimmed().isEmpty())
             o.fontFamily = m_fontFamily->currentText().trimmed();
         const double size = sizeFromText(m_fontSize->currentText());
@@ -534,21 +804,40 @@ void ReportPropertyPanel::objectChanged()
         o.italic = m_italic->isChecked();
         o.underline = m_underline->isChecked();
         o.color = m_color->property("color").value<QColor>();
+    }
+    if (o.isTextual()) {
         if (m_hAlign->checkedId() != -1)
             o.hAlign = Qt::Alignment(m_hAlign->checkedId());
         if (m_vAlign->checkedId() != -1)
             o.vAlign = Qt::Alignment(m_vAlign->checkedId());
-    } else if (o.kind != ReportObject::Kind::Picture) {
+    }
+    if (o.kind == K::AngledLabel)
+        o.angle = m_angle->value();
+    if (o.kind == K::Barcode) {
+        o.barcodeType = ReportObject::BarcodeType(m_barcodeType->currentData().toInt());
+        o.showText = m_showText->isChecked();
+    }
+    if (o.kind == K::CrossTable) {
+        o.link = m_crossLink->currentText();
+        o.rowField = m_rowField->currentText().trimmed();
+        o.columnField = m_columnField->currentText().trimmed();
+        o.valueField = m_valueField->currentText().trimmed();
+        o.cellFunction = ReportObject::CellFunction(m_function->currentData().toInt());
+        o.headerWidth = qRound(m_headerWidth->value() * 10);
+        o.cellWidth = qMax(1, qRound(m_cellWidth->value() * 10));
+        o.cellHeight = qMax(1, qRound(m_cellHeight->value() * 10));
+    }
+    if (!fonts && o.kind != K::Picture) {
         o.color = m_lineColor->property("color").value<QColor>();
     }
-    if (o.kind == ReportObject::Kind::Text || o.kind == ReportObject::Kind::Picture) {
+    if (o.kind != K::Line && o.kind != K::Rect) {
         o.frame = (m_frameLeft->isChecked() ? ReportObject::FrameLeft : 0)
             | (m_frameTop->isChecked() ? ReportObject::FrameTop : 0)
             | (m_frameRight->isChecked() ? ReportObject::FrameRight : 0)
             | (m_frameBottom->isChecked() ? ReportObject::FrameBottom : 0);
     }
     o.lineWidth = qRound(m_lineWidth->value() * 10);
-    if (o.kind == ReportObject::Kind::Text || o.kind == ReportObject::Kind::Rect)
+    if (o.kind != K::Line && o.kind != K::Picture)
         o.fill = m_noFill->isChecked() ? QColor() : m_fill->property("color").value<QColor>();
     if (o.kind == ReportObject::Kind::Picture) {
         o.source = m_source->currentText().trimmed();
@@ -568,6 +857,7 @@ void ReportPropertyPanel::bandChanged()
         b.link = m_link->currentText();
     if (b.type == ReportBand::Type::GroupHeader)
         b.condition = m_condition->currentText().trimmed();
+    b.printIf = m_bandPrintIf->text().trimmed();
     b.newPage = m_newPage->isChecked();
     if (b.type == ReportBand::Type::MasterHeader)
         b.repeatOnEveryPage = m_repeat->isChecked();

@@ -15,6 +15,9 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QStackedWidget;
+class QTextCharFormat;
+class QTextEdit;
+class QVBoxLayout;
 class QToolButton;
 
 // The designer's property panel: typed editors, in groups, for the selected object or band.
@@ -23,6 +26,9 @@ class ReportPropertyPanel : public QWidget {
     Q_OBJECT
 
 public:
+    // What the expression editor is asked to edit.
+    enum class ExpressionTarget { Text, ObjectCondition, BandCondition };
+
     explicit ReportPropertyPanel(QWidget *parent = nullptr);
 
     // The choices offered for field expressions and dataset links.
@@ -40,6 +46,7 @@ Q_SIGNALS:
     void bandEdited(const ReportBand &band);
     // The operator wants to embed a picture file into the object shown.
     void embedPictureRequested();
+    void expressionEditorRequested(ReportPropertyPanel::ExpressionTarget target);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -47,6 +54,8 @@ protected:
 private:
     QWidget *buildObjectPage();
     QWidget *buildBandPage();
+    void buildAddInGroups(QVBoxLayout *layout);
+    void mergeRichFormat(const QTextCharFormat &format);
     QDoubleSpinBox *lengthBox(double minimum);
     QToolButton *colorButton(QWidget *parent);
     void setButtonColor(QToolButton *button, const QColor &color);
@@ -65,10 +74,15 @@ private:
     QLineEdit *m_name;
     QDoubleSpinBox *m_x, *m_y, *m_width, *m_height;
     QGroupBox *m_textGroup, *m_fontGroup, *m_alignGroup, *m_frameGroup, *m_pictureGroup;
+    QGroupBox *m_richGroup, *m_barcodeGroup, *m_crossGroup;
     QPlainTextEdit *m_text;
     QToolButton *m_insertField;
     QComboBox *m_format;
+    QLabel *m_formatLabel;
+    QString m_richShown;   // the editor's HTML of the object as shown, to tell a real edit
     QCheckBox *m_wrap, *m_stretch;
+    QLineEdit *m_printIf, *m_bandPrintIf;
+    QCheckBox *m_shrink;
     QWidget *m_frameSides;
     QToolButton *m_lineColor;
     QLabel *m_lineColorLabel, *m_fillLabel;
@@ -82,6 +96,19 @@ private:
     QCheckBox *m_noFill;
     QComboBox *m_source;
     QComboBox *m_fit;
+    // formatted text
+    QTextEdit *m_richText;
+    QToolButton *m_richBold, *m_richItalic, *m_richUnderline, *m_richColor, *m_richField;
+    QComboBox *m_richSize;
+    // angled label
+    QLabel *m_angleLabel;
+    QDoubleSpinBox *m_angle;
+    // bar code
+    QComboBox *m_barcodeType;
+    QCheckBox *m_showText;
+    // cross table
+    QComboBox *m_crossLink, *m_rowField, *m_columnField, *m_valueField, *m_function;
+    QDoubleSpinBox *m_headerWidth, *m_cellWidth, *m_cellHeight;
     // band page
     QLabel *m_bandType;
     QDoubleSpinBox *m_bandHeight;

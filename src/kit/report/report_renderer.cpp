@@ -1,9 +1,11 @@
 #include "report_renderer.h"
 
 #include "report_object.h"
+#include "report_rich_text.h"
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace {
 
@@ -81,6 +83,12 @@ void ReportRenderer::paintPrimitive(QPainter *painter, const ReportPrimitive &p)
             painter->fillRect(p.rect, p.fill);
         painter->save();
         painter->setClipRect(p.rect, Qt::IntersectClip);
+        if (p.angle != 0) {
+            // The lines stand in the unturned box; turn the painter about the frame's centre.
+            painter->translate(p.rect.center());
+            painter->rotate(-p.angle);
+            painter->translate(-p.rect.center());
+        }
         painter->setFont(deviceFont(painter, p.font));
         painter->setPen(p.color);
         for (const ReportPrimitive::TextLine &l : p.lines) {
@@ -111,6 +119,24 @@ void ReportRenderer::paintPrimitive(QPainter *painter, const ReportPrimitive &p)
         painter->restore();
         paintFrame(painter, p);
         break;
+    case ReportPrimitive::Kind::RichText:
+        if (p.fill.isValid())
+            painter->fillRect(p.rect, p.fill);
+        ReportRichText::paint(painter, p, unitScale(painter));
+        paintFrame(painter, p);
+        break;
+    case ReportPrimitive::Kind::Bars: {
+        if (p.fill.isValid())
+            painter->fillRect(p.rect, p.fill);
+        // One shape for all modules: touching modules show no seams, and print stays sharp.
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        for (const QRectF &b : p.bars)
+            path.addRect(b);
+        painter->fillPath(path, p.color);
+        paintFrame(painter, p);
+        break;
+    }
     }
     painter->restore();
 }

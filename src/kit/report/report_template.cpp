@@ -27,7 +27,7 @@ bool ReportTemplate::usesPageCount() const
 {
     for (const ReportBand &b : bands) {
         for (const ReportObject &o : b.objects) {
-            if (o.kind == ReportObject::Kind::Text
+            if (o.kind != ReportObject::Kind::Picture
                 && ReportExpression::names(o.text).contains(ReportExpression::PageCountName))
                 return true;
         }

@@ -22,14 +22,21 @@
 // Lengths are whole tenths of a millimetre; the paper is given upright and turned by the
 // orientation. Bands: type (title, pageHeader, masterHeader, groupHeader, masterData,
 // detailHeader, detailData, detailFooter, groupFooter, masterFooter, summary, pageFooter),
-// height, link (data bands), condition (group header), newPage="1", repeat="1" (master header).
+// height, link (data bands), condition (group header), printIf (an expression: the band prints
+// only when it holds), newPage="1", repeat="1" (master header).
 // Objects (text, line, rect, picture) have name, x, y, width, height relative to their band;
 // text adds font, size (points), bold, italic, underline, color, fill, align (left, center,
 // right), valign (top, middle, bottom), wrap (default 1), stretch, format, frame (any of
 // "ltrb"), lineWidth, and the text itself as content; line and rect take color, fill (rect),
 // lineWidth and stretch; a picture takes source (an expression naming a field) or embedded
-// image data as Base64 content, fit (keepAspect, stretch, center) and frame. Attributes left
-// out have their default. Attributes and elements this version does not know are kept and
+// image data as Base64 content, fit (keepAspect, stretch, center) and frame. The add-in
+// objects take the text attributes that apply to them: richText (HTML content with
+// [expressions] in its text), barcode (type code128, code39, ean13 or qr; showText; the data as
+// content), crossTable (link, rowField, columnField, valueField, function sum or count,
+// headerWidth, cellWidth, cellHeight, format; the top-left caption as content), angledLabel
+// (angle in degrees, counter-clockwise) and chineseMoney (the amount as content). Attributes left
+// out have their default. Every object takes printIf and shrink="1" (a hidden object or an
+// empty text closes up its line). Attributes and elements this version does not know are kept and
 // written back, so a newer template survives a round trip through an older designer.
 struct ReportTemplate {
     static constexpr int CurrentVersion = 1;
