@@ -3,9 +3,11 @@
 #include "editing_window.h"
 
 #include "app_context.h"
+#include "choosers.h"
 #include "common.h"
 #include "data_grid.h"
 #include "data_set.h"
+#include "data_tree_view.h"
 #include "database.h"
 #include "dataset_helpers.h"
 #include "enter_as_tab.h"
@@ -118,8 +120,18 @@ TDeptEditForm::TDeptEditForm(QWidget *parent)
         }
     });
 
-    DeptdxDBTreeView = new QWidget(this);
+    // Read-only nodes "[Code]Name"; a department dragged onto another becomes its child. A copy
+    // by drag is not offered: a copied department would have neither an Id nor codes of its own.
+    DeptdxDBTreeView = new DataTreeView(this);
     DeptdxDBTreeView->setObjectName(QStringLiteral("DeptdxDBTreeView"));
+    DeptdxDBTreeView->setDataSet(DeptADOQuery, QStringLiteral("LvCode"), QStringLiteral("PLvCode"),
+                                 QStringLiteral("Text"));
+    DeptdxDBTreeView->setNodeImages(style()->standardIcon(QStyle::SP_DirClosedIcon),
+                                    style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                    style()->standardIcon(QStyle::SP_DirLinkIcon));
+    DeptdxDBTreeView->setDropHandler([this](int dragged, int target) {
+        return DeptdxDBTreeViewDragDropTreeNode(dragged, target);
+    });
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("Splitter"));
@@ -176,6 +188,7 @@ void TDeptEditForm::openDepartments()
     DeptADOQuery->open(AppDb(),
                        QStringLiteral("select * from H_Depart where LvCode like :DeptLvCode order by LvCode"),
                        QVariantMap{{QStringLiteral("DeptLvCode"), OperatorDeptLvCode + QLatin1Char('%')}});
+    DeptdxDBTreeView->fullExpand();
     if (!DeptADOQuery->isEmpty())
         DeptADOQuery->first();
 }
@@ -480,6 +493,7 @@ bool TDeptEditForm::SaveBtnClick()
         showError(QStringLiteral("保存失败！"));
         return false;
     }
+    InvalidateChoosers();
     return true;
 }
 

@@ -11,6 +11,7 @@
 class DataGrid;
 class Database;
 class DataSet;
+class DataTreeView;
 class GridEditFinisher;
 class QAction;
 class QLabel;
@@ -32,7 +33,7 @@ public:
 
     DataSet *DeptADOQuery = nullptr;
     DataGrid *DepartDBGridEh = nullptr;
-    QWidget *DeptdxDBTreeView = nullptr;
+    DataTreeView *DeptdxDBTreeView = nullptr;
     QToolBar *ToolBar = nullptr;
     QLabel *dxBarStatic1 = nullptr;
     QAction *AppendBtn = nullptr;

@@ -1,8 +1,11 @@
 #include "../admin/admin_fixture.h"
 
+#include "choose_dept_form.h"
+#include "choosers.h"
 #include "data_grid.h"
 #include "data_set.h"
 #include "dataset_helpers.h"
+#include "data_tree_view.h"
 #include "dept_edit_form.h"
 #include "from_excel_form.h"
 #include "xls_reader.h"
@@ -152,6 +155,55 @@ private Q_SLOTS:
         QVERIFY(!w.pending());
         w.form->AppSubBtn->trigger();
         QCOMPARE(w.current(QStringLiteral("LvCode")), QStringLiteral("000102"));
+    }
+
+    // The tree shows the list: fully expanded, orphans at the top, node and row in step both
+    // ways, and a drop re-parents the row through the window, which refuses one into its subtree.
+    void tree()
+    {
+        Fixture f;
+        f.departments("R:00:- A:0001:00 A1:000101:0001 B:0002:00 O:007701:0077");
+        Window w;
+        DataTreeView *tree = w.form->DeptdxDBTreeView;
+        QStringList top;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            top << tree->topLevelItem(i)->text(0);
+        QCOMPARE(top, (QStringList{"[]部门R", "[7701]部门O"}));
+        QTreeWidgetItem *a1 = tree->nodeOfBookmark(w.bookmarkOf("A1"));
+        QVERIFY(a1 && a1->parent() && a1->parent()->text(0) == QStringLiteral("[01]部门A"));
+        QVERIFY(a1->parent()->isExpanded() && a1->parent()->parent()->isExpanded());
+
+        tree->setCurrentItem(tree->nodeOfBookmark(w.bookmarkOf("B")));
+        QCOMPARE(w.current(QStringLiteral("Id")), QStringLiteral("B"));
+        w.go("A1");
+        QCOMPARE(tree->selectedBookmark(), w.bookmarkOf("A1"));
+
+        QVERIFY(!tree->dropOnto(w.bookmarkOf("A"), w.bookmarkOf("A1")));
+        QVERIFY(!w.pending());
+        QVERIFY(tree->dropOnto(w.bookmarkOf("A"), w.bookmarkOf("B")));
+        QCOMPARE(tree->nodeOfBookmark(w.bookmarkOf("A"))->parent(), tree->nodeOfBookmark(w.bookmarkOf("B")));
+        QVERIFY(w.form->SaveBtnClick());
+        QCOMPARE(tree->nodeOfBookmark(w.bookmarkOf("A"))->text(0), QStringLiteral("[0201]部门A"));
+        QCOMPARE(tree->nodeOfBookmark(w.bookmarkOf("A1"))->parent(), tree->nodeOfBookmark(w.bookmarkOf("A")));
+    }
+
+    // The department chooser, kept between its uses, sees what the window saved.
+    void choosersReadTheSavedTree()
+    {
+        Fixture f;
+        f.departments("R:00:- A:0001:00");
+        const auto nodes = [] {
+            int n = 0;
+            for (QTreeWidgetItemIterator it(ChooseDeptForm().DeptDBTreeView); *it; ++it)
+                ++n;
+            return n;
+        };
+        QCOMPARE(nodes(), 2);
+        Window w;
+        w.form->AppSubBtn->trigger();
+        QVERIFY(w.form->SaveBtnClick());
+        QCOMPARE(nodes(), 3);
+        InvalidateChoosers();
     }
 
     void addCommands()
