@@ -296,6 +296,23 @@ private Q_SLOTS:
         QVERIFY(!w.pending());
     }
 
+    // A save whose re-coding meets a code it cannot number from says so before anything is sent,
+    // and leaves the cache as it was, the drop still pending.
+    void saveRefusedByCodes()
+    {
+        Fixture f;
+        f.departments("R:00:- X:00AB:00 B:0002:00 M:000201:0002");
+        Window w;
+        QVERIFY(w.form->DeptdxDBTreeViewDragDropTreeNode(w.bookmarkOf("M"), w.bookmarkOf("R")));
+        const QStringList before = w.codes();
+        const QStringList stored = f.stored();
+        QVERIFY(!w.form->SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts(), QStringList{"层次号码“00AB”的末两位不是数字，无法为其同级部门编排层次号码！"});
+        QCOMPARE(w.codes(), before);
+        QCOMPARE(w.depts().pendingCount(), 1);
+        QCOMPARE(f.stored(), stored);
+    }
+
     void deleteRefused()
     {
         Fixture f;
