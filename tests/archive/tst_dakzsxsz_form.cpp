@@ -1,10 +1,14 @@
 #include "../admin/admin_fixture.h"
 
+#include "archive_openers.h"
 #include "dakzsxsz_form.h"
 #include "data_grid.h"
 #include "data_set.h"
+#include "window_registry.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QPushButton>
 #include <QToolBar>
 
@@ -58,6 +62,26 @@ class TestDAKZSXSZForm : public QObject {
 private Q_SLOTS:
     void initTestCase() { InstallSchemaTypeHints(); }
     void init() { QUENDREL_REQUIRE_DB(); }
+
+    // The menu item's opener shows the dialog modally and frees it.
+    void opener()
+    {
+        AdminFixture f(AdminFixture::withDemoData(false));
+        WindowRegistry windows;
+        QWidget owner;
+        QPointer<TDAKZSXSZForm> shown;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            shown = qobject_cast<TDAKZSXSZForm *>(QApplication::activeModalWidget());
+            QVERIFY(shown);
+            title = shown->windowTitle();
+            shown->CloseBtn->trigger();
+        });
+        QCOMPARE(OpenDAKZSXSZForm(windows, &owner), int(QDialog::Rejected));
+        QCOMPARE(title, QStringLiteral("职工档案扩展属性设置"));
+        QVERIFY(f.ui.prompter.shown().isEmpty());
+        QVERIFY(!shown);
+    }
 
     void looksAsDesigned()
     {

@@ -6,14 +6,18 @@
 #include "data_set.h"
 #include "dataset_helpers.h"
 #include "data_tree_view.h"
+#include "archive_openers.h"
 #include "dept_edit_form.h"
 #include "from_excel_form.h"
+#include "window_registry.h"
 #include "xls_reader.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSqlRecord>
 #include <QToolBar>
 
@@ -110,6 +114,22 @@ class TestDeptEditForm : public QObject {
 private Q_SLOTS:
     void initTestCase() { InstallSchemaTypeHints(); }
     void init() { QUENDREL_REQUIRE_DB(); }
+
+    // One window at a time, maximised, freed when closed.
+    void opener()
+    {
+        Fixture f;
+        f.departments("R:00:-");
+        QMdiArea area;
+        WindowRegistry windows;
+        QPointer<TDeptEditForm> form = OpenDeptEditForm(windows, &area);
+        QVERIFY(form);
+        QCOMPARE(OpenDeptEditForm(windows, &area), form.data());
+        QCOMPARE(area.subWindowList().size(), 1);
+        QVERIFY(area.subWindowList().first()->isMaximized());
+        QVERIFY(WindowRegistry::closeChildren(&area));
+        QTRY_VERIFY(!form);
+    }
 
     void looksAsDesigned()
     {
