@@ -388,6 +388,20 @@ private Q_SLOTS:
                                          "000201<0002"}));
     }
 
+    // Under a title sort the moved children are numbered in the order the list shows them, and
+    // every row is visited once although the sort key changes under it.
+    void recodeUnderTitleSort()
+    {
+        Fixture f;
+        f.departments("R:00:- A:0001:00 A1:000101:0001 A2:000102:0001 B:0002:00 B1:000201:0002");
+        Window w;
+        w.depts().setSort(QStringLiteral("LvCode DESC"));
+        QVERIFY(w.form->DeptdxDBTreeViewDragDropTreeNode(w.bookmarkOf("A"), w.bookmarkOf("B")));
+        QVERIFY(w.form->SaveBtnClick());
+        QCOMPARE(f.stored(), (QStringList{"A:000202:0002:0202", "A1:00020202:000202:020202", "A2:00020201:000202:020201",
+                                          "B:0002:00:02", "B1:000201:0002:0201", "R:00:-:"}));
+    }
+
     // Roots are consistent as they are: a root whose code is not two characters long stays.
     void rootsKeepTheirCodes()
     {
