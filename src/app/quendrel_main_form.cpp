@@ -291,6 +291,28 @@ void TQuendrelMainForm::buildMenus()
     registerOpener(QStringLiteral("m_DbBackUp"), [this] { OpenDBBackupForm(m_windows, this); });
     registerOpener(QStringLiteral("m_zzjggl"), [this] { OpenDeptEditForm(m_windows, m_mdi); });
     registerOpener(QStringLiteral("m_dazdyxmsz"), [this] { OpenDAKZSXSZForm(m_windows, this); });
+    registerOpener(QStringLiteral("m_rcgztx"), [this] { OpenRSGZTXForm(m_windows, this); });
+    registerOpener(QStringLiteral("m_zyhtcx"), [this] { OpenRSHTCXForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zypxcx"), [this] { OpenZYPXCXForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zykhcx"), [this] { OpenZYKHCXForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zyjccx"), [this] { OpenZYJCCXForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zcpdcx"), [this] { OpenZCPDCXForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zyddcx"), [this] { OpenZYDDCXForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zytjcx"), [this] { OpenZYTJCXForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_bdwgljghzb"), [this] { OpenBDWGLJGHZBForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zygljghzb"), [this] { OpenZYGLJGHZBForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zynljghzb"), [this] { OpenZYNLJGHZBForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zygzhz"), [this] { OpenZYCJGZSJHZBForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zywhcdhzb"), [this] { OpenZYWHCDJGHZBForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zyfbhzb"), [this] { OpenZYGCFBHZBForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zygcfx"), [this] { OpenZYGCFXForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zyhtgl"), [this] { OpenRSHTGLForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zypxgl"), [this] { OpenZYPXGLForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zykhgl"), [this] { OpenZYKHGLForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zyjcgl"), [this] { OpenZYJCGLForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zcpdgl"), [this] { OpenZCPDGLForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zyddgl"), [this] { OpenZYDDGLForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_Zytjgl"), [this] { OpenZYTJGLForm(m_windows, m_mdi); });
 }
 
 void TQuendrelMainForm::buildToolBars()

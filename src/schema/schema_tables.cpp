@@ -344,6 +344,11 @@ QMetaType::Type metaTypeOf(FieldType type)
 
 } // namespace
 
+QMetaType::Type FieldMetaType(FieldType type)
+{
+    return metaTypeOf(type);
+}
+
 const QList<TableDef> &SchemaTables()
 {
     static const QList<TableDef> tables = buildTables();

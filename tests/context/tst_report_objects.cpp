@@ -17,6 +17,7 @@ private Q_SLOTS:
     void printsTheDataSetThroughItsOwnNavigation();
     void variablesAnsweredByTheRightObject();
     void closedWindowLeavesItsLinksUnbound();
+    void unreadListPrintsWithoutRows();
 };
 
 void TstReportObjects::printsTheDataSetThroughItsOwnNavigation()
@@ -102,6 +103,23 @@ void TstReportObjects::closedWindowLeavesItsLinksUnbound()
     const QStringList fields = designer.findChild<ReportFieldList *>()->fieldExpressions();
     QCOMPARE(fields, QStringList{QStringLiteral("[jyjlRMDBDataSet.Name]")});
     reports.bind(reports.jyjlRMDBDataSet, nullptr);
+}
+
+// A list whose statement failed stays closed: it prints as a list without rows.
+void TstReportObjects::unreadListPrintsWithoutRows()
+{
+    ReportObjects &reports = AppContext::instance().reports();
+    DataSet staff;
+    staff.addField(QStringLiteral("Code"), QMetaType::QString, 10);
+    reports.bind(reports.MyRMDBDataSet, &staff);
+    ReportTemplate t;
+    t.bands = {band(T::ReportTitle, 60, {}, {textObject(0, 0, 1500, 60, QStringLiteral("人员名单"))}),
+               band(T::MasterData, 60, QStringLiteral("MyRMDBDataSet"),
+                    {textObject(0, 0, 1500, 60, QStringLiteral("[MyRMDBDataSet.Code]"))}),
+               band(T::ReportSummary, 60, {}, {textObject(0, 0, 1500, 60, QStringLiteral("完"))})};
+    reports.MyRMReport.setReportTemplate(t);
+    QCOMPARE(documentTexts(reports.MyRMReport.prepareReport()), (QStringList{"人员名单", "完"}));
+    reports.bind(reports.MyRMDBDataSet, nullptr);
 }
 
 QTEST_MAIN(TstReportObjects)

@@ -67,9 +67,13 @@ QString XlsExportFileName(const QString &chosen)
 
 bool ExportGridWithDialog(const DataGrid *grid, const QString &prefix)
 {
-    const QString chosen = UiServices::fileDialogs().saveFile(
-        QStringLiteral("导出到Excel文件"), XlsExportProposal(prefix, UiServices::clock().today()),
-        QStringLiteral("Excel (*.xls)"));
+    return ExportGridWithProposal(grid, XlsExportProposal(prefix, UiServices::clock().today()));
+}
+
+bool ExportGridWithProposal(const DataGrid *grid, const QString &proposedName)
+{
+    const QString chosen = UiServices::fileDialogs().saveFile(QStringLiteral("导出到Excel文件"), proposedName,
+                                                              QStringLiteral("Excel (*.xls)"));
     if (chosen.isEmpty())
         return false;
     try {

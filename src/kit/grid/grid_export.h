@@ -25,3 +25,5 @@ QString XlsExportFileName(const QString &chosen);
 // prefix + today), exports, and says "导出成功！" or "导出失败！". False when the operator
 // cancelled or the export failed.
 bool ExportGridWithDialog(const DataGrid *grid, const QString &prefix);
+// The same with a name of the caller's own to propose.
+bool ExportGridWithProposal(const DataGrid *grid, const QString &proposedName);

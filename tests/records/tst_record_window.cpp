@@ -1,0 +1,557 @@
+#include "app_context.h"
+#include "data_grid.h"
+#include "data_set.h"
+#include "dataset_helpers.h"
+#include "from_excel_form.h"
+#include "grid_export.h"
+#include "grid_title_sort.h"
+#include "grid_date_edit.h"
+#include "program_globals.h"
+#include "quendrel_main_form.h"
+#include "record_window.h"
+#include "report_objects.h"
+#include "schema.h"
+#include "scripted_ui.h"
+#include "test_db.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSqlQuery>
+#include <QToolBar>
+#include <QtTest>
+
+#include <memory>
+
+using Answer = Prompter::Answer;
+
+namespace {
+
+const QString kSaveQuestion = QStringLiteral("数据已经修改，需要保存吗？");
+const QString kSaveFailed = QStringLiteral("数据存储失败！");
+const QString kStaffA = QStringLiteral("20240101000000000001");
+const QString kStaffB = QStringLiteral("20240101000000000002");
+const QString kDeptX = QStringLiteral("20240101000000000011");
+const QString kDeptY = QStringLiteral("20240101000000000012");
+
+// Two departments, two staff members, the clock at 15 March 2024 (so the window opens on
+// 1 February to 15 March) and the record templates in the program folder's Reports.
+struct Fixture {
+    TestDb t;
+    ScriptedUi ui;
+
+    Fixture()
+    {
+        CreateOptions o;
+        o.demoData = false;
+        CreateDatabaseContent(t.db(), o);
+        t.db().close();
+        AppContext::instance().setDatabase(t.openSecond());
+        ResetProgramGlobals();
+        SqlServerMode = TestDb::serverRequested();
+        OrgName = QStringLiteral("测试单位");
+        ui.clock.setToday(QDate(2024, 3, 15));
+        for (const auto &[id, lv, name] : {std::tuple{kDeptX, "0001", "财务部"}, std::tuple{kDeptY, "0002", "人事部"}})
+            db().execute(QStringLiteral("insert into H_Depart (Id, LvCode, PLvCode, Code, Name) values (:id, :lv, '00', :lv, :name)"),
+                         {{"id", id}, {"lv", QString::fromLatin1(lv)}, {"name", QString::fromUtf8(name)}});
+        for (const auto &[id, code, name, dept, lv] :
+             {std::tuple{kStaffA, "A01", "张三", kDeptX, "0001"}, std::tuple{kStaffB, "B02", "李四", kDeptX, "0001"}})
+            db().execute(QStringLiteral("insert into H_Staffer (Id, Code, Name, Sex, CSRQ, IdCard, ZZXL, DeptId, DeptLvCode) "
+                                        "values (:id, :code, :name, '男', :csrq, '110101199001011234', '大学', :dept, :lv)"),
+                         {{"id", id}, {"code", QString::fromLatin1(code)}, {"name", QString::fromUtf8(name)},
+                          {"csrq", QDate(1990, 1, 1)}, {"dept", dept}, {"lv", QString::fromLatin1(lv)}});
+        QDir().mkpath(t.programDir() + QStringLiteral("/Reports"));
+        for (const QString &file : QDir(QStringLiteral(QUENDREL_REPORTS_DIR)).entryList({QStringLiteral("*.rls")}))
+            QFile::copy(QStringLiteral(QUENDREL_REPORTS_DIR "/") + file, t.programDir() + QStringLiteral("/Reports/") + file);
+    }
+    ~Fixture() { AppContext::instance().setDatabase(nullptr); }
+
+    Database &db() { return AppDb(); }
+    int count(const QString &table) { return db().scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
+
+    // A record of a staff member on a key date, with one text field set; returns its Id.
+    int addRecord(const RecordKind &kind, const QDate &day, const QString &staffer, const QString &field = {},
+                  const QString &text = {})
+    {
+        QString columns = QStringLiteral("StafferId, ") + kind.keyDate;
+        QString values = QStringLiteral(":staffer, :day");
+        QVariantMap params{{"staffer", staffer}, {"day", day}};
+        if (!field.isEmpty()) {
+            columns += QStringLiteral(", ") + field;
+            values += QStringLiteral(", :text");
+            params.insert(QStringLiteral("text"), text);
+        }
+        db().execute(QStringLiteral("insert into %1 (%2) values (%3)").arg(kind.table, columns, values), params);
+        return db().scalar(QStringLiteral("select max(Id) from ") + kind.table).toInt();
+    }
+};
+
+const RecordKind &kindOf(const QString &className)
+{
+    for (const RecordKind *k : {&kTraining, &kAssessments, &kRewards, &kTitles, &kExaminations, &kContracts, &kTransfers})
+        if (k->className == className)
+            return *k;
+    qFatal("unknown kind");
+}
+
+// The texts a grid column shows, top to bottom.
+QStringList shown(RecordWindow &w, const QString &field)
+{
+    QStringList out;
+    const int column = w.Grid->columnByField(field)->index();
+    for (int row = 0; row < w.Grid->model()->rowCount(); ++row)
+        out << w.Grid->cellText(row, column);
+    return out;
+}
+
+// The staff number column of a kind.
+QString codeField(const RecordKind &kind)
+{
+    return kind.variant == RecordVariant::Transfers ? QStringLiteral("StafferCode") : QStringLiteral("zybh");
+}
+
+// Every text on the built pages, in order.
+QStringList pageTexts(const ReportDocument &doc)
+{
+    QStringList out;
+    for (const ReportPage &page : doc.pages)
+        for (const ReportPrimitive &p : page.primitives)
+            if (!p.text().isEmpty())
+                out << p.text();
+    return out;
+}
+
+void addKinds()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("label");       // the toolbar text after the dates
+    QTest::addColumn<QString>("firstTitle");  // the grid's first column title
+    QTest::addColumn<QString>("textField");   // a text field the panel edits
+    QTest::addColumn<QString>("exportName");  // the export file name proposed on 15 March 2024
+    QTest::newRow("training") << "TZYPXGLForm" << "职员培训管理" << " 的培训记录 " << "培训名称" << "PXMC" << "培训记录20240315";
+    QTest::newRow("assessments") << "TZYKHGLForm" << "考核管理" << " 的考核记录 " << "考核日期" << "KHR" << "考核记录20240315";
+    QTest::newRow("rewards") << "TZYJCGLForm" << "奖惩管理" << " 的奖惩记录 " << "奖惩分类" << "BZRY" << "奖惩记录20240315";
+    QTest::newRow("titles") << "TZCPDGLForm" << "职称评定管理" << " 的职称评定记录 " << "职称" << "SPZW"
+                            << "职称评定记录20240315";
+    QTest::newRow("examinations") << "TZYTJGLForm" << "职员体检管理" << " 的体检记录 " << "职员编号" << "Tjyy"
+                                  << "体检记录20240315";
+    QTest::newRow("contracts") << "TRSHTGLForm" << "人事合同管理" << " 的" << "序号" << "HTBH" << "合同记录20240315";
+    QTest::newRow("transfers") << "TZYDDGLForm" << "职员调动管理" << " 的调动记录 " << "调动日期" << "DQZW" << "调动记录20240315";
+}
+
+} // namespace
+
+class TestRecordWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QUENDREL_REQUIRE_DB(); }
+
+    // The range runs from the first day of the previous month to today, both days included.
+    void loadsTheDefaultRange_data() { addKinds(); }
+    void loadsTheDefaultRange()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, caption);
+        QFETCH(QString, label);
+        QFETCH(QString, firstTitle);
+        QFETCH(QString, textField);
+        Fixture f;
+        const RecordKind &kind = kindOf(className);
+        f.addRecord(kind, QDate(2024, 1, 31), kStaffA, textField, QStringLiteral("before"));
+        f.addRecord(kind, QDate(2024, 2, 1), kStaffA, textField, QStringLiteral("first"));
+        f.addRecord(kind, QDate(2024, 3, 15), kStaffB, textField, QStringLiteral("last"));
+        f.addRecord(kind, QDate(2024, 3, 16), kStaffB, textField, QStringLiteral("after"));
+
+        RecordWindow w(kind);
+        QVERIFY(w.isOpened());
+        QCOMPARE(w.windowTitle(), caption);
+        QCOMPARE(w.minDateEdit->text(), QStringLiteral("2024-02-01"));
+        QCOMPARE(w.maxDateEdit->text(), QStringLiteral("2024-03-15"));
+        QStringList labels;
+        for (QLabel *l : w.ToolBar->findChildren<QLabel *>())
+            labels << l->text();
+        QVERIFY2(labels.contains(label), qPrintable(labels.join(QLatin1Char('|'))));
+        QCOMPARE(w.Grid->column(0).caption(), firstTitle);
+        QCOMPARE(shown(w, textField), (QStringList{"first", "last"}));
+        QCOMPARE(shown(w, codeField(kind)), (QStringList{"A01", "B02"}));
+        QVERIFY(w.editor(textField)->isEnabled());
+
+        // A range with nothing in it switches the editors off.
+        w.minDateEdit->setText(QStringLiteral("2023-01-01"));
+        w.maxDateEdit->setText(QStringLiteral("2023-12-31"));
+        w.RefreshBtnClick();
+        QCOMPARE(w.Grid->model()->rowCount(), 0);
+        QVERIFY(!w.editor(textField)->isEnabled());
+        QVERIFY(f.ui.prompter.shown().isEmpty());
+
+        // A box that holds no date reloads nothing.
+        w.minDateEdit->setText(QStringLiteral("2024-02-30"));
+        w.RefreshBtnClick();
+        QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("起始日期格式错误")});
+    }
+
+    // Each window opens from its menu item once the operator has the right, maximised; a second
+    // choice brings the same window forward.
+    void opensFromItsMenuItem_data()
+    {
+        QTest::addColumn<QString>("menuItem");
+        QTest::addColumn<QString>("className");
+        QTest::newRow("contracts") << "m_zyhtgl" << "TRSHTGLForm";
+        QTest::newRow("training") << "m_zypxgl" << "TZYPXGLForm";
+        QTest::newRow("assessments") << "m_zykhgl" << "TZYKHGLForm";
+        QTest::newRow("rewards") << "m_zyjcgl" << "TZYJCGLForm";
+        QTest::newRow("titles") << "m_zcpdgl" << "TZCPDGLForm";
+        QTest::newRow("transfers") << "m_zyddgl" << "TZYDDGLForm";
+        QTest::newRow("examinations") << "m_Zytjgl" << "TZYTJGLForm";
+    }
+    void opensFromItsMenuItem()
+    {
+        QFETCH(QString, menuItem);
+        QFETCH(QString, className);
+        Fixture f;
+        TQuendrelMainForm main;
+        OperatorId = QStringLiteral("20010100000000000001");
+        OperatorCode = QStringLiteral("Admin");
+        main.ApplyOperatorRights(OperatorId);
+        main.action(menuItem)->trigger();
+        main.action(menuItem)->trigger();
+        const QList<QMdiSubWindow *> children = main.mdiArea()->subWindowList();
+        QCOMPARE(children.size(), 1);
+        QCOMPARE(QString::fromLatin1(children.first()->widget()->metaObject()->className()), className);
+        QVERIFY(children.first()->isMaximized());
+        QVERIFY(f.ui.errors().isEmpty());
+    }
+
+    // 增加, a staff number typed, a field edited, 删除 and 保存 reach the table; nothing before.
+    void addEditDeleteSave_data() { addKinds(); }
+    void addEditDeleteSave()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, textField);
+        Fixture f;
+        const RecordKind &kind = kindOf(className);
+        const int kept = f.addRecord(kind, QDate(2024, 2, 10), kStaffA, textField, QStringLiteral("old"));
+        const int gone = f.addRecord(kind, QDate(2024, 2, 20), kStaffA, textField, QStringLiteral("gone"));
+
+        RecordWindow w(kind);
+        w.AppendBtn->trigger();
+        QCOMPARE(w.RecordQuery->value(kind.keyDate).toDate(), QDate(2024, 3, 15));
+        w.StaffCodeEntered(QStringLiteral(" B02 "));
+        QCOMPARE(shown(w, codeField(kind)).last(), QStringLiteral("B02"));
+        auto *edit = qobject_cast<QLineEdit *>(w.editor(textField));
+        QVERIFY(edit);
+        edit->setText(QStringLiteral("new"));
+        edit->setModified(true);
+        Q_EMIT edit->editingFinished();
+        QCOMPARE(w.RecordQuery->value(textField).toString(), QStringLiteral("new"));
+        // A day picked from the calendar of the key date's box.
+        qobject_cast<GridDateEdit *>(w.editor(kind.keyDate))->setDate(QDate(2024, 3, 14));
+        QCOMPARE(w.RecordQuery->value(kind.keyDate).toDate(), QDate(2024, 3, 14));
+
+        QVERIFY(w.RecordQuery->locate(QStringLiteral("Id"), gone));
+        w.Delbtn->trigger();
+        QCOMPARE(f.count(kind.table), 2);   // nothing is written before 保存
+
+        QVERIFY(w.RecordQuery->locate(QStringLiteral("Id"), kept));
+        w.RecordQuery->edit();
+        w.RecordQuery->setValue(textField, QStringLiteral("changed"));
+        w.RecordQuery->post();
+
+        // The filter row hides the changed record: it is saved all the same, and stays hidden.
+        w.Grid->setFilterRowVisible(true);
+        w.Grid->setFilterCellText(w.Grid->columnByField(textField)->index(), QStringLiteral("new"));
+        QCOMPARE(w.Grid->model()->rowCount(), 1);
+        // What is typed into an editor not left yet goes with 保存 (the toolbar takes no focus).
+        qobject_cast<QLineEdit *>(w.editor(textField))->setText(QStringLiteral("new2"));
+        QVERIFY(w.SaveBtnClick());
+        QCOMPARE(shown(w, textField), QStringList{QStringLiteral("new2")});
+        QVERIFY(!w.hasPendingUpdates());
+        QSqlQuery q = f.db().exec(QStringLiteral("select %1, StafferId, %2 from %3 order by Id")
+                                      .arg(textField, kind.keyDate, kind.table));
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|')
+                        + q.value(2).toDate().toString(Qt::ISODate);
+        QCOMPARE(rows, (QStringList{"changed|" + kStaffA + "|2024-02-10", "new2|" + kStaffB + "|2024-03-14"}));
+
+        // A number nobody has empties the staff member.
+        w.StaffCodeEntered(QStringLiteral("A01' or '1'='1"));
+        QCOMPARE(w.RecordQuery->value(QStringLiteral("StafferId")).toString(), QString());
+    }
+
+    // A save that fails keeps every change pending; after Yes to the save question neither a
+    // refresh nor the close goes on.
+    void failedSaveKeepsEverything_data() { addKinds(); }
+    void failedSaveKeepsEverything()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, textField);
+        Fixture f;
+        const RecordKind &kind = kindOf(className);
+        const int gone = f.addRecord(kind, QDate(2024, 2, 20), kStaffA, textField, QStringLiteral("gone"));
+        const int other = f.addRecord(kind, QDate(2024, 2, 21), kStaffA, textField, QStringLiteral("other"));
+
+        RecordWindow w(kind);
+        w.AppendBtn->trigger();
+        w.StaffCodeEntered(QStringLiteral("A01"));
+        QVERIFY(w.RecordQuery->locate(QStringLiteral("Id"), other));
+        w.RecordQuery->edit();
+        w.RecordQuery->setValue(textField, QStringLiteral("edited"));
+        w.RecordQuery->post();
+        QVERIFY(w.RecordQuery->locate(QStringLiteral("Id"), gone));
+        w.Delbtn->trigger();
+        // Somebody else removes the row meanwhile: the delete touches nothing and fails the save.
+        f.db().execute(QStringLiteral("delete from %1 where Id=:id").arg(kind.table), QVariantMap{{"id", gone}});
+
+        QVERIFY(!w.SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts(), QStringList{kSaveFailed});
+        QCOMPARE(w.RecordQuery->pendingCount(), 3);
+        QCOMPARE(f.count(kind.table), 1);
+
+        f.ui.prompter.clear();
+        f.ui.prompter.answer(Answer::Yes);
+        w.RefreshBtnClick();
+        QCOMPARE(f.ui.prompter.texts(), (QStringList{kSaveQuestion, kSaveFailed}));
+        QCOMPARE(w.RecordQuery->pendingCount(), 3);
+        QCOMPARE(w.Grid->model()->rowCount(), 2);
+
+        f.ui.prompter.answer(Answer::Yes);
+        QVERIFY(!w.mayClose());
+        QCOMPARE(w.RecordQuery->pendingCount(), 3);
+
+        // No discards and reloads what the database holds.
+        f.ui.prompter.answer(Answer::No);
+        w.RefreshBtnClick();
+        QVERIFY(!w.hasPendingUpdates());
+        QCOMPARE(shown(w, textField), QStringList{QStringLiteral("other")});
+        QVERIFY(f.ui.errors().isEmpty());
+    }
+
+    // 打印 lists the records of the last load under the range text of that load; 导出 writes
+    // them to a workbook named after the kind.
+    void printsAndExports_data() { addKinds(); }
+    void printsAndExports()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, textField);
+        QFETCH(QString, exportName);
+        Fixture f;
+        const RecordKind &kind = kindOf(className);
+        f.addRecord(kind, QDate(2024, 2, 10), kStaffA, textField, QStringLiteral("甲记录"));
+        f.addRecord(kind, QDate(2024, 3, 1), kStaffB, textField, QStringLiteral("乙记录"));
+        f.addRecord(kind, QDate(2024, 1, 1), kStaffB, textField, QStringLiteral("丙记录"));
+
+        RecordWindow w(kind);
+        w.minDateEdit->setText(QStringLiteral("2023-01-01"));   // typed, not applied
+        w.PrepareGridReport(true);
+        const QString prefix = kind.variant == RecordVariant::Contracts ? QStringLiteral("所有合同") : QString();
+        QCOMPARE(QueryDateText, prefix + QStringLiteral("2024-02-01至2024-03-15"));
+        Report &report = AppContext::instance().reports().MyRMGridReport;
+        QVERIFY2(report.isLoaded(), qPrintable(report.loadError()));
+        const ReportDocument doc = report.prepareReport();
+        QCOMPARE(doc.pageCount(), 1);
+        const QStringList texts = pageTexts(doc);
+        const QString all = texts.join(QLatin1Char('\n'));
+        QVERIFY2(all.contains(QStringLiteral("甲记录")) && all.contains(QStringLiteral("乙记录")), qPrintable(all));
+        QVERIFY(!all.contains(QStringLiteral("丙记录")));
+        QVERIFY2(all.contains(QueryDateText), qPrintable(all));
+        QVERIFY(all.contains(QStringLiteral("测试单位")));
+        QVERIFY2(all.contains(QStringLiteral("共 2 条")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("第 1 页")), qPrintable(all));
+        QVERIFY(all.contains(QStringLiteral("张三")) && all.contains(QStringLiteral("李四")));
+
+        const QString chosen = f.t.programDir() + QStringLiteral("/list");
+        f.ui.fileDialogs.choose(chosen);
+        w.ToExcelBtn->trigger();
+        QCOMPARE(f.ui.fileDialogs.last().proposedName, exportName);
+        QVERIFY(QFile::exists(chosen + QStringLiteral(".Xls")));
+        QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("导出成功！")});
+    }
+
+    // 有效合同: the end date after today; 失效合同: today or earlier; none: only under 所有合同.
+    // The state applies at 刷新; expired rows are painted in the border colour; numbers follow
+    // the order.
+    void contractStatesAndColours()
+    {
+        Fixture f;
+        const int tomorrow = f.addRecord(kContracts, QDate(2024, 2, 2), kStaffA, QStringLiteral("HTBH"), QStringLiteral("T"));
+        const int today = f.addRecord(kContracts, QDate(2024, 2, 3), kStaffA, QStringLiteral("HTBH"), QStringLiteral("D"));
+        f.addRecord(kContracts, QDate(2024, 2, 4), kStaffB, QStringLiteral("HTBH"), QStringLiteral("N"));
+        f.db().execute(QStringLiteral("update H_HTGL set SXRQ=:d where Id=:id"), QVariantMap{{"d", QDate(2024, 3, 16)}, {"id", tomorrow}});
+        f.db().execute(QStringLiteral("update H_HTGL set SXRQ=:d where Id=:id"), QVariantMap{{"d", QDate(2024, 3, 15)}, {"id", today}});
+
+        TRSHTGLForm w;
+        QCOMPARE(shown(w, QStringLiteral("HTBH")), (QStringList{"T", "D", "N"}));
+        QCOMPARE(shown(w, QStringLiteral("Xh")), (QStringList{"1", "2", "3"}));
+        QCOMPARE(w.Grid->rowColor(0), QColor());
+        QCOMPARE(w.Grid->rowColor(1), RecordWindow::expiredColor());
+        QCOMPARE(w.Grid->rowColor(2), QColor());
+        QCOMPARE(shown(w, QStringLiteral("IdCard")).first(), QStringLiteral("110101199001011234"));
+        QCOMPARE(shown(w, QStringLiteral("ZZXL")).first(), QStringLiteral("大学"));
+
+        w.StateComboBox->setCurrentIndex(1);
+        QCOMPARE(w.Grid->model()->rowCount(), 3);   // nothing until 刷新
+        w.RefreshBtnClick();
+        QCOMPARE(shown(w, QStringLiteral("HTBH")), QStringList{"T"});
+        w.PrepareGridReport(true);
+        QCOMPARE(QueryDateText, QStringLiteral("有效合同2024-02-01至2024-03-15"));
+        w.StateComboBox->setCurrentIndex(2);
+        w.RefreshBtnClick();
+        QCOMPARE(shown(w, QStringLiteral("HTBH")), QStringList{"D"});
+
+        // Numbers run over the new order; a lookup column sorts by the shown value.
+        w.StateComboBox->setCurrentIndex(0);
+        w.RefreshBtnClick();
+        w.RecordQuery->setSort(QStringLiteral("HTBH DESC"));
+        QCOMPARE(shown(w, QStringLiteral("HTBH")), (QStringList{"T", "N", "D"}));
+        QCOMPARE(shown(w, QStringLiteral("Xh")), (QStringList{"1", "2", "3"}));
+        // A staff column sorts by the name it shows (李 before 张), not by the staff member's key.
+        w.RecordQuery->setSort(QString());
+        GridTitleSort(w.Grid, w.Grid->columnByField(QStringLiteral("zyname")));
+        QCOMPARE(shown(w, QStringLiteral("HTBH")), (QStringList{"N", "T", "D"}));
+        QCOMPARE(w.Grid->columnByField(QStringLiteral("zyname"))->caption(), QStringLiteral("职员姓名△"));
+        GridTitleSort(w.Grid, w.Grid->columnByField(QStringLiteral("zyname")));
+        GridTitleSort(w.Grid, w.Grid->columnByField(QStringLiteral("zyname")));
+        w.RecordQuery->setSort(QStringLiteral("HTBH DESC"));
+        // An edited end date recolours its row.
+        w.RecordQuery->first();
+        w.RecordQuery->edit();
+        w.RecordQuery->setValue(QStringLiteral("SXRQ"), QDate(2024, 1, 1));
+        w.RecordQuery->post();
+        QCOMPARE(w.Grid->rowColor(0), RecordWindow::expiredColor());
+    }
+
+    // 导入 asks about pending changes first (Cancel stops), runs the import dialog on contracts and
+    // reloads after an import, asking again about what is still pending.
+    void contractImport()
+    {
+        Fixture f;
+        const int id = f.addRecord(kContracts, QDate(2024, 2, 2), kStaffA, QStringLiteral("HTBH"), QStringLiteral("HT1"));
+        f.db().execute(QStringLiteral("update H_HTGL set SXRQ=:d, HTMC='劳动合同' where Id=:id"),
+                       QVariantMap{{"d", QDate(2026, 2, 1)}, {"id", id}});
+        TRSHTGLForm w;
+        // The list with all its columns is the sheet layout the import reads by default.
+        const QString book = f.t.programDir() + QStringLiteral("/contracts.xls");
+        ExportGridToXls(w.Grid, book);
+        f.db().execute(QStringLiteral("delete from H_HTGL"));
+
+        int runs = 0;
+        RecordWindow::importRunner() = [&](TFromExcelForm &form) {
+            ++runs;
+            QCOMPARE(form.windowTitle(), QStringLiteral("导入合同数据"));
+            QCOMPARE(form.TableName, QStringLiteral("H_HTGL"));
+            QVERIFY(form.LoadWorkbook(book));
+            form.SaveDBBtnClick();
+        };
+        const auto restore = qScopeGuard([] { RecordWindow::importRunner() = [](TFromExcelForm &form) { form.exec(); }; });
+
+        w.AppendBtn->trigger();
+        f.ui.prompter.answer(Answer::Cancel);
+        w.FromExcelBtn->trigger();
+        QCOMPARE(runs, 0);
+        f.ui.prompter.answer({Answer::No, Answer::No});
+        w.FromExcelBtn->trigger();
+        QCOMPARE(runs, 1);
+        QCOMPARE(f.ui.prompter.texts(), (QStringList{kSaveQuestion, kSaveQuestion, kSaveQuestion}));
+        QCOMPARE(f.count(QStringLiteral("H_HTGL")), 1);
+        QCOMPARE(shown(w, QStringLiteral("HTBH")), QStringList{QStringLiteral("HT1")});
+        QCOMPARE(shown(w, QStringLiteral("zyname")), QStringList{QStringLiteral("张三")});
+        QCOMPARE(shown(w, QStringLiteral("SXRQ")), QStringList{QStringLiteral("2026-02-01")});
+        QVERIFY(f.ui.errors().isEmpty());
+    }
+
+    // Choosing the department after the transfer moves the staff member in the staff cache;
+    // 保存 stores the record and the move together.
+    void transferMovesTheStaffMember()
+    {
+        Fixture f;
+        TZYDDGLForm w;
+        // Tab runs through the posts and the clerk before the two department choosers.
+        const auto tabFrom = [](QWidget *widget) {
+            do
+                widget = widget->nextInFocusChain();
+            while (!(widget->focusPolicy() & Qt::TabFocus));
+            return widget;
+        };
+        QCOMPARE(tabFrom(w.editor(QStringLiteral("StafferCSRQ"))), w.editor(QStringLiteral("DQZW")));
+        QCOMPARE(tabFrom(w.editor(QStringLiteral("JBRY"))), w.editor(QStringLiteral("DQBMName")));
+        w.AppendBtn->trigger();
+        QCOMPARE(w.RecordQuery->value(QStringLiteral("StafferCode")).toString(), QString());
+        w.AssignDeptAfter(kDeptY, QStringLiteral("0002"));   // no staff member: nobody moves
+        QVERIFY(!HasPendingUpdates(w.StafferADOQuery));
+        w.StaffCodeEntered(QStringLiteral("A01"));
+        QCOMPARE(w.RecordQuery->value(QStringLiteral("DQBM")).toString(), QStringLiteral("0001"));
+        QCOMPARE(w.RecordQuery->value(QStringLiteral("DQBMName")).toString(), QStringLiteral("财务部"));
+        w.AssignDeptAfter(kDeptY, QStringLiteral("0002"));
+        QCOMPARE(w.RecordQuery->value(QStringLiteral("DHBMName")).toString(), QStringLiteral("人事部"));
+        QCOMPARE(w.StafferADOQuery->pendingCount(), 1);
+        // Its staff and department columns are calculated: a title click leaves order and title.
+        GridTitleSort(w.Grid, w.Grid->columnByField(QStringLiteral("StafferName")));
+        QCOMPARE(w.RecordQuery->sort(), QString());
+        QCOMPARE(w.Grid->columnByField(QStringLiteral("StafferName"))->caption(), QStringLiteral("职员姓名"));
+
+        // Another staff member for the record: the first one's move stays pending, nobody else moves.
+        w.StaffCodeEntered(QStringLiteral("B02"));
+        QCOMPARE(w.StafferADOQuery->pendingCount(), 1);
+        QVERIFY(w.StafferADOQuery->locate(QStringLiteral("id"), kStaffA));
+        QCOMPARE(w.StafferADOQuery->value(QStringLiteral("DeptLvCode")).toString(), QStringLiteral("0002"));
+        w.StaffCodeEntered(QStringLiteral("A01"));
+
+        // A failing save keeps both caches pending and stores neither.
+        f.db().execute(QStringLiteral("update H_Staffer set DeptLvCode='0009' where Id=:id"), QVariantMap{{"id", kStaffA}});
+        QVERIFY(!w.SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts(), QStringList{kSaveFailed});
+        QCOMPARE(f.count(QStringLiteral("H_DDJL")), 0);
+        QCOMPARE(w.RecordQuery->pendingCount(), 1);
+        QCOMPARE(w.StafferADOQuery->pendingCount(), 1);
+
+        f.db().execute(QStringLiteral("update H_Staffer set DeptLvCode='0001' where Id=:id"), QVariantMap{{"id", kStaffA}});
+        QVERIFY(w.SaveBtnClick());
+        QCOMPARE(f.db().scalar(QStringLiteral("select DeptId || '|' || DeptLvCode from H_Staffer where Id=:id"), QVariantMap{{"id", kStaffA}})
+                     .toString(),
+                 kDeptY + QStringLiteral("|0002"));
+        QCOMPARE(f.db().scalar(QStringLiteral("select DQBM || '|' || DHBM || '|' || StafferId from H_DDJL")).toString(),
+                 QStringLiteral("0001|0002|") + kStaffA);
+        QCOMPARE(f.db().scalar(QStringLiteral("select DeptLvCode from H_Staffer where Id=:id"), QVariantMap{{"id", kStaffB}}).toString(),
+                 QStringLiteral("0001"));
+        QVERIFY(!w.hasPendingUpdates());
+
+        // A department without a level code gives the staff member "00".
+        w.AssignDeptAfter(kDeptX, QString());
+        QVERIFY(w.StafferADOQuery->locate(QStringLiteral("id"), kStaffA));
+        QCOMPARE(w.StafferADOQuery->value(QStringLiteral("DeptLvCode")).toString(), QStringLiteral("00"));
+    }
+
+    // Discarding the transfer records drops the moves made for them; deleting a record does not.
+    void discardedTransferUndoesItsMove()
+    {
+        Fixture f;
+        TZYDDGLForm w;
+        w.AppendBtn->trigger();
+        w.StaffCodeEntered(QStringLiteral("A01"));
+        w.AssignDeptAfter(kDeptY, QStringLiteral("0002"));
+        w.Delbtn->trigger();
+        QVERIFY(!HasPendingUpdates(w.RecordQuery));
+        QVERIFY(w.hasPendingUpdates());   // the move stays pending after the delete
+
+        f.ui.prompter.answer(Answer::No);
+        w.RefreshBtnClick();
+        QCOMPARE(f.ui.prompter.texts(), QStringList{kSaveQuestion});
+        QVERIFY(!w.hasPendingUpdates());
+        QVERIFY(w.StafferADOQuery->locate(QStringLiteral("id"), kStaffA));
+        QCOMPARE(w.StafferADOQuery->value(QStringLiteral("DeptId")).toString(), kDeptX);
+        QCOMPARE(w.StafferADOQuery->value(QStringLiteral("DeptLvCode")).toString(), QStringLiteral("0001"));
+        QVERIFY(w.SaveBtnClick());
+        QCOMPARE(f.db().scalar(QStringLiteral("select DeptLvCode from H_Staffer where Id=:id"), QVariantMap{{"id", kStaffA}}).toString(),
+                 QStringLiteral("0001"));
+    }
+};
+
+QTEST_MAIN(TestRecordWindow)
+#include "tst_record_window.moc"

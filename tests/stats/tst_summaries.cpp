@@ -1,0 +1,256 @@
+#include "data_grid.h"
+#include "data_set.h"
+#include "grid_column.h"
+#include "grid_printer.h"
+#include "stats_fixture.h"
+#include "stats_statements.h"
+#include "summary_window.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Make = std::function<SummaryWindow *()>;
+template<class W>
+Make make()
+{
+    return [] { return new W; };
+}
+
+QList<int> counts(std::initializer_list<int> values)
+{
+    return QList<int>(values);
+}
+
+QStringList captions(const DataGrid &grid)
+{
+    QStringList out;
+    for (int i = 0; i < grid.columnCount(); ++i)
+        out << grid.column(i).caption();
+    return out;
+}
+
+// Each row's counts add up to its total (the last field), which the four band windows have.
+void checkRowTotals(DataSet &set, int first)
+{
+    for (const auto &values : resultRows(set, first)) {
+        int sum = 0;
+        for (int i = 0; i + 1 < values.size(); ++i)
+            sum += values.at(i);
+        QCOMPARE(sum, values.last());
+    }
+}
+
+} // namespace
+
+class TestSummaries : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QUENDREL_REQUIRE_DB(); }
+
+    void bandWindows_data();
+    void bandWindows();
+    void runTimeColumns_data();
+    void runTimeColumns();
+    void departmentRows();
+    void choicesWaitForRefresh();
+    void refusedStatementLeavesGridEmpty();
+    void exportProposesPrefixAndDate();
+    void printsItsHeader();
+};
+
+void TestSummaries::bandWindows_data()
+{
+    QTest::addColumn<Make>("window");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QList<int>>("formal");      // 正式: f1..f10, 合计
+    QTest::addColumn<QList<int>>("temporary");   // 临时
+
+    const QStringList inOrg = {"用工形式", "工龄<=3", "4<=工龄<=5", "6<=工龄<=10", "11<=工龄<=15", "16<=工龄<=20",
+                               "21<=工龄<=25", "26<=工龄<=30", "31<=工龄<=35", "36<=工龄<=40", "41<=工龄", "合计"};
+    // Mode 1: 3 years in f1, 4 in f2, 40 in f9, 41 in f10; a missing date is 0 and a future one negative.
+    QTest::newRow("in org, calendar years") << make<TBDWGLJGHZBForm>() << 1 << inOrg
+                                            << counts({4, 1, 1, 0, 0, 0, 0, 0, 1, 1, 8})
+                                            << counts({0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    QTest::newRow("in org, years plus one") << make<TBDWGLJGHZBForm>() << 2 << inOrg
+                                            << counts({3, 2, 1, 0, 0, 0, 0, 0, 0, 2, 8})
+                                            << counts({0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    // Whole years of the month count: November six years ago is 64 months in March, 5 years;
+    // 490 months is 40 years; a future date -15 months is -1.
+    QTest::newRow("in org, months") << make<TBDWGLJGHZBForm>() << 0 << inOrg
+                                    << counts({4, 2, 0, 0, 0, 0, 0, 0, 2, 0, 8})
+                                    << counts({0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    QTest::newRow("in org, months in years") << make<TBDWGLJGHZBForm>() << 3 << inOrg
+                                             << counts({4, 2, 0, 0, 0, 0, 0, 0, 2, 0, 8})
+                                             << counts({0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    // 5 years in f1, 6 in f2, 45 in f9, 46 in f10.
+    QTest::newRow("in work") << make<TZYGLJGHZBForm>() << 1
+                             << QStringList{"用工形式", "工龄<=5", "6<=工龄<=10", "11<=工龄<=15", "16<=工龄<=20",
+                                            "21<=工龄<=25", "26<=工龄<=30", "31<=工龄<=35", "36<=工龄<=40",
+                                            "41<=工龄<=45", "46<=工龄", "合计"}
+                             << counts({3, 1, 0, 0, 0, 0, 0, 0, 3, 1, 8})
+                             << counts({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+    // Born this year (birthday still to come) 0, 20 in f1, 21 in f2, 60 in f9, 61 in f10; the
+    // seniority mode plays no part.
+    QTest::newRow("age") << make<TZYNLJGHZBForm>() << 3
+                         << QStringList{"用工形式", "年龄<=20", "21<=年龄<=25", "26<=年龄<=30", "31<=年龄<=35",
+                                        "36<=年龄<=40", "41<=年龄<=45", "46<=年龄<=50", "51<=年龄<=55",
+                                        "56<=年龄<=60", "61<=年龄", "合计"}
+                         << counts({4, 1, 0, 1, 0, 0, 0, 0, 1, 1, 8})
+                         << counts({0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1});
+}
+
+void TestSummaries::bandWindows()
+{
+    QFETCH(Make, window);
+    QFETCH(int, mode);
+    StatsFixture f;
+    SeniorityMode = mode;
+    std::unique_ptr<SummaryWindow> w(window());
+    QCOMPARE(w->zyztComboBox->currentText(), QStringLiteral("在职"));
+    QFETCH(QStringList, titles);
+    QCOMPARE(captions(*w->NLJGHZBDBGridEh), titles);
+    const auto rows = resultRows(*w->NLJGHZBADOQuery);
+    QCOMPARE(rows.size(), 2);
+    QFETCH(QList<int>, formal);
+    QCOMPARE(rows.value(QStringLiteral("正式")), formal);
+    QFETCH(QList<int>, temporary);
+    QCOMPARE(rows.value(QStringLiteral("临时")), temporary);
+    checkRowTotals(*w->NLJGHZBADOQuery, 1);
+    QCOMPARE(w->NLJGHZBDBGridEh->footerText(0), QStringLiteral("合计"));
+    QCOMPARE(w->NLJGHZBDBGridEh->footerValue(11).toInt(), 9);
+    QVERIFY(w->SetBtn && w->LookUpBtn);
+    QVERIFY(f.ui.prompter.texts().isEmpty());
+}
+
+void TestSummaries::runTimeColumns_data()
+{
+    QTest::addColumn<Make>("window");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QList<int>>("formal");
+    QTest::addColumn<QList<int>>("temporary");
+    QTest::addColumn<bool>("settings");
+
+    // Start 1980: 1980 in band 0, 1981 in band 1, 2020 in band 8, 2021 and a missing date
+    // (this year) in band 9.
+    QTest::newRow("join year") << make<TZYCJGZSJHZBForm>()
+                               << QStringList{"用工形式", "1980年之前", "1981至1985", "1986至1990", "1991至1995",
+                                              "1996至2000", "2001至2005", "2006至2010", "2011至2015", "2016至2020",
+                                              "2020年之后", "合计"}
+                               << counts({3, 1, 0, 0, 0, 0, 0, 0, 3, 1, 8}) << counts({0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1})
+                               << false;
+    // An empty, unlisted (博士) or missing level counts only in 合计.
+    QTest::newRow("education") << make<TZYWHCDJGHZBForm>() << QStringList{"用工形式", "本科", "大专", "硕士", "合计"}
+                               << counts({3, 1, 1, 8}) << counts({0, 1, 0, 1}) << false;
+    // A staff member without a sex counts in no column; there is no row total.
+    QTest::newRow("form by sex") << make<TZYGCFBHZBForm>()
+                                 << QStringList{"用工形式", "正式|男", "正式|女", "临时|男", "临时|女", "合计|男", "合计|女"}
+                                 << counts({4, 3, 0, 0, 4, 3}) << counts({0, 0, 1, 0, 1, 0}) << true;
+}
+
+void TestSummaries::runTimeColumns()
+{
+    QFETCH(Make, window);
+    QFETCH(bool, settings);
+    StatsFixture f;
+    std::unique_ptr<SummaryWindow> w(window());
+    QFETCH(QStringList, titles);
+    QCOMPARE(captions(*w->NLJGHZBDBGridEh), titles);
+    const auto rows = resultRows(*w->NLJGHZBADOQuery);
+    QFETCH(QList<int>, formal);
+    QCOMPARE(rows.value(QStringLiteral("正式")), formal);
+    QFETCH(QList<int>, temporary);
+    QCOMPARE(rows.value(QStringLiteral("临时")), temporary);
+    QCOMPARE(bool(w->SetBtn), settings);
+    QCOMPARE(bool(w->LookUpBtn), settings);
+    // The form window shows the form once over its two sex columns.
+    QCOMPARE(w->NLJGHZBDBGridEh->hasTwoLevelTitles(), settings);
+    QVERIFY(f.ui.errors().isEmpty());
+}
+
+// One row per department, by level code, shown with its number and name: the two 01 人事部
+// under different roots stay apart; a staff row without an existing department is not counted.
+void TestSummaries::departmentRows()
+{
+    StatsFixture f;
+    TZYWHCDJGHZBForm w;
+    w.hzxmComboBox->setCurrentIndex(1);
+    w.RefreshBtnClick();
+    QCOMPARE(w.NLJGHZBDBGridEh->column(0).caption(), QStringLiteral("所属部门"));
+    DataSet &set = *w.NLJGHZBADOQuery;
+    QCOMPARE(set.count(), 3);
+    const QStringList names = {"01 总公司", "01 人事部", "01 人事部"};
+    const QList<QList<int>> values = {{0, 0, 1, 1}, {1, 1, 0, 2}, {1, 0, 0, 1}};
+    for (int r = 0; r < set.count(); ++r) {
+        QCOMPARE(set.valueAt(r, 0).toString(), names.at(r));
+        for (int c = 0; c < 4; ++c)
+            QCOMPARE(qRound(set.valueAt(r, c + 1).toDouble()), values.at(r).at(c));
+    }
+}
+
+// A new state or grouping counts only from the next 刷新; the state is bound, so a quote in it
+// is just a state that nobody has.
+void TestSummaries::choicesWaitForRefresh()
+{
+    StatsFixture f;
+    TBDWGLJGHZBForm w;
+    w.zyztComboBox->setCurrentIndex(1);
+    w.hzxmComboBox->setCurrentIndex(2);
+    QCOMPARE(w.NLJGHZBADOQuery->count(), 2);
+    QCOMPARE(w.NLJGHZBDBGridEh->column(0).caption(), QStringLiteral("用工形式"));
+    w.RefreshBtn->trigger();
+    QCOMPARE(w.NLJGHZBDBGridEh->column(0).caption(), QStringLiteral("最终学历"));
+    QCOMPARE(resultRows(*w.NLJGHZBADOQuery).keys(), QStringList{"本科"});
+    w.zyztComboBox->setEditText(QStringLiteral("在职' or '1'='1"));
+    w.RefreshBtn->trigger();
+    QVERIFY(w.NLJGHZBADOQuery->isOpen());
+    QCOMPARE(w.NLJGHZBADOQuery->count(), 0);
+    QVERIFY(f.ui.errors().isEmpty());
+}
+
+void TestSummaries::refusedStatementLeavesGridEmpty()
+{
+    StatsFixture f;
+    SeniorityMode = 7;
+    TZYGLJGHZBForm w;
+    QCOMPARE(f.ui.prompter.texts(), QStringList{"工龄计算方式无效：7"});
+    QVERIFY(!w.NLJGHZBADOQuery->isOpen());
+    w.ToExcelBtn->trigger();   // nothing to export: no dialog
+    QVERIFY(f.ui.fileDialogs.requests().isEmpty());
+    QVERIFY(f.ui.errors().isEmpty());
+}
+
+void TestSummaries::exportProposesPrefixAndDate()
+{
+    StatsFixture f;
+    TZYGLJGHZBForm w;
+    const QString path = f.t.programDir() + QStringLiteral("/out");
+    f.ui.fileDialogs.choose(path);
+    w.ToExcelBtn->trigger();
+    QCOMPARE(f.ui.prompter.texts(), QStringList{"导出成功！"});
+    QCOMPARE(f.ui.fileDialogs.requests().value(0).proposedName, QStringLiteral("职工工龄结构汇总表20240315"));
+    QVERIFY(QFile::exists(path + QStringLiteral(".Xls")));
+    QVERIFY(f.ui.errors().isEmpty());
+}
+
+// The print component pages the table under the window's header (here another text than the
+// window's caption and the export name).
+void TestSummaries::printsItsHeader()
+{
+    StatsFixture f;
+    TZYWHCDJGHZBForm w;
+    QCOMPARE(w.NLJGHZBPrintDBGridEh->headerLines(), QStringList{"职员文化程度结构汇总表"});
+    QCOMPARE(w.NLJGHZBPrintDBGridEh->grid(), w.NLJGHZBDBGridEh);
+    QCOMPARE(w.NLJGHZBPrintDBGridEh->printToPdf(f.t.programDir() + QStringLiteral("/p.pdf")), 1);
+}
+
+QTEST_MAIN(TestSummaries)
+#include "tst_summaries.moc"
