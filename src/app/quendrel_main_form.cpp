@@ -289,6 +289,8 @@ void TQuendrelMainForm::buildMenus()
     registerOpener(QStringLiteral("m_jcdmwh"), [this] { OpenJCDMWHForm(m_windows, this); });
     registerOpener(QStringLiteral("m_csqlwh"), [this] { OpenSJQLWHForm(m_windows, this); });
     registerOpener(QStringLiteral("m_DbBackUp"), [this] { OpenDBBackupForm(m_windows, this); });
+    registerOpener(QStringLiteral("m_zzjggl"), [this] { OpenDeptEditForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_dazdyxmsz"), [this] { OpenDAKZSXSZForm(m_windows, this); });
     registerOpener(QStringLiteral("m_rcgztx"), [this] { OpenRSGZTXForm(m_windows, this); });
     registerOpener(QStringLiteral("m_zyhtcx"), [this] { OpenRSHTCXForm(m_windows, m_mdi); });
     registerOpener(QStringLiteral("m_zypxcx"), [this] { OpenZYPXCXForm(m_windows, m_mdi); });

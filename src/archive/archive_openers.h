@@ -2,6 +2,13 @@
 
 class QMdiArea;
 class QWidget;
+class TDeptEditForm;
 class WindowRegistry;
 
 // How the main window opens the windows of this folder: one function a window.
+
+// 组织机构管理 (m_zzjggl): one MDI child of the area, opened maximised, brought forward while it
+// is open. Null when the departments could not be read.
+TDeptEditForm *OpenDeptEditForm(WindowRegistry &windows, QMdiArea *area);
+// 档案属性设置 (m_dazdyxmsz): the custom-attribute dialog, modal; returns its result.
+int OpenDAKZSXSZForm(WindowRegistry &windows, QWidget *owner);

@@ -563,7 +563,7 @@ void TstMainForm::openerRefusesDisabledItem()
     QCOMPARE(opened, 2);
     QCOMPARE(s.form->mdiArea()->subWindowList().size(), 1);
     // An item whose window is not built yet opens nothing.
-    QVERIFY(!s.form->openFunction(QStringLiteral("m_dazdyxmsz")));
+    QVERIFY(!s.form->openFunction(QStringLiteral("m_zydacx")));
     QCOMPARE(s.form->mdiArea()->subWindowList().size(), 1);
     QVERIFY(s.ui.errors().isEmpty());
 }
