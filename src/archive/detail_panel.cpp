@@ -86,6 +86,9 @@ QWidget *DetailPanel::createEditor(const DetailRow &row, QWidget *parent, const 
     case EditorKind::SuggestList: {
         auto *e = new QComboBox(parent);
         e->setEditable(row.editor == EditorKind::SuggestList);
+        // Long code names must not widen the page past the photograph.
+        e->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        e->setMinimumContentsLength(6);
         e->addItems(row.items);
         connect(e, &QComboBox::activated, this, [this, e] { commit(e); });
         if (e->lineEdit())

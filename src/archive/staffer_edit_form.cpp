@@ -288,10 +288,11 @@ void TStafferEditForm::buildLayout()
     Labeldwgl = StafferPanel->unitLabel(QStringLiteral("bdwgl"));
     PhotoImage = new PictureBox(basic);
     PhotoImage->setObjectName(QStringLiteral("PhotoImage"));
-    PhotoImage->setFixedWidth(150);
+    PhotoImage->setFixedSize(150, 190);
+    PhotoImage->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *basicLayout = new QHBoxLayout(basic);
     basicLayout->addWidget(editors, 1);
-    basicLayout->addWidget(PhotoImage);
+    basicLayout->addWidget(PhotoImage, 0, Qt::AlignTop);
     StafferPageControl->addTab(basic, QStringLiteral("基本信息"));
 
     // 辅助信息: the editors and the memo below them.
