@@ -452,8 +452,10 @@ bool TStafferEditForm::FormCreate()
     try {
         Database &db = AppDb();
         for (SubRecordTab &tab : subRecords)
-            if (!tab.query->isOpen())
+            if (!tab.query->isOpen()) {
                 tab.query->open(db, tab.kind->sql());
+                indexLoadedRows(tab);
+            }
         if (!DeptBADOQuery->isOpen())
             DeptBADOQuery->open(db, QStringLiteral("select * from H_Depart order by Lvcode"));
         PhotoADOQuery->close();
@@ -627,7 +629,10 @@ void TStafferEditForm::StafferADOQueryAfterScroll()
     for (SubRecordTab &tab : subRecords) {
         const int stafferField = tab.query->fieldIndex(QStringLiteral("StafferId"));
         // Without a staff member the lists show nothing.
-        tab.query->setFilter(DataFilter([id, stafferField](const DataRow &r) {
+        tab.query->setFilter(DataFilter([id, stafferField, loaded = tab.loadedRows.value(id),
+                                         loadedCount = tab.loadedCount](const DataRow &r) {
+            if (r.bookmark() < loadedCount)
+                return loaded.contains(r.bookmark());
             return !id.isEmpty() && r.value(stafferField).toString() == id;
         }));
         if (!tab.query->isEmpty())
@@ -638,6 +643,19 @@ void TStafferEditForm::StafferADOQueryAfterScroll()
         ShowPicture(QStringLiteral("Photo"), PhotoImage);
         ShowPicture(QStringLiteral("Lefthand"), LeftImage);
         ShowPicture(QStringLiteral("Righthand"), RightImage);
+    }
+}
+
+void TStafferEditForm::indexLoadedRows(SubRecordTab &tab)
+{
+    // StafferId of a loaded row never changes in this window (no grid shows it).
+    tab.loadedRows.clear();
+    tab.loadedCount = 0;
+    const int stafferField = tab.query->fieldIndex(QStringLiteral("StafferId"));
+    for (int row = 0; row < tab.query->count(); ++row) {
+        const int bookmark = tab.query->bookmarkAt(row);
+        tab.loadedRows[tab.query->valueAt(row, stafferField).toString()].insert(bookmark);
+        tab.loadedCount = std::max(tab.loadedCount, bookmark + 1);
     }
 }
 

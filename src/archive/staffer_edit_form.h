@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QWidget>
 
 class DataGrid;
@@ -43,6 +44,10 @@ public:
         QPushButton *appendButton = nullptr;
         QPushButton *deleteButton = nullptr;
         GridEditFinisher *editing = nullptr;
+        // The rows as loaded, by staff member, so that following the current staff member
+        // does not read every row's StafferId; rows added later are told by their value.
+        QHash<QString, QSet<int>> loadedRows;
+        int loadedCount = 0;   // bookmarks below this are in loadedRows
     };
 
     DataSet *DeptADOQuery = nullptr;      // the operator's subtree
@@ -127,6 +132,7 @@ private:
     void applyStafferFilter(const QString &deptLvCode);
     void UpdateEditState();
     void updateSubRecordButtons(SubRecordTab &tab);
+    static void indexLoadedRows(SubRecordTab &tab);
     void moveAfterTransfer();
     // Finishes every editor and grid before a save: typed rows are posted, untouched new rows dropped.
     void finishEditing();

@@ -170,6 +170,7 @@ private Q_SLOTS:
     void picturesRoundTripByteIdentical();
     void undecodablePictureShowsNothing();
     void closeAsksWhenOnlyAPictureChanged();
+    void exportWritesTheListedRows();
 };
 
 void TestStafferEditForm::seniority_data()
@@ -517,6 +518,11 @@ void TestStafferEditForm::saveIsOneTransaction()
     QVERIFY(f.hasPendingUpdates());
     QCOMPARE(x.staff().value("Id").toString(), QStringLiteral("s1"));   // where it was
     QCOMPARE(exams->query->count(), 2);
+    // Closing with Yes and a save that fails again keeps the window open, with every change.
+    x.ui.prompter.answer(Prompter::Answer::Yes);
+    QVERIFY(!f.mayClose());
+    QCOMPARE(x.ui.prompter.last().message.text, QStringLiteral("保存失败！"));
+    QVERIFY(f.hasPendingUpdates());
 
     // Once the conflict is gone, the same changes go in: the new staff member first, then his photo.
     AppDb().execute(QStringLiteral("update H_TJJL set Tjyy='人民医院' where Id=:id"), QVariantMap{{"id", examId}});
@@ -639,6 +645,19 @@ void TestStafferEditForm::closeAsksWhenOnlyAPictureChanged()
     x.ui.prompter.answer(Prompter::Answer::No);
     QVERIFY(f.mayClose());
     QCOMPARE(x.ui.prompter.shown().size(), 3);
+}
+
+void TestStafferEditForm::exportWritesTheListedRows()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    x.selectDept(QStringLiteral("0101"));
+    x.ui.fileDialogs.choose(x.files.filePath("list"));
+    f.ToExcelBtn->trigger();
+    QCOMPARE(x.ui.fileDialogs.last().proposedName, QStringLiteral("职员档案20010101"));
+    QCOMPARE(x.ui.prompter.texts(), QStringList{"导出成功！"});
+    QVERIFY(QFile::exists(x.files.filePath("list.Xls")));
 }
 
 QTEST_MAIN(TestStafferEditForm)
