@@ -82,9 +82,12 @@ void BM_OpenToFirstRow(benchmark::State &state)
     openArchive();
     int staff = 0;
     for (auto _ : state) {
-        TStafferEditForm form;
-        staff = form.StafferADOQuery->count();
-        benchmark::DoNotOptimize(form.StafferDBGridEh->cellText(0, 1));
+        auto form = std::make_unique<TStafferEditForm>();
+        staff = form->StafferADOQuery->count();
+        benchmark::DoNotOptimize(form->StafferDBGridEh->cellText(0, 1));
+        state.PauseTiming();   // closing is not opening
+        form.reset();
+        state.ResumeTiming();
     }
     state.counters["staff"] = staff;
     state.counters["rss_MiB"] = residentMiB();
