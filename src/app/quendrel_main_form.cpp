@@ -290,6 +290,7 @@ void TQuendrelMainForm::buildMenus()
     registerOpener(QStringLiteral("m_jcdmwh"), [this] { OpenJCDMWHForm(m_windows, this); });
     registerOpener(QStringLiteral("m_csqlwh"), [this] { OpenSJQLWHForm(m_windows, this); });
     registerOpener(QStringLiteral("m_DbBackUp"), [this] { OpenDBBackupForm(m_windows, this); });
+    registerOpener(QStringLiteral("m_rcgztx"), [this] { OpenRSGZTXForm(m_windows, this); });
 }
 
 void TQuendrelMainForm::buildToolBars()

@@ -9,6 +9,7 @@
 #include "text_helpers.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <cmath>
@@ -69,15 +70,26 @@ struct ExcelImport::References {
 
 ExcelImport::ExcelImport(const ImportTable &table, const Sheet &sheet, const QHash<QString, int> &columns,
                          const QLocale &locale)
-    : m_table(table), m_sheet(sheet), m_columns(columns), m_locale(locale)
+    : m_table(table), m_sheet(sheet), m_locale(locale)
 {
+    for (const ImportField &f : table.fields) {
+        Plan p;
+        p.column = qMax(0, columns.value(f.name.toLower(), 0));
+        p.nullWhenEmpty = f.name.compare(QLatin1String("PLvCode"), Qt::CaseInsensitive) == 0;
+        p.wholeNumber = isWholeNumberField(table, f.name);
+        m_plan.push_back(p);
+    }
 }
 
 QString ExcelImport::cellText(const Sheet &sheet, int column, int row, const QLocale &locale)
 {
     if (column < 0 || row < 0)
         return {};
-    return CellText::displayed(sheet.cell(row, column), locale);
+    const Cell &cell = sheet.cell(row, column);
+    // General and "@" show a text as it is: the common case, spared the format's reading.
+    if (cell.kind() == Cell::Text && cell.formatString().isEmpty() && (cell.formatId() == 0 || cell.formatId() == 49))
+        return cell.value().toString();
+    return CellText::displayed(cell, locale);
 }
 
 std::optional<QDate> ExcelImport::parseDate(const QString &input, const QLocale &locale)
@@ -91,8 +103,8 @@ std::optional<QDate> ExcelImport::parseDate(const QString &input, const QLocale 
         return std::nullopt;
 
     QStringList formats{locale.dateFormat(QLocale::ShortFormat)};
-    for (const char *f : {"yyyy-M-d", "yyyy/M/d", "yyyy.M.d", "yyyyMMdd"})
-        formats << QString::fromLatin1(f);
+    for (const char *f : {"yyyy-M-d", "yyyy/M/d", "yyyy.M.d", "yyyyMMdd", "yyyy年M月d日"})
+        formats << QString::fromUtf8(f);
     for (const QString &format : formats) {
         QDate date = QDate::fromString(text, format);
         if (!date.isValid())
@@ -107,29 +119,33 @@ std::optional<QDate> ExcelImport::parseDate(const QString &input, const QLocale 
     return std::nullopt;
 }
 
-int ExcelImport::columnOf(const QString &field) const
+int ExcelImport::indexOf(const QString &field) const
 {
-    const int c = m_columns.value(field.toLower(), 0);
-    return c >= 1 ? c : 0;
+    for (qsizetype i = 0; i < m_table.fields.size(); ++i)
+        if (m_table.fields.at(i).name.compare(field, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
 }
 
-QString ExcelImport::text(const ImportField &field, int row) const
+QString ExcelImport::text(int field, int row) const
 {
-    const int c = columnOf(field.name);
+    const int c = field >= 0 ? m_plan[field].column : 0;
     return c ? cellText(m_sheet, c - 1, row, m_locale) : QString();
 }
 
-std::optional<QVariant> ExcelImport::value(const ImportField &field, int row) const
+std::optional<QVariant> ExcelImport::value(int field, int row) const
 {
-    const int c = columnOf(field.name);
-    const Cell &cell = c ? m_sheet.cell(row, c - 1) : Cell();
-    switch (field.kind) {
+    const Plan &plan = m_plan[field];
+    static const Cell none;
+    const Cell &cell = plan.column ? m_sheet.cell(row, plan.column - 1) : none;
+    switch (m_table.fields.at(field).kind) {
     case ImportValueKind::Text: {
         const QString t = text(field, row);
         // A root department has no parent code: null, never the empty text, so the tree keeps it a root.
-        if (t.isEmpty() && field.name.compare(QLatin1String("PLvCode"), Qt::CaseInsensitive) == 0)
+        if (t.isEmpty() && plan.nullWhenEmpty)
             return QVariant(QMetaType(QMetaType::QString));
-        return QVariant(t);
+        // An empty cell is the empty text, not null: a null QString would be bound as NULL.
+        return QVariant(t.isEmpty() ? QStringLiteral("") : t);
     }
     case ImportValueKind::Date: {
         if (cell.kind() == Cell::DateTime)
@@ -158,7 +174,7 @@ std::optional<QVariant> ExcelImport::value(const ImportField &field, int row) co
         }
         if (!std::isfinite(v) || std::fabs(v) >= 1e15)
             return std::nullopt;
-        if (isWholeNumberField(m_table, field.name)) {
+        if (plan.wholeNumber) {
             if (v != std::floor(v) || std::fabs(v) > 2147483647.0)
                 return std::nullopt;
             return QVariant(int(v));
@@ -214,27 +230,23 @@ ExcelImport::CheckResult ExcelImport::check(Database &db, const Progress &progre
     if (progress)
         progress(0);
 
-    const ImportField *key = nullptr;
-    const ImportField *reference = nullptr;
-    QList<const ImportField *> checked;   // dates, then numbers, in the table's order
-    for (const ImportField &f : m_table.fields) {
-        if (f.name == m_table.key)
-            key = &f;
-        else if (isSheetOnly(f.name))
-            reference = &f;
+    const int key = indexOf(m_table.key);
+    int reference = -1;
+    QList<int> checked;   // dates, then numbers, in the table's order
+    for (qsizetype i = 0; i < m_table.fields.size(); ++i) {
+        if (isSheetOnly(m_table.fields.at(i).name))
+            reference = int(i);
     }
-    for (const ImportField &f : m_table.fields)
-        if (f.kind == ImportValueKind::Date)
-            checked << &f;
-    for (const ImportField &f : m_table.fields)
-        if (f.kind == ImportValueKind::Number)
-            checked << &f;
-    const int keyColumn = columnOf(key->name);
+    for (const ImportValueKind kind : {ImportValueKind::Date, ImportValueKind::Number})
+        for (qsizetype i = 0; i < m_table.fields.size(); ++i)
+            if (m_table.fields.at(i).kind == kind)
+                checked << int(i);
+    const int keyColumn = m_plan[key].column;
 
     // The row where each key first stands: a later row with the same key is the repeat.
     QHash<QString, int> firstRow;
     for (int r = 1; r < n; ++r) {
-        const QString k = text(*key, r);
+        const QString k = text(key, r);
         if (!k.isEmpty() && !firstRow.contains(k))
             firstRow.insert(k, r);
     }
@@ -245,7 +257,7 @@ ExcelImport::CheckResult ExcelImport::check(Database &db, const Progress &progre
         return result;
     };
     for (int r = n - 1; r >= 1; --r) {
-        const QString k = text(*key, r);
+        const QString k = text(key, r);
         if (k.isEmpty()) {
             if (r == result.dataRowCount - 1) {
                 --result.dataRowCount;
@@ -254,10 +266,10 @@ ExcelImport::CheckResult ExcelImport::check(Database &db, const Progress &progre
             return fail(rowMessage(r, keyColumn, m_table.emptyKeyMessage));
         }
         if (firstRow.value(k) != r)
-            return fail(rowMessage(r, keyColumn, QStringLiteral("列效验失败！") + caption(m_table, key->name) + QStringLiteral("重复！")));
-        if (reference) {
-            const int c = columnOf(reference->name);
-            const QString code = text(*reference, r);
+            return fail(rowMessage(r, keyColumn, QStringLiteral("列效验失败！") + caption(m_table, m_table.key) + QStringLiteral("重复！")));
+        if (reference >= 0) {
+            const int c = m_plan[reference].column;
+            const QString code = text(reference, r);
             if (isContracts(m_table)) {
                 if (code.isEmpty())
                     return fail(rowMessage(r, c, QStringLiteral("列效验失败！职工编号不可为空！")));
@@ -267,11 +279,12 @@ ExcelImport::CheckResult ExcelImport::check(Database &db, const Progress &progre
                 return fail(rowMessage(r, c, QStringLiteral("列效验失败！部门编号不存在！")));
             }
         }
-        for (const ImportField *f : checked) {
-            if (value(*f, r))
+        for (const int i : checked) {
+            if (value(i, r))
                 continue;
-            const QString what = f->kind == ImportValueKind::Date ? f->dateCaption : caption(m_table, f->name);
-            return fail(rowMessage(r, columnOf(f->name), QStringLiteral("列效验失败！") + what + QStringLiteral("格式错误！")));
+            const ImportField &f = m_table.fields.at(i);
+            const QString what = f.kind == ImportValueKind::Date ? f.dateCaption : caption(m_table, f.name);
+            return fail(rowMessage(r, m_plan[i].column, QStringLiteral("列效验失败！") + what + QStringLiteral("格式错误！")));
         }
         if (progress)
             progress((n - r) * 100 / n);
@@ -297,12 +310,13 @@ std::optional<ExcelImport::Failure> ExcelImport::import(Database &db, int dataRo
         staging << QStringLiteral("id");
         inserted << QStringLiteral("id");
     }
-    for (const ImportField &f : m_table.fields) {
+    for (qsizetype i = 0; i < m_table.fields.size(); ++i) {
+        const ImportField &f = m_table.fields.at(i);
         staging << f.name;
         if (isSheetOnly(f.name))
             continue;
         inserted << f.name;
-        const int c = columnOf(f.name);
+        const int c = m_plan[i].column;
         if (f.name != m_table.key && c >= 1 && c <= lastColumn)
             updated << f.name;
     }
@@ -319,22 +333,20 @@ std::optional<ExcelImport::Failure> ExcelImport::import(Database &db, int dataRo
         updated << QStringLiteral("StafferId");
     }
 
-    const ImportField *nameField = nullptr;
-    const ImportField *reference = nullptr;
-    for (const ImportField &f : m_table.fields) {
-        if (f.name == QLatin1String("Name"))
-            nameField = &f;
-        if (isSheetOnly(f.name))
-            reference = &f;
-    }
+    const int nameField = indexOf(QStringLiteral("Name"));
+    int reference = -1;
+    for (qsizetype i = 0; i < m_table.fields.size(); ++i)
+        if (isSheetOnly(m_table.fields.at(i).name))
+            reference = int(i);
+    const int fieldCount = int(m_table.fields.size());
 
     std::optional<Transaction> transaction;
     References refs;
     try {
-        refs = loadReferences(db);
         transaction.emplace(db);
         lockImports(db, m_table);
         db.execute(QStringLiteral("delete from ") + m_table.staging);
+        refs = loadReferences(db);
     } catch (const DbError &e) {
         return Failure{e.message(), true};
     }
@@ -354,21 +366,21 @@ std::optional<ExcelImport::Failure> ExcelImport::import(Database &db, int dataRo
             values.clear();
             if (m_table.newId)
                 values << NewId();
-            for (const ImportField &f : m_table.fields) {
-                const std::optional<QVariant> v = value(f, row);
+            for (int i = 0; i < fieldCount; ++i) {
+                const std::optional<QVariant> v = value(i, row);
                 if (!v)
                     return rowFailure(row);
                 values << *v;
             }
             if (staff) {
-                values << PinyinInitials(text(*nameField, row));
-                const auto dept = refs.departments.constFind(text(*reference, row));
+                values << PinyinInitials(text(nameField, row));
+                const auto dept = refs.departments.constFind(text(reference, row));
                 if (dept == refs.departments.cend())
                     return rowFailure(row);
                 values << dept->id << dept->lvCode;
             }
             if (contracts) {
-                const auto staffer = refs.staff.constFind(text(*reference, row));
+                const auto staffer = refs.staff.constFind(text(reference, row));
                 if (staffer == refs.staff.cend())
                     return rowFailure(row);
                 values << *staffer;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class Database;
 class Sheet;
@@ -60,14 +61,20 @@ public:
 private:
     struct References;
     References loadReferences(Database &db) const;
-    int columnOf(const QString &field) const;   // 0: none
-    QString text(const ImportField &field, int row) const;
+    // What is known of each field of the table before the rows are read, in the table's order.
+    struct Plan {
+        int column = 0;              // counted from 1; 0: none
+        bool nullWhenEmpty = false;  // the parent code of a department
+        bool wholeNumber = false;    // an integer column
+    };
+    int indexOf(const QString &field) const;   // in the table's fields; -1: none
+    QString text(int field, int row) const;
     // The value to bind; nullopt when the cell does not read as the field's kind.
-    std::optional<QVariant> value(const ImportField &field, int row) const;
+    std::optional<QVariant> value(int field, int row) const;
     QString rowMessage(int row, int column, const QString &ending) const;
 
     const ImportTable &m_table;
     const Sheet &m_sheet;
-    QHash<QString, int> m_columns;
     QLocale m_locale;
+    std::vector<Plan> m_plan;
 };

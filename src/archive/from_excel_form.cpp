@@ -19,14 +19,13 @@
 #include "xls_reader.h"
 #include "xls_writer.h"
 
-#include <QCoreApplication>
-#include <QScopeGuard>
-
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>

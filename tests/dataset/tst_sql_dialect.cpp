@@ -17,6 +17,8 @@ private Q_SLOTS:
     void addDays_data();
     void addDays();
     void monthDayTodayAndLimit();
+    void anniversary_data();
+    void anniversary();
 
 private:
     QVariant eval(const QString &expr, const QVariantList &params = {});
@@ -107,6 +109,37 @@ void TstSqlDialect::monthDayTodayAndLimit()
     while (q.next())
         ++n;
     QCOMPARE(n, 2);
+}
+
+void TstSqlDialect::anniversary_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<QDate>("expected");
+    QTest::newRow("29 February, common year") << 1 << 2023 << QDate(2023, 2, 28);
+    QTest::newRow("29 February, leap year") << 1 << 2024 << QDate(2024, 2, 29);
+    QTest::newRow("29 February, 1900 is common") << 1 << 1900 << QDate(1900, 2, 28);
+    QTest::newRow("29 February, 2000 is leap") << 1 << 2000 << QDate(2000, 2, 29);
+    QTest::newRow("31 December, earlier year") << 3 << 1980 << QDate(1980, 12, 31);
+    QTest::newRow("31 December, later year") << 3 << 2023 << QDate(2023, 12, 31);
+}
+
+void TstSqlDialect::anniversary()
+{
+    QFETCH(int, id);
+    QFETCH(int, year);
+    QFETCH(QDate, expected);
+    const SqlDialect d(m_t->db());
+    const QString ann = d.anniversary(QStringLiteral("D"), QStringLiteral(":y"));
+    QCOMPARE(m_t->db().scalar(QStringLiteral("select ") + ann + QStringLiteral(" from T_D where Id=:id"),
+                              QVariantMap{{QStringLiteral("y"), year}, {QStringLiteral("id"), id}}).toDate(),
+             expected);
+    // Compared with a bound date, as the birthday list does, and empty for an empty date.
+    QCOMPARE(m_t->db().scalar(QStringLiteral("select count(*) from T_D where ") + ann + QStringLiteral(" = ")
+                                  + d.date(QStringLiteral(":day")),
+                              QVariantMap{{QStringLiteral("y"), year}, {QStringLiteral("day"), expected}}).toInt(), 1);
+    QVERIFY(m_t->db().scalar(QStringLiteral("select ") + ann + QStringLiteral(" from T_D where Id=2"),
+                             QVariantMap{{QStringLiteral("y"), year}}).isNull());
 }
 
 QTEST_GUILESS_MAIN(TstSqlDialect)

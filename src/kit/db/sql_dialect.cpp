@@ -57,6 +57,17 @@ QString SqlDialect::monthDay(const QString &dateExpr) const
                 "to_char(%1,'MM-DD')").arg(dateExpr);
 }
 
+QString SqlDialect::anniversary(const QString &dateExpr, const QString &yearExpr) const
+{
+    // SQLite's date() would roll 29 February of a common year over to 1 March: the day is held
+    // to the last day of its month instead. PostgreSQL's year interval does that itself.
+    return pick("min(printf('%04d',%2)||strftime('-%m-%d',%1),"
+                "date(printf('%04d',%2)||strftime('-%m-01',%1),'+1 month','-1 day'))",
+                "CAST(CAST(%1 AS DATE)+make_interval(years=>CAST(%2 AS INTEGER)"
+                "-CAST(EXTRACT(YEAR FROM CAST(%1 AS DATE)) AS INTEGER)) AS DATE)")
+        .arg(dateExpr, yearExpr);
+}
+
 QString SqlDialect::limit(int rows) const
 {
     return pick(" LIMIT %1",

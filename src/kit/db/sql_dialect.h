@@ -33,6 +33,10 @@ public:
     QString addDays(const QString &dateExpr, const QString &daysExpr) const;
     // The month and day of a date as the text 'MM-DD' (birthdays, anniversaries).
     QString monthDay(const QString &dateExpr) const;
+    // The date on which a date's anniversary falls in a year (an integer expression): the same
+    // month and day, except that 29 February falls on 28 February in a common year. Each
+    // argument stands twice in the text: pass a bound value as a named parameter (":year").
+    QString anniversary(const QString &dateExpr, const QString &yearExpr) const;
     // Appended to a SELECT: at most `rows` rows.
     QString limit(int rows) const;
 

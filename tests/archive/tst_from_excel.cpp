@@ -1,0 +1,779 @@
+// The Excel import dialog through the interface its callers use: rules, checks, and the import
+// of departments, staff and contracts, on both engines.
+
+#include "from_excel_form.h"
+
+#include <QLabel>
+
+#include "app_context.h"
+#include "excel_import.h"
+#include "data_set.h"
+#include "database.h"
+#include "program_globals.h"
+#include "schema.h"
+#include "scripted_ui.h"
+#include "sheet.h"
+#include "sheet_view.h"
+#include "sheet_model.h"
+#include "test_db.h"
+#include "workbook.h"
+#include "xls_writer.h"
+
+#include <QMap>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using SheetRows = QList<QMap<int, QVariant>>;
+
+namespace {
+
+// A fresh database shared through the application context, as the program shares its own.
+struct Fixture {
+    TestDb t;
+    ScriptedUi ui;
+    QTemporaryDir files;
+
+    Fixture()
+    {
+        CreateOptions o;
+        o.demoData = false;
+        o.referenceDate = QDate(2024, 1, 5);
+        CreateDatabaseContent(t.db(), o);
+        t.db().close();
+        AppContext::instance().setDatabase(t.openSecond());
+        ResetProgramGlobals();
+        SqlServerMode = TestDb::serverRequested();
+    }
+    ~Fixture() { AppContext::instance().setDatabase(nullptr); }
+
+    Database &db() { return AppDb(); }
+    int count(const QString &table) { return db().scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
+    QVariant value(const QString &sql, const QVariantMap &params = {}) { return db().scalar(sql, params); }
+
+    void department(const QString &id, const QString &lvCode, const QString &code, const QString &name,
+                    double quota = 0)
+    {
+        db().execute(QStringLiteral("insert into H_Depart(Id,LvCode,PLvCode,Code,Name,YHPZB) values(:id,:lv,:p,:code,:name,:q)"),
+                     {{QStringLiteral("id"), id},
+                      {QStringLiteral("lv"), lvCode},
+                      {QStringLiteral("p"), lvCode.size() > 2 ? QVariant(lvCode.left(lvCode.size() - 2)) : QVariant(QMetaType(QMetaType::QString))},
+                      {QStringLiteral("code"), code},
+                      {QStringLiteral("name"), name},
+                      {QStringLiteral("q"), quota}});
+    }
+    void staffer(const QString &id, const QString &code, const QString &name, const QString &deptId, const QString &lvCode)
+    {
+        db().execute(QStringLiteral("insert into H_Staffer(Id,Code,Name,DeptId,DeptLvCode) values(:id,:code,:name,:d,:lv)"),
+                     {{QStringLiteral("id"), id}, {QStringLiteral("code"), code}, {QStringLiteral("name"), name},
+                      {QStringLiteral("d"), deptId}, {QStringLiteral("lv"), lvCode}});
+    }
+
+    // A workbook of one sheet: a header row, then one row per map of column (from 1) to value.
+    QString book(const QString &name, const QList<QMap<int, QVariant>> &rows)
+    {
+        int columns = 1;
+        for (const auto &row : rows)
+            if (!row.isEmpty())
+                columns = qMax(columns, row.lastKey());
+        QStringList captions;
+        for (int c = 1; c <= columns; ++c)
+            captions << QStringLiteral("列%1").arg(c);
+        QList<QVariantList> values;
+        for (const auto &row : rows) {
+            QVariantList v(columns);
+            for (auto it = row.cbegin(); it != row.cend(); ++it)
+                v[it.key() - 1] = it.value();
+            values << v;
+        }
+        const QString path = files.filePath(name + QStringLiteral(".xls"));
+        XlsWriter::writeTable(path, QStringLiteral("Sheet1"), captions, values);
+        return path;
+    }
+
+    // The dialog as a caller sets it up, with a workbook loaded.
+    std::unique_ptr<TFromExcelForm> dialog(const QString &table, const QString &path = {})
+    {
+        auto form = std::make_unique<TFromExcelForm>();
+        form->TableName = table;
+        form->OpenImportRules();
+        form->ImportDone = 0;
+        if (!path.isEmpty())
+            form->LoadWorkbook(path);
+        return form;
+    }
+};
+
+// A staff row: number, name, department number and the given further columns.
+QMap<int, QVariant> staffRow(const QString &code, const QString &name, const QString &deptCode,
+                             const QMap<int, QVariant> &more = {})
+{
+    QMap<int, QVariant> row{{1, 1}, {2, code}, {3, name}, {8, deptCode}};
+    for (auto it = more.cbegin(); it != more.cend(); ++it)
+        row.insert(it.key(), it.value());
+    return row;
+}
+
+QMap<int, QVariant> contractRow(const QString &htbh, const QString &staffCode, const QMap<int, QVariant> &more = {})
+{
+    QMap<int, QVariant> row{{1, 1}, {2, htbh}, {3, QStringLiteral("固定期")}, {6, staffCode}};
+    for (auto it = more.cbegin(); it != more.cend(); ++it)
+        row.insert(it.key(), it.value());
+    return row;
+}
+
+QString fixture(const char *name)
+{
+    return QFINDTESTDATA(QStringLiteral("fixtures/") + QString::fromLatin1(name));
+}
+
+} // namespace
+
+class TestFromExcel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { QUENDREL_REQUIRE_DB(); }
+
+    void dateTexts_data();
+    void dateTexts();
+    void rulesOverrideDefaults();
+    void checkMessages_data();
+    void checkMessages();
+    void trailingEmptyKeysAreLeftOut();
+    void departmentsInsertAndUpdate();
+    void departmentRoundTripKeepsTheTree();
+    void staffInsertAndUpdate();
+    void staffSharedDepartmentNumberInsertsOnce();
+    void contractsInsertAndUpdate();
+    void failureRollsBackEverything();
+    void stagingEmptyingFailureKeepsDialogOpen();
+    void serverImportsDoNotTouchOthersStagedRows();
+    void dialogClosesWithImportDone();
+    void ruleOrCellChangeChecksAgain();
+    void onlyTheActiveSheetIsRead();
+    void unreadableWorkbookIsReported();
+    void savingTheWorkbook();
+    void libreOfficeWorkbooks();
+    void fiveThousandStaff();
+};
+
+void TestFromExcel::initTestCase()
+{
+    // The program's locale: dates show and are typed as 2024/1/5.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    InstallSchemaTypeHints();
+}
+
+void TestFromExcel::dateTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date");   // invalid: refused
+
+    QTest::newRow("short date") << QStringLiteral("2024/1/5") << QDate(2024, 1, 5);
+    QTest::newRow("with time") << QStringLiteral("2024/1/5 8:30") << QDate(2024, 1, 5);
+    QTest::newRow("with seconds") << QStringLiteral("2024-01-05 08:30:15") << QDate(2024, 1, 5);
+    QTest::newRow("iso") << QStringLiteral("1985-03-07") << QDate(1985, 3, 7);
+    QTest::newRow("dots") << QStringLiteral("1985.3.7") << QDate(1985, 3, 7);
+    QTest::newRow("digits") << QStringLiteral("19850307") << QDate(1985, 3, 7);
+    QTest::newRow("chinese") << QStringLiteral("1985年3月7日") << QDate(1985, 3, 7);
+    QTest::newRow("month 13") << QStringLiteral("1990/13/1") << QDate();
+    QTest::newRow("february 30") << QStringLiteral("2024/2/30") << QDate();
+    QTest::newRow("time only") << QStringLiteral("8:30") << QDate();
+    QTest::newRow("word") << QStringLiteral("去年") << QDate();
+    QTest::newRow("trailing text") << QStringLiteral("2024/1/5 上午") << QDate();
+}
+
+void TestFromExcel::dateTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, date);
+    const auto parsed = ExcelImport::parseDate(text, QLocale());
+    QCOMPARE(parsed.value_or(QDate()), date);
+}
+
+void TestFromExcel::rulesOverrideDefaults()
+{
+    Fixture f;
+    f.db().execute(QStringLiteral("update S_SJDRGZ set DRLH=9 where TabelName='H_Staffer' and ZDMC='Name'"));
+    // A rule names its field in any letter case; a field without a rule keeps its default.
+    f.db().execute(QStringLiteral("update S_SJDRGZ set ZDMC='qdrq', DRLH=30 where TabelName='H_HTGL' and ZDMC='QDRQ'"));
+    f.db().execute(QStringLiteral("delete from S_SJDRGZ where TabelName='H_HTGL' and ZDMC='SFXB'"));
+
+    auto staff = f.dialog(QStringLiteral("H_Staffer"));
+    QCOMPARE(staff->SJDRGZADOQuery->count(), 58);
+    QCOMPARE(staff->FieldColumn(QStringLiteral("Name")), 9);
+    QCOMPARE(staff->FieldColumn(QStringLiteral("code")), 2);
+
+    auto contracts = f.dialog(QStringLiteral("H_HTGL"));
+    QCOMPARE(contracts->FieldColumn(QStringLiteral("QDRQ")), 30);
+    QCOMPARE(contracts->FieldColumn(QStringLiteral("SFXB")), 25);
+
+    // A rule edited in the dialog counts at once and is stored by 保存设置.
+    QVERIFY(staff->SJDRGZADOQuery->locate(QStringLiteral("ZDMC"), QStringLiteral("Sex")));
+    staff->SJDRGZADOQuery->edit();
+    staff->SJDRGZADOQuery->setValue(QStringLiteral("DRLH"), 12);
+    staff->SJDRGZADOQuery->post();
+    QCOMPARE(staff->FieldColumn(QStringLiteral("Sex")), 12);
+    QVERIFY(staff->SaveSZBtnClick());
+    QCOMPARE(f.value(QStringLiteral("select DRLH from S_SJDRGZ where TabelName='H_Staffer' and ZDMC='Sex'")).toInt(), 12);
+
+    // Another operator changed the same rule meanwhile: "保存失败！", the edit stays pending.
+    staff->SJDRGZADOQuery->edit();
+    staff->SJDRGZADOQuery->setValue(QStringLiteral("DRLH"), 13);
+    staff->SJDRGZADOQuery->post();
+    f.db().execute(QStringLiteral("update S_SJDRGZ set DRLH=14 where TabelName='H_Staffer' and ZDMC='Sex'"));
+    QVERIFY(!staff->SaveSZBtnClick());
+    QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("保存失败！")});
+    QVERIFY(staff->SJDRGZADOQuery->hasPendingUpdates());
+    QCOMPARE(staff->FieldColumn(QStringLiteral("Sex")), 13);
+    f.ui.prompter.clear();
+
+    // The rule is used by the import: the name comes from column 9.
+    f.department(QStringLiteral("D1"), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("办公室"));
+    const QString path = f.book(QStringLiteral("rule"), {staffRow(QStringLiteral("A1"), QStringLiteral("错"), QStringLiteral("01"),
+                                                                  {{9, QStringLiteral("对")}})});
+    auto importing = f.dialog(QStringLiteral("H_Staffer"), path);
+    QVERIFY(importing->ImportData());
+    QCOMPARE(f.value(QStringLiteral("select Name from H_Staffer where Code='A1'")).toString(), QStringLiteral("对"));
+    QCOMPARE(f.ui.errors(), QStringList());
+}
+
+void TestFromExcel::checkMessages_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<SheetRows>("rows");
+    QTest::addColumn<QString>("message");
+
+    using Rows = QList<QMap<int, QVariant>>;
+    const QString s = QStringLiteral("01");   // the department number that exists
+    QTest::newRow("department key empty above data")
+        << QStringLiteral("H_Depart") << Rows{{{1, QStringLiteral("01")}}, {{4, QStringLiteral("无码")}}, {{1, QStringLiteral("02")}}}
+        << QStringLiteral("第3行，第1列效验失败！层次编号不可为空！");
+    QTest::newRow("department key repeated")
+        << QStringLiteral("H_Depart") << Rows{{{1, QStringLiteral("01")}}, {{1, QStringLiteral("02")}}, {{1, QStringLiteral("01")}}}
+        << QStringLiteral("第4行，第1列效验失败！层次号码重复！");
+    QTest::newRow("department quota no number")
+        << QStringLiteral("H_Depart") << Rows{{{1, QStringLiteral("01")}, {9, QStringLiteral("十")}}}
+        << QStringLiteral("第2行，第9列效验失败！办公耗材领用指标格式错误！");
+    QTest::newRow("staff number empty")
+        << QStringLiteral("H_Staffer") << Rows{staffRow(QStringLiteral("A1"), {}, s), staffRow({}, QStringLiteral("无"), s), staffRow(QStringLiteral("A3"), {}, s)}
+        << QStringLiteral("第3行，第2列效验失败！编号不可为空！");
+    QTest::newRow("staff birth date month 13")
+        << QStringLiteral("H_Staffer") << Rows{staffRow(QStringLiteral("A1"), {}, s, {{5, QStringLiteral("1990/13/1")}})}
+        << QStringLiteral("第2行，第5列效验失败！出生日期格式错误！");
+    QTest::newRow("staff leaving date")
+        << QStringLiteral("H_Staffer") << Rows{staffRow(QStringLiteral("A1"), {}, s, {{28, QStringLiteral("去年")}})}
+        << QStringLiteral("第2行，第28列效验失败！离职日期格式错误！");
+    QTest::newRow("staff probation no number")
+        << QStringLiteral("H_Staffer") << Rows{staffRow(QStringLiteral("A1"), {}, s, {{23, QStringLiteral("三个月")}})}
+        << QStringLiteral("第2行，第23列效验失败！试用期限格式错误！");
+    QTest::newRow("staff probation not whole")
+        << QStringLiteral("H_Staffer") << Rows{staffRow(QStringLiteral("A1"), {}, s, {{23, 2.5}})}
+        << QStringLiteral("第2行，第23列效验失败！试用期限格式错误！");
+    QTest::newRow("staff number repeated")
+        << QStringLiteral("H_Staffer") << Rows{staffRow(QStringLiteral("A1"), {}, s), staffRow(QStringLiteral("A1"), {}, s)}
+        << QStringLiteral("第3行，第2列效验失败！职工编号重复！");
+    QTest::newRow("staff department unknown")
+        << QStringLiteral("H_Staffer") << Rows{staffRow(QStringLiteral("A1"), {}, QStringLiteral("99"))}
+        << QStringLiteral("第2行，第8列效验失败！部门编号不存在！");
+    QTest::newRow("lowest failing row named")
+        << QStringLiteral("H_Staffer")
+        << Rows{staffRow(QStringLiteral("A1"), {}, s, {{5, QStringLiteral("x")}}), staffRow(QStringLiteral("A2"), {}, s),
+                staffRow(QStringLiteral("A3"), {}, s, {{18, QStringLiteral("y")}})}
+        << QStringLiteral("第4行，第18列效验失败！毕业时间格式错误！");
+    QTest::newRow("contract staff number empty")
+        << QStringLiteral("H_HTGL") << Rows{contractRow(QStringLiteral("H1"), {})}
+        << QStringLiteral("第2行，第6列效验失败！职工编号不可为空！");
+    QTest::newRow("contract staff unknown")
+        << QStringLiteral("H_HTGL") << Rows{contractRow(QStringLiteral("H1"), QStringLiteral("Z9"))}
+        << QStringLiteral("第2行，第6列效验失败！职工编号不存在！");
+    QTest::newRow("contract number repeated")
+        << QStringLiteral("H_HTGL") << Rows{contractRow(QStringLiteral("H1"), QStringLiteral("S1")), contractRow(QStringLiteral("H1"), QStringLiteral("S1"))}
+        << QStringLiteral("第3行，第2列效验失败！合同编号重复！");
+    QTest::newRow("contract trial end")
+        << QStringLiteral("H_HTGL") << Rows{contractRow(QStringLiteral("H1"), QStringLiteral("S1"), {{21, QStringLiteral("2024/2/30")}})}
+        << QStringLiteral("第2行，第21列效验失败！试用结束日期格式错误！");
+    // A staff sheet brought to the department import: a wrong layout is caught, not stored.
+    QTest::newRow("wrong layout")
+        << QStringLiteral("H_Depart")
+        << Rows{staffRow(QStringLiteral("A1"), QStringLiteral("王"), s, {{9, QStringLiteral("办公室")}})}
+        << QStringLiteral("第2行，第9列效验失败！办公耗材领用指标格式错误！");
+}
+
+void TestFromExcel::checkMessages()
+{
+    QFETCH(QString, table);
+    QFETCH(SheetRows, rows);
+    QFETCH(QString, message);
+
+    Fixture f;
+    f.department(QStringLiteral("D1"), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("办公室"));
+    f.staffer(QStringLiteral("P1"), QStringLiteral("S1"), QStringLiteral("张三"), QStringLiteral("D1"), QStringLiteral("0101"));
+    const int departments = f.count(QStringLiteral("H_Depart"));
+    auto form = f.dialog(table, f.book(QStringLiteral("check"), rows));
+    form->CheckData();
+    QVERIFY(!form->Validated);
+    QCOMPARE(f.ui.prompter.texts(), QStringList{message});
+
+    // 导入数据 checks again, says so once more, imports nothing and still closes.
+    f.ui.prompter.clear();
+    form->SaveDBBtnClick();
+    QCOMPARE(f.ui.prompter.texts(), QStringList{message});
+    QCOMPARE(form->ImportDone, 1);
+    QCOMPARE(f.count(QStringLiteral("H_Depart")), departments);
+    QCOMPARE(f.count(QStringLiteral("H_Staffer")), 1);
+    QCOMPARE(f.count(QStringLiteral("H_HTGL")), 0);
+}
+
+void TestFromExcel::trailingEmptyKeysAreLeftOut()
+{
+    Fixture f;
+    const QString path = f.book(QStringLiteral("trailing"), {{{1, QStringLiteral("01")}, {4, QStringLiteral("总部")}},
+                                                             {{4, QStringLiteral("无码")}},
+                                                             {{5, QStringLiteral("无码")}}});
+    auto form = f.dialog(QStringLiteral("H_Depart"), path);
+    form->CheckData();
+    QVERIFY(form->Validated);
+    QCOMPARE(form->DataRowCount, 2);
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+
+    // Only a header row: valid, nothing to import, not even the staging table is touched.
+    auto empty = f.dialog(QStringLiteral("H_Depart"), f.book(QStringLiteral("header"), {}));
+    empty->CheckData();
+    QVERIFY(empty->Validated);
+    QCOMPARE(empty->DataRowCount, 1);
+    QVERIFY(empty->ImportData());
+    QCOMPARE(f.count(QStringLiteral("H_Depart")), 0);
+}
+
+void TestFromExcel::departmentsInsertAndUpdate()
+{
+    Fixture f;
+    f.department(QStringLiteral("D1"), QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("旧名"), 50);
+    // The sheet ends at column 8: the quota (column 9) is not in it and keeps its stored value.
+    const QString path = f.book(QStringLiteral("depts"),
+                                {{{1, QStringLiteral("01")}, {3, QStringLiteral("01")}, {4, QStringLiteral("总公司")},
+                                  {8, QStringLiteral("it's")}},
+                                 {{1, QStringLiteral("0101")}, {2, QStringLiteral("01")}, {3, QStringLiteral("0101")},
+                                  {4, QStringLiteral("办公室")}, {5, QStringLiteral("王'五")}}});
+    auto form = f.dialog(QStringLiteral("H_Depart"), path);
+    form->SaveDBBtnClick();
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QCOMPARE(form->ImportDone, 1);
+    QCOMPARE(form->result(), int(QDialog::Accepted));
+
+    QCOMPARE(f.count(QStringLiteral("H_Depart")), 2);
+    QSqlQuery q = f.db().exec(QStringLiteral("select Id, Name, PLvCode, YHPZB, MyMemo from H_Depart where LvCode='01'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("D1"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("总公司"));
+    QVERIFY(q.value(2).isNull());   // an empty parent cell keeps the root a root
+    QCOMPARE(q.value(3).toDouble(), 50.0);
+    QCOMPARE(q.value(4).toString(), QStringLiteral("it's"));
+    q = f.db().exec(QStringLiteral("select Id, PLvCode, FZRM, YHPZB, LXDH from H_Depart where LvCode='0101'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString().size(), 20);   // a new record identifier
+    QCOMPARE(q.value(1).toString(), QStringLiteral("01"));
+    QCOMPARE(q.value(2).toString(), QStringLiteral("王'五"));
+    QCOMPARE(q.value(3).toDouble(), 0.0);
+    QCOMPARE(q.value(4).toString(), QString());
+    QVERIFY(!q.value(4).isNull());
+    QCOMPARE(f.count(QStringLiteral("H_Depart_Temp")), 0);
+
+    // The same sheet again: the rows are updated, none added.
+    auto again = f.dialog(QStringLiteral("H_Depart"), path);
+    QVERIFY(again->ImportData());
+    QCOMPARE(f.count(QStringLiteral("H_Depart")), 2);
+}
+
+void TestFromExcel::departmentRoundTripKeepsTheTree()
+{
+    Fixture f;
+    f.department(QStringLiteral("D1"), QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("总公司"), 10);
+    f.department(QStringLiteral("D2"), QStringLiteral("0101"), QStringLiteral("0101"), QStringLiteral("办公室"), 20.5);
+    f.department(QStringLiteral("D3"), QStringLiteral("010101"), QStringLiteral("010101"), QStringLiteral("文秘组"), 30);
+    f.department(QStringLiteral("D4"), QStringLiteral("02"), QStringLiteral("02"), QStringLiteral("分公司"), 40);
+    const auto tree = [&f] {
+        QStringList rows;
+        QSqlQuery q = f.db().exec(QStringLiteral("select Id, LvCode, PLvCode, Code, Name, YHPZB from H_Depart order by LvCode"));
+        while (q.next())
+            rows << QStringLiteral("%1|%2|%3|%4|%5|%6").arg(q.value(0).toString(), q.value(1).toString(),
+                                                          q.value(2).isNull() ? QStringLiteral("<null>") : q.value(2).toString(),
+                                                          q.value(3).toString(), q.value(4).toString(),
+                                                          QString::number(q.value(5).toDouble()));
+        return rows;
+    };
+    const QStringList before = tree();
+
+    // The department window's export: the list's columns without the quota.
+    DataSet list;
+    list.open(f.db(), QStringLiteral("select LvCode, PLvCode, Code, Name, FZRM, LXDH, Czdh, MyMemo from H_Depart order by LvCode"));
+    QList<QVariantList> rows;
+    for (int r = 0; r < list.count(); ++r) {
+        QVariantList row;
+        for (int c = 0; c < list.fieldCount(); ++c)
+            row << list.valueAt(r, c);
+        rows << row;
+    }
+    const QString path = f.files.filePath(QStringLiteral("部门列表.xls"));
+    XlsWriter::writeTable(path, QStringLiteral("部门列表"),
+                          {QStringLiteral("层次号码"), QStringLiteral("父层次号"), QStringLiteral("部门编号"), QStringLiteral("部门名称"),
+                           QStringLiteral("负责人"), QStringLiteral("联系电话"), QStringLiteral("传真"), QStringLiteral("备注")},
+                          rows);
+
+    auto form = f.dialog(QStringLiteral("H_Depart"), path);
+    form->SaveDBBtnClick();
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QCOMPARE(form->ImportDone, 1);
+    QCOMPARE(tree(), before);
+}
+
+void TestFromExcel::staffInsertAndUpdate()
+{
+    Fixture f;
+    f.department(QStringLiteral("D1"), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("办公室"));
+    f.department(QStringLiteral("D2"), QStringLiteral("0102"), QStringLiteral("02"), QStringLiteral("财务部"));
+    f.staffer(QStringLiteral("P1"), QStringLiteral("S1"), QStringLiteral("旧名"), QStringLiteral("D1"), QStringLiteral("0101"));
+    f.db().execute(QStringLiteral("update H_Staffer set Zdyxm21='保留', GWLB='岗位' where Id='P1'"));
+
+    // Column 61 is the last: Zdyxm21 (column 62) keeps its value; dates come as date cells, as
+    // date texts and as a date with a time.
+    const QString path = f.book(QStringLiteral("staff"),
+                                {staffRow(QStringLiteral("S1"), QStringLiteral("王小明"), QStringLiteral("02"),
+                                          {{5, QDate(1985, 3, 7)}, {19, QDateTime(QDate(2010, 7, 1), QTime(8, 30))},
+                                           {23, 3}, {61, QStringLiteral("二十")}}),
+                                 staffRow(QStringLiteral("S2"), QStringLiteral("李红"), QStringLiteral("01"),
+                                          {{5, QStringLiteral("1992/11/20")}, {18, QStringLiteral("2014-07-01 00:00")},
+                                           {23, QStringLiteral("6")}, {28, QString()}})});
+    auto form = f.dialog(QStringLiteral("H_Staffer"), path);
+    form->SaveDBBtnClick();
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QCOMPARE(form->ImportDone, 1);
+    QCOMPARE(f.count(QStringLiteral("H_Staffer")), 2);
+
+    QSqlQuery q = f.db().exec(QStringLiteral("select Id, Name, PYJM, CSRQ, GZRQ, Syqx, DeptId, DeptLvCode, Zdyxm20, Zdyxm21, GWLB "
+                                             "from H_Staffer where Code='S1'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("P1"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("王小明"));
+    QCOMPARE(q.value(2).toString(), QStringLiteral("wxm"));
+    QCOMPARE(q.value(3).toDate(), QDate(1985, 3, 7));
+    QCOMPARE(q.value(4).toDate(), QDate(2010, 7, 1));
+    QCOMPARE(q.value(5).toInt(), 3);
+    QCOMPARE(q.value(6).toString(), QStringLiteral("D2"));
+    QCOMPARE(q.value(7).toString(), QStringLiteral("0102"));
+    QCOMPARE(q.value(8).toString(), QStringLiteral("二十"));
+    QCOMPARE(q.value(9).toString(), QStringLiteral("保留"));
+    QCOMPARE(q.value(10).toString(), QStringLiteral("岗位"));
+
+    q = f.db().exec(QStringLiteral("select CSRQ, BYRQ, LZRQ, Syqx, DeptId, DeptLvCode, Zdyxm21 from H_Staffer where Code='S2'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toDate(), QDate(1992, 11, 20));
+    QCOMPARE(q.value(1).toDate(), QDate(2014, 7, 1));
+    QVERIFY(q.value(2).isNull());
+    QCOMPARE(q.value(3).toInt(), 6);
+    QCOMPARE(q.value(4).toString(), QStringLiteral("D1"));
+    QCOMPARE(q.value(5).toString(), QStringLiteral("0101"));
+    QCOMPARE(q.value(6).toString(), QString());   // a new row: the empty text
+    // A DATE column holds a date on both engines: a range finds it.
+    QCOMPARE(f.value(QStringLiteral("select count(*) from H_Staffer where CSRQ between :a and :b"),
+                     {{QStringLiteral("a"), QDate(1992, 11, 20)}, {QStringLiteral("b"), QDate(1992, 11, 20)}}).toInt(), 1);
+    QCOMPARE(f.count(QStringLiteral("H_Staffer_Temp")), 0);
+}
+
+void TestFromExcel::staffSharedDepartmentNumberInsertsOnce()
+{
+    Fixture f;
+    // Two roots each have a department numbered 01; the operator works in the second tree.
+    f.department(QStringLiteral("D1"), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("甲"));
+    f.department(QStringLiteral("D2"), QStringLiteral("0201"), QStringLiteral("01"), QStringLiteral("乙"));
+    OperatorDeptLvCode = QStringLiteral("02");
+    const QString path = f.book(QStringLiteral("shared"), {staffRow(QStringLiteral("N1"), QStringLiteral("新人"), QStringLiteral("01"))});
+    auto form = f.dialog(QStringLiteral("H_Staffer"), path);
+    QVERIFY(form->ImportData());
+    QCOMPARE(f.count(QStringLiteral("H_Staffer")), 1);
+    QCOMPARE(f.value(QStringLiteral("select DeptLvCode from H_Staffer where Code='N1'")).toString(), QStringLiteral("0201"));
+
+    OperatorDeptLvCode.clear();
+    auto again = f.dialog(QStringLiteral("H_Staffer"), path);
+    QVERIFY(again->ImportData());
+    QCOMPARE(f.count(QStringLiteral("H_Staffer")), 1);
+    QCOMPARE(f.value(QStringLiteral("select DeptLvCode from H_Staffer where Code='N1'")).toString(), QStringLiteral("0101"));
+}
+
+void TestFromExcel::contractsInsertAndUpdate()
+{
+    Fixture f;
+    f.department(QStringLiteral("D1"), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("办公室"));
+    f.staffer(QStringLiteral("P1"), QStringLiteral("S1"), QStringLiteral("张三"), QStringLiteral("D1"), QStringLiteral("0101"));
+    f.staffer(QStringLiteral("P2"), QStringLiteral("S2"), QStringLiteral("李四"), QStringLiteral("D1"), QStringLiteral("0101"));
+    f.db().execute(QStringLiteral("insert into H_HTGL(StafferId, HTBH, HTMC, QDDW, QDRQ) values('P1', 'H1', '旧', '本单位', :d)"),
+                   QVariantMap{{QStringLiteral("d"), QDate(2020, 1, 1)}});
+
+    const QString path = f.book(QStringLiteral("contracts"),
+                                {contractRow(QStringLiteral("H1"), QStringLiteral("S2"),
+                                             {{4, QStringLiteral("新合同")}, {15, QDate(2023, 1, 1)}, {17, QStringLiteral("2026/12/31")},
+                                              {24, QStringLiteral("是")}}),
+                                 contractRow(QStringLiteral("H2"), QStringLiteral("S1"), {{16, QDate(2024, 2, 1)}, {27, QStringLiteral("备注")}})});
+    auto form = f.dialog(QStringLiteral("H_HTGL"), path);
+    form->SaveDBBtnClick();
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QCOMPARE(form->ImportDone, 1);
+    QCOMPARE(f.count(QStringLiteral("H_HTGL")), 2);
+
+    QSqlQuery q = f.db().exec(QStringLiteral("select StafferId, HTMC, QDRQ, SXRQ, SFQRZ, QDDW, HTLX from H_HTGL where HTBH='H1'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("P2"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("新合同"));
+    QCOMPARE(q.value(2).toDate(), QDate(2023, 1, 1));
+    QCOMPARE(q.value(3).toDate(), QDate(2026, 12, 31));
+    QCOMPARE(q.value(4).toString(), QStringLiteral("是"));
+    QCOMPARE(q.value(5).toString(), QStringLiteral("本单位"));   // not imported: kept
+    QCOMPARE(q.value(6).toString(), QStringLiteral("固定期"));
+    q = f.db().exec(QStringLiteral("select StafferId, KSRQ, MyMemo, QDRQ from H_HTGL where HTBH='H2'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("P1"));
+    QCOMPARE(q.value(1).toDate(), QDate(2024, 2, 1));
+    QCOMPARE(q.value(2).toString(), QStringLiteral("备注"));
+    QVERIFY(q.value(3).isNull());
+    QCOMPARE(f.count(QStringLiteral("H_HTGL_Temp")), 0);
+}
+
+void TestFromExcel::failureRollsBackEverything()
+{
+    Fixture f;
+    f.department(QStringLiteral("D1"), QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("总公司"));
+    f.department(QStringLiteral("D2"), QStringLiteral("02"), QStringLiteral("02"), QStringLiteral("分公司"));
+    // Names made unique, so that the merge fails in its middle: the update of 01 goes through,
+    // the insert of 03 with 分公司's name does not.
+    f.db().execute(QStringLiteral("create unique index ux_test_depart_name on H_Depart(Name)"));
+    const QString path = f.book(QStringLiteral("clash"), {{{1, QStringLiteral("01")}, {4, QStringLiteral("改名")}},
+                                                          {{1, QStringLiteral("03")}, {4, QStringLiteral("分公司")}}});
+    auto form = f.dialog(QStringLiteral("H_Depart"), path);
+    form->SaveDBBtnClick();
+    QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("第4行导入失败！")});
+    QCOMPARE(form->ImportDone, 1);
+    QCOMPARE(f.value(QStringLiteral("select Name from H_Depart where LvCode='01'")).toString(), QStringLiteral("总公司"));
+    QCOMPARE(f.count(QStringLiteral("H_Depart")), 2);
+    QCOMPARE(f.count(QStringLiteral("H_Depart_Temp")), 0);
+
+    // A row the database refuses (a name longer than its column) names its row.
+    f.ui.prompter.clear();
+    const QString tooLong = f.book(QStringLiteral("long"), {{{1, QStringLiteral("04")}, {4, QStringLiteral("短")}},
+                                                            {{1, QStringLiteral("05")}, {4, QString(300, QLatin1Char('x'))}}});
+    auto second = f.dialog(QStringLiteral("H_Depart"), tooLong);
+    QVERIFY(second->ImportData());
+    QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("第3行导入失败！")});
+    QCOMPARE(f.count(QStringLiteral("H_Depart")), 2);
+    QCOMPARE(f.count(QStringLiteral("H_Depart_Temp")), 0);
+}
+
+void TestFromExcel::stagingEmptyingFailureKeepsDialogOpen()
+{
+    Fixture f;
+    f.db().execute(QStringLiteral("drop table H_Depart_Temp"));
+    auto form = f.dialog(QStringLiteral("H_Depart"), f.book(QStringLiteral("d"), {{{1, QStringLiteral("01")}}}));
+    form->SaveDBBtnClick();
+    QCOMPARE(f.ui.prompter.shown().size(), 1);
+    QVERIFY(!f.ui.prompter.texts().constFirst().contains(QStringLiteral("导入失败")));
+    QCOMPARE(form->ImportDone, 0);
+    QCOMPARE(form->result(), int(QDialog::Rejected));   // never closed
+    QCOMPARE(f.count(QStringLiteral("H_Depart")), 0);
+}
+
+void TestFromExcel::serverImportsDoNotTouchOthersStagedRows()
+{
+    if (!TestDb::serverRequested())
+        QSKIP("SQLite lets one writer in at a time");
+    Fixture f;
+    f.department(QStringLiteral("D1"), QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("总公司"));
+    // Another operator is in the middle of an import: a staged row, not yet committed.
+    std::unique_ptr<Database> other = f.t.openSecond();
+    other->begin();
+    other->execute(QStringLiteral("insert into H_Depart_Temp(id, lvcode, name, YHPZB) values('X', '09', '别人的', 0)"));
+
+    auto form = f.dialog(QStringLiteral("H_Depart"), f.book(QStringLiteral("mine"), {{{1, QStringLiteral("02")}, {4, QStringLiteral("我的")}}}));
+    QVERIFY(form->ImportData());
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QCOMPARE(f.count(QStringLiteral("H_Depart")), 2);
+    QCOMPARE(f.value(QStringLiteral("select count(*) from H_Depart where LvCode='09'")).toInt(), 0);
+    // The other operator's staged row is still there for its own merge.
+    QCOMPARE(other->scalar(QStringLiteral("select count(*) from H_Depart_Temp where lvcode='09'")).toInt(), 1);
+    other->rollback();
+}
+
+void TestFromExcel::dialogClosesWithImportDone()
+{
+    Fixture f;
+    // Nothing loaded: nothing imported, and the caller still reloads.
+    auto none = f.dialog(QStringLiteral("H_Depart"));
+    none->show();
+    none->SaveDBBtnClick();
+    QCOMPARE(none->ImportDone, 1);
+    QVERIFY(!none->isVisible());
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+
+    auto given = f.dialog(QStringLiteral("H_Depart"));
+    given->ImportDone = 1;
+    given->show();
+    given->CloseBtnClick();
+    QCOMPARE(given->ImportDone, 0);
+    QVERIFY(!given->isVisible());
+}
+
+void TestFromExcel::ruleOrCellChangeChecksAgain()
+{
+    Fixture f;
+    f.department(QStringLiteral("D1"), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("办公室"));
+    const QString path = f.book(QStringLiteral("s"), {staffRow(QStringLiteral("A1"), QStringLiteral("甲"), QStringLiteral("01"),
+                                                               {{9, QStringLiteral("不是日期")}})});
+    auto form = f.dialog(QStringLiteral("H_Staffer"), path);
+    form->CheckData();
+    QVERIFY(form->Validated);
+
+    // The birth date is now read from column 9, which holds no date: the import checks again.
+    QVERIFY(form->SJDRGZADOQuery->locate(QStringLiteral("ZDMC"), QStringLiteral("CSRQ")));
+    form->SJDRGZADOQuery->edit();
+    form->SJDRGZADOQuery->setValue(QStringLiteral("DRLH"), 9);
+    form->SJDRGZADOQuery->post();
+    QVERIFY(!form->Validated);
+    QVERIFY(form->ImportData());
+    QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("第2行，第9列效验失败！出生日期格式错误！")});
+    QCOMPARE(f.count(QStringLiteral("H_Staffer")), 0);
+
+    // A cell edited in the sheet: checked again too.
+    f.ui.prompter.clear();
+    auto edited = f.dialog(QStringLiteral("H_Staffer"), path);
+    edited->CheckData();
+    QVERIFY(edited->Validated);
+    SheetModel *model = edited->MySpreadSheet->model();
+    QVERIFY(model->setData(model->index(1, 4), QStringLiteral("1990/2/30")));
+    QVERIFY(!edited->Validated);
+    QVERIFY(edited->ImportData());
+    QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("第2行，第5列效验失败！出生日期格式错误！")});
+}
+
+void TestFromExcel::onlyTheActiveSheetIsRead()
+{
+    Fixture f;
+    Workbook book;
+    book.addSheet(Sheet::fromTable(QStringLiteral("说明"), {QStringLiteral("说明")}, {{QStringLiteral("第一页不是数据")}, {}, {QVariant()}, {QStringLiteral("x")}}));
+    book.addSheet(Sheet::fromTable(QStringLiteral("部门"), {QStringLiteral("层次号码"), QStringLiteral("父层次号"), QStringLiteral("部门编号"), QStringLiteral("部门名称")},
+                                   {{QStringLiteral("07"), QVariant(), QStringLiteral("07"), QStringLiteral("第二页")}}));
+    book.setActiveSheet(1);
+    const QString path = f.files.filePath(QStringLiteral("two.xls"));
+    XlsWriter::write(book, path);
+
+    auto form = f.dialog(QStringLiteral("H_Depart"), path);
+    form->CheckData();
+    QVERIFY(form->Validated);
+    QCOMPARE(form->DataRowCount, 2);
+    QCOMPARE(form->SMPanel->text(), QStringLiteral("数据效验"));
+    QVERIFY(form->MyProgressPanel->isHidden());
+    QVERIFY(form->ImportData());
+    QCOMPARE(form->SMPanel->text(), QStringLiteral("数据导入"));
+    QVERIFY(form->MyProgressPanel->isHidden());
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QCOMPARE(f.value(QStringLiteral("select Name from H_Depart")).toString(), QStringLiteral("第二页"));
+}
+
+void TestFromExcel::unreadableWorkbookIsReported()
+{
+    Fixture f;
+    const QString good = f.book(QStringLiteral("good"), {{{1, QStringLiteral("01")}}});
+    auto form = f.dialog(QStringLiteral("H_Depart"), good);
+    QCOMPARE(form->FileName, good);
+
+    const QString text = f.files.filePath(QStringLiteral("notes.xls"));
+    QFile file(text);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("层次号码,部门名称\n01,总部\n");
+    file.close();
+    const QStringList bad{text, fixture("../../sheet/fixtures/renamed_xlsx.xls")};
+    QVERIFY(!bad.last().isEmpty());
+    for (const QString &path : bad) {
+        f.ui.prompter.clear();
+        f.ui.fileDialogs.choose(path);
+        form->OpenFileBtnClick();
+        QCOMPARE(f.ui.prompter.shown().size(), 1);
+        QVERIFY(f.ui.prompter.texts().constFirst().contains(QFileInfo(path).fileName()));
+        QCOMPARE(form->FileName, good);
+        QCOMPARE(form->GetCellText(0, 1), QStringLiteral("01"));
+    }
+    QCOMPARE(f.ui.fileDialogs.last().filter, QStringLiteral("Excel (*.xls)"));
+}
+
+void TestFromExcel::savingTheWorkbook()
+{
+    Fixture f;
+    auto form = f.dialog(QStringLiteral("H_Depart"));
+    Workbook book;
+    book.addSheet(Sheet::fromTable(QStringLiteral("S"), {QStringLiteral("层次号码")}, {{QStringLiteral("01")}}));
+    form->MySpreadSheet->setWorkbook(book);
+
+    // Through the dialog: a failure is reported and no name is taken.
+    f.ui.fileDialogs.choose(f.files.filePath(QStringLiteral("missing/folder/x")));
+    QVERIFY(!form->SaveFileBtnClick());
+    QCOMPARE(f.ui.prompter.shown().size(), 1);
+    QVERIFY(form->FileName.isEmpty());
+
+    f.ui.prompter.clear();
+    f.ui.fileDialogs.choose(f.files.filePath(QStringLiteral("saved")));
+    QVERIFY(form->SaveFileBtnClick());
+    QCOMPARE(form->FileName, f.files.filePath(QStringLiteral("saved.xls")));
+    QVERIFY(QFile::exists(form->FileName));
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+}
+
+void TestFromExcel::libreOfficeWorkbooks()
+{
+    Fixture f;
+    f.department(QStringLiteral("D1"), QStringLiteral("010101"), QStringLiteral("0101"), QStringLiteral("办公室"));
+    auto staff = f.dialog(QStringLiteral("H_Staffer"), fixture("staff_libreoffice.xls"));
+    QVERIFY(!staff->FileName.isEmpty());
+    QVERIFY(staff->ImportData());
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QSqlQuery q = f.db().exec(QStringLiteral("select Code, CSRQ, GZRQ, Syqx, Zdyxm1, DeptId from H_Staffer order by Code"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("L0001"));
+    QCOMPARE(q.value(1).toDate(), QDate(1985, 3, 7));
+    QCOMPARE(q.value(2).toDate(), QDate(2010, 7, 1));
+    QCOMPARE(q.value(3).toInt(), 3);
+    QCOMPARE(q.value(4).toString(), QStringLiteral("A型"));
+    QCOMPARE(q.value(5).toString(), QStringLiteral("D1"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(1).toDate(), QDate(1992, 11, 20));
+    QCOMPARE(q.value(2).toDate(), QDate(2015, 9, 1));
+    QCOMPARE(q.value(3).toInt(), 6);
+
+    auto depts = f.dialog(QStringLiteral("H_Depart"), fixture("depart_libreoffice.xls"));
+    QVERIFY(depts->ImportData());
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QCOMPARE(f.value(QStringLiteral("select YHPZB from H_Depart where LvCode='01'")).toDouble(), 1234.5);
+    QVERIFY(f.value(QStringLiteral("select PLvCode from H_Depart where LvCode='01'")).isNull());
+    QCOMPARE(f.value(QStringLiteral("select YHPZB from H_Depart where LvCode='0101'")).toDouble(), 20.0);
+}
+
+void TestFromExcel::fiveThousandStaff()
+{
+    Fixture f;
+    f.department(QStringLiteral("D1"), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("办公室"));
+    QList<QMap<int, QVariant>> rows;
+    for (int i = 0; i < 5000; ++i)
+        rows << staffRow(QStringLiteral("K%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("职工%1").arg(i), QStringLiteral("01"),
+                         {{5, QDate(1960, 1, 1).addDays(i)}, {23, i % 12}, {62, QStringLiteral("项%1").arg(i)}});
+    const QString path = f.book(QStringLiteral("many"), rows);
+    auto form = f.dialog(QStringLiteral("H_Staffer"), path);
+    form->SaveDBBtnClick();
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QCOMPARE(form->ImportDone, 1);
+    QCOMPARE(f.count(QStringLiteral("H_Staffer")), 5000);
+    QCOMPARE(f.value(QStringLiteral("select count(distinct Id) from H_Staffer")).toInt(), 5000);
+    QCOMPARE(f.value(QStringLiteral("select CSRQ from H_Staffer where Code='K04999'")).toDate(), QDate(1960, 1, 1).addDays(4999));
+    QCOMPARE(f.value(QStringLiteral("select Zdyxm21 from H_Staffer where Code='K00007'")).toString(), QStringLiteral("项7"));
+}
+
+QTEST_MAIN(TestFromExcel)
+#include "tst_from_excel.moc"
