@@ -184,12 +184,14 @@ void TStafferEditForm::buildDataSets()
 
     connect(StafferADOQuery, &DataSet::afterScroll, this, &TStafferEditForm::StafferADOQueryAfterScroll);
     connect(StafferADOQuery, &DataSet::fieldChanged, this, [this](const QString &field) {
-        if (field.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0)
+        if (field.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0
+            && StafferADOQuery->state() != DataSet::State::Browse)
             StafferADOQuery->setValue(QStringLiteral("PyJm"),
                                       PinyinInitials(StafferADOQuery->value(QStringLiteral("Name")).toString()));
     });
-    connect(transfers, &DataSet::fieldChanged, this, [this](const QString &field) {
-        if (field.compare(QLatin1String("DHBM"), Qt::CaseInsensitive) == 0)
+    connect(transfers, &DataSet::fieldChanged, this, [this, transfers](const QString &field) {
+        if (field.compare(QLatin1String("DHBM"), Qt::CaseInsensitive) == 0
+            && transfers->state() != DataSet::State::Browse)
             moveAfterTransfer();
     });
     for (DataSet *set : {StafferADOQuery, PhotoADOQuery})

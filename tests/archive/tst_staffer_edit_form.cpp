@@ -11,6 +11,8 @@
 #include "staffer_columns.h"
 #include "staffer_edit_form.h"
 #include "test_db.h"
+#include "from_excel_form.h"
+#include "xls_writer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,6 +49,7 @@ struct StaffFixture {
         t.db().close();
         AppContext::instance().setDatabase(t.openSecond());
         ResetProgramGlobals();
+        SqlServerMode = TestDb::serverRequested();
         OperatorId = QStringLiteral("op1");
         OperatorDeptLvCode = QStringLiteral("01");
         SeniorityMode = 1;
@@ -171,6 +174,7 @@ private Q_SLOTS:
     void undecodablePictureShowsNothing();
     void closeAsksWhenOnlyAPictureChanged();
     void exportWritesTheListedRows();
+    void importReloadsTheList();
 };
 
 void TestStafferEditForm::seniority_data()
@@ -658,6 +662,56 @@ void TestStafferEditForm::exportWritesTheListedRows()
     QCOMPARE(x.ui.fileDialogs.last().proposedName, QStringLiteral("职员档案20010101"));
     QCOMPARE(x.ui.prompter.texts(), QStringList{"导出成功！"});
     QVERIFY(QFile::exists(x.files.filePath("list.Xls")));
+}
+
+void TestStafferEditForm::importReloadsTheList()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    x.gotoStaffer("s1");
+    x.staff().edit();
+    x.staff().setValue(QStringLiteral("Name"), QStringLiteral("改名"));
+    x.staff().post();
+    // Cancel at the save question: no import, the change stays.
+    x.ui.prompter.answer(Prompter::Answer::Cancel);
+    f.FromExcelBtn->trigger();
+    QCOMPARE(x.ui.prompter.texts(), QStringList{"数据已经修改，需要保存吗？"});
+    QVERIFY(f.hasPendingUpdates());
+
+    // No: the workbook's new staff member comes in and the list is read anew, the change dropped.
+    const QString path = x.files.filePath("staff.xls");
+    QVariantList row(8);
+    row[0] = 1;
+    row[1] = QStringLiteral("A10009");
+    row[2] = QStringLiteral("新人");
+    row[7] = QStringLiteral("A1");
+    XlsWriter::writeTable(path, QStringLiteral("Sheet1"),
+                          {"列1", "列2", "列3", "列4", "列5", "列6", "列7", "列8"}, {row});
+    QString title;
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, path, &title] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TFromExcelForm *>(w); d && d->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                title = d->windowTitle();
+                d->LoadWorkbook(path);
+                d->SaveDBBtnClick();
+                if (d->isVisible())
+                    d->CloseBtnClick();
+            }
+    });
+    timer->start();
+    x.ui.prompter.answer(Prompter::Answer::No);
+    f.FromExcelBtn->trigger();
+    QCOMPARE(title, QStringLiteral("导入职工档案数据"));
+    QVERIFY(x.staff().locate(QStringLiteral("Code"), QStringLiteral("A10009")));
+    QCOMPARE(x.staff().value("DeptLvCode").toString(), QStringLiteral("0101"));
+    x.gotoStaffer("s1");
+    QCOMPARE(x.staff().value("Name").toString(), QStringLiteral("张三"));
+    QVERIFY(!f.hasPendingUpdates());
 }
 
 QTEST_MAIN(TestStafferEditForm)
