@@ -7,6 +7,8 @@
 #include "data_grid.h"
 #include "data_set.h"
 #include "database.h"
+#include "detail_panel.h"
+#include "scripted_ui.h"
 #include "program_globals.h"
 #include "schema.h"
 #include "staffer_edit_form.h"
@@ -15,6 +17,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -149,6 +153,20 @@ int paintTabs(const QString &folder)
     form.show();
     form.StafferADOQuery->setRecNo(3);
     QDir().mkpath(folder);
+    // The demo archive has no pictures: give the shown staff member three, as the menus do.
+    ScriptedUi ui;
+    const auto picture = [&](PictureBox *image, QColor colour, const char *name) {
+        QImage jpeg(120, 160, QImage::Format_RGB32);
+        jpeg.fill(colour);
+        QPainter(&jpeg).drawEllipse(20, 30, 80, 100);
+        const QString path = g_dir->filePath(QString::fromLatin1(name));
+        jpeg.save(path, "JPEG");
+        ui.fileDialogs.choose(path);
+        image->loadItem->trigger();
+    };
+    picture(form.PhotoImage, QColor(200, 220, 255), "photo.jpg");
+    picture(form.LeftImage, QColor(255, 230, 200), "left.jpg");
+    picture(form.RightImage, QColor(220, 255, 220), "right.jpg");
     for (int i = 0; i < form.StafferPageControl->count(); ++i) {
         form.StafferPageControl->setCurrentIndex(i);
         QCoreApplication::processEvents();

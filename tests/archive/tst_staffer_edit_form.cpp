@@ -11,6 +11,8 @@
 #include "staffer_columns.h"
 #include "staffer_edit_form.h"
 #include "test_db.h"
+#include "archive_openers.h"
+#include "window_registry.h"
 #include "from_excel_form.h"
 #include "xls_writer.h"
 
@@ -22,6 +24,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -175,6 +180,7 @@ private Q_SLOTS:
     void closeAsksWhenOnlyAPictureChanged();
     void exportWritesTheListedRows();
     void importReloadsTheList();
+    void openerKeepsOneChild();
 };
 
 void TestStafferEditForm::seniority_data()
@@ -712,6 +718,27 @@ void TestStafferEditForm::importReloadsTheList()
     x.gotoStaffer("s1");
     QCOMPARE(x.staff().value("Name").toString(), QStringLiteral("张三"));
     QVERIFY(!f.hasPendingUpdates());
+}
+
+// The menu's opener: one maximised child, brought forward on the second call.
+void TestStafferEditForm::openerKeepsOneChild()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    WindowRegistry windows;
+    TStafferEditForm *first = OpenStafferEditForm(windows, &area);
+    QVERIFY(first);
+    QCOMPARE(first->windowTitle(), QStringLiteral("职员档案管理"));
+    QVERIFY(first->parentWidget()->isMaximized());
+    QCOMPARE(OpenStafferEditForm(windows, &area), first);
+    QCOMPARE(area.subWindowList().size(), 1);
+    QPointer<TStafferEditForm> gone(first);
+    first->CloseBtn->trigger();
+    QTRY_VERIFY(gone.isNull());
+    QTRY_COMPARE(area.subWindowList().size(), 0);
 }
 
 QTEST_MAIN(TestStafferEditForm)
