@@ -101,8 +101,27 @@ int AttributeColumn(int n)
     return 40 + n;
 }
 
+// The query twin shows its own order and some other labels (two-character labels spread out).
+QList<DetailRow> queryBasicRows()
+{
+    return forVariant({editor("Code", "职员编号"),      editor("Name", "职员姓名"),   editor("Sex", "性    别"),
+                       editor("IdCard", "身份证号"),    editor("CSRQ", "出生日期"),   editor("HYZK", "婚姻状况"),
+                       editor("DeptName", "所属部门"),  editor("Minzu", "民    族"),  editor("ZZMM", "政治面目"),
+                       editor("OldAdd", "籍    贯"),    editor("YGXS", "用工形式"),   editor("HKSZD", "户    籍"),
+                       editor("GZGW", "工作岗位"),      editor("GZRQ", "参加工作"),   editor("RZRQ", "入职日期"),
+                       readOnly(editor("gl", "工    龄"), "Labelgl"),                 editor("ZZRQ", "转正日期"),
+                       editor("Syqx", "试用期限"),      readOnly(editor("bdwgl", "单位工龄"), "Labeldwgl"),
+                       editor("XZJB", "行政级别"),      editor("GZJB", "工资级别"),   editor("JSDJ", "技术等级"),
+                       editor("ZHICHENG", "技术职称"),  editor("TXRQ", "退休日期"),   editor("BYXX", "毕业学校"),
+                       editor("SXZY", "所学专业"),      editor("LZRQ", "离职日期"),   editor("BYRQ", "毕业时间"),
+                       editor("ZZXL", "最终学历"),      editor("State", "职员状态")},
+                      ArchiveVariant::Query);
+}
+
 QList<DetailRow> StafferBasicRows(ArchiveVariant variant)
 {
+    if (variant == ArchiveVariant::Query)
+        return queryBasicRows();
     DetailRow dept = editor("DeptName", "所属部门");
     dept.editor = EditorKind::Button;
     return forVariant({editor("Code", "职员编号"),
@@ -140,6 +159,11 @@ QList<DetailRow> StafferBasicRows(ArchiveVariant variant)
 
 QList<DetailRow> StafferExtraRows(ArchiveVariant variant)
 {
+    if (variant == ArchiveVariant::Query)
+        return forVariant({editor("TXDZ", "通讯地址"), editor("YZBM", "邮政编码"), editor("JTDZ", "家庭住址"),
+                           editor("JTDH", "家庭电话"), editor("Email", "电子邮箱"), editor("FKYH", "开户银行"),
+                           editor("YDDH", "移动电话"), editor("BGDH", "办公电话"), editor("XYKH", "银行卡号")},
+                          variant);
     return forVariant({editor("TXDZ", "通讯地址"), editor("JTDZ", "家庭住址"), editor("Email", "电子邮箱"),
                        editor("JTDH"), editor("YZBM"), editor("YDDH", "移动电话"), editor("BGDH"), editor("XYKH"),
                        editor("FKYH")},

@@ -57,6 +57,10 @@ QList<SubRecordKind> buildKinds()
              plain("Name,QDRQ,SPZW,PYRQ,DQRQ,PYDW,WYQK,WYTGRQ,JSJQK,JSJTGRQ")),
         kind("体检记录", "TJJL", "TJRQ", nullptr, plain("Tjrq,Tjyy,Tjqk")),
     };
+    // The query twin lists contracts and transfers in its own order, with the units of a transfer.
+    kinds[3].queryColumns = plain("HTBH,HTLX,HTMC,QDRQ,KSRQ,SXRQ,QDDW,DWDB,LYSCH,SFCSHK,SFQRZ,FWKSRQ,FWJSRQ,"
+                                  "SYKSRQ,SYJSRQ,SFBSMMTK,SFJZXZTK,SFXB,OldIdCard,MyMemo");
+    kinds[4].queryColumns = plain("DDRQ,DQDW,DHDW,DQBM,DHBM,DQZW,DHZW,DDYY,JBRY");
     // The transfer list holds only what its grid and the move need; DQDW and DHDW stay as they are.
     kinds[4].boundFields = QString::fromLatin1("DDRQ,DQBM,DHBM,DQZW,DHZW,DDYY,JBRY,Id,StafferId,MyMemo")
                                .split(QLatin1Char(','));

@@ -24,7 +24,8 @@ struct SubRecordKind {
     QString orderBy;           // "KSRQ"; empty: the table's own order
     QString buttonPrefix;      // the add and delete buttons are <prefix>AppBtn, <prefix>DelBtn
     QList<SubRecordColumn> columns;
-    // The fields the list holds when not every column of the table (transfers); empty: all.
+    // The fields the maintenance window's list holds when not every column of the table
+    // (transfers); empty: all. The query twin reads every column.
     QStringList boundFields;
     // The query twin's columns where they differ; empty: the same as `columns`.
     QList<SubRecordColumn> queryColumns;
