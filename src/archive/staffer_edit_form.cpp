@@ -631,10 +631,10 @@ void TStafferEditForm::StafferADOQueryAfterScroll()
     for (SubRecordTab &tab : subRecords) {
         const int stafferField = tab.query->fieldIndex(QStringLiteral("StafferId"));
         // Without a staff member the lists show nothing.
-        tab.query->setFilter(DataFilter([id, stafferField, loaded = tab.loadedRows.value(id),
-                                         loadedCount = tab.loadedCount](const DataRow &r) {
-            if (r.bookmark() < loadedCount)
-                return loaded.contains(r.bookmark());
+        tab.query->setFilter(DataFilter([id, stafferField, owner = tab.stafferOfRow,
+                                         number = tab.stafferNumbers.value(id, -1)](const DataRow &r) {
+            if (r.bookmark() < owner.size())
+                return number >= 0 && owner.at(r.bookmark()) == number;
             return !id.isEmpty() && r.value(stafferField).toString() == id;
         }));
         if (!tab.query->isEmpty())
@@ -651,13 +651,19 @@ void TStafferEditForm::StafferADOQueryAfterScroll()
 void TStafferEditForm::indexLoadedRows(SubRecordTab &tab)
 {
     // StafferId of a loaded row never changes in this window (no grid shows it).
-    tab.loadedRows.clear();
-    tab.loadedCount = 0;
+    tab.stafferNumbers.clear();
+    tab.stafferOfRow.clear();
     const int stafferField = tab.query->fieldIndex(QStringLiteral("StafferId"));
+    tab.stafferOfRow.resize(tab.query->count(), -1);
     for (int row = 0; row < tab.query->count(); ++row) {
         const int bookmark = tab.query->bookmarkAt(row);
-        tab.loadedRows[tab.query->valueAt(row, stafferField).toString()].insert(bookmark);
-        tab.loadedCount = std::max(tab.loadedCount, bookmark + 1);
+        if (bookmark >= tab.stafferOfRow.size())
+            tab.stafferOfRow.resize(bookmark + 1, -1);
+        const QString id = tab.query->valueAt(row, stafferField).toString();
+        auto it = tab.stafferNumbers.find(id);
+        if (it == tab.stafferNumbers.end())
+            it = tab.stafferNumbers.insert(id, int(tab.stafferNumbers.size()));
+        tab.stafferOfRow[bookmark] = it.value();
     }
 }
 

@@ -9,7 +9,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QWidget>
 
 class DataGrid;
@@ -44,10 +43,11 @@ public:
         QPushButton *appendButton = nullptr;
         QPushButton *deleteButton = nullptr;
         GridEditFinisher *editing = nullptr;
-        // The rows as loaded, by staff member, so that following the current staff member
-        // does not read every row's StafferId; rows added later are told by their value.
-        QHash<QString, QSet<int>> loadedRows;
-        int loadedCount = 0;   // bookmarks below this are in loadedRows
+        // The staff member of each row as loaded (a number by bookmark), so that following the
+        // current staff member does not read every row's StafferId; rows added later (bookmarks
+        // past the list) are told by their value.
+        QHash<QString, int> stafferNumbers;
+        QList<int> stafferOfRow;
     };
 
     DataSet *DeptADOQuery = nullptr;      // the operator's subtree
