@@ -2,17 +2,23 @@
 
 #include "dakzsxsz_form.h"
 #include "dept_edit_form.h"
+#include "staffer_edit_form.h"
 #include "window_registry.h"
 
 #include <QMdiSubWindow>
 
 #include <memory>
 
-TDeptEditForm *OpenDeptEditForm(WindowRegistry &windows, QMdiArea *area)
+namespace {
+
+// One MDI child of the class, opened maximised, brought forward while it is open; null when
+// its lists could not be read.
+template<class W>
+W *openMaximised(WindowRegistry &windows, QMdiArea *area)
 {
     bool made = false;
-    TDeptEditForm *form = windows.openSingleChild<TDeptEditForm>(area, [&made]() -> TDeptEditForm * {
-        auto created = std::make_unique<TDeptEditForm>();
+    W *form = windows.openSingleChild<W>(area, [&made]() -> W * {
+        auto created = std::make_unique<W>();
         if (!created->isOpened())
             return nullptr;
         made = true;
@@ -21,6 +27,18 @@ TDeptEditForm *OpenDeptEditForm(WindowRegistry &windows, QMdiArea *area)
     if (made && form->parentWidget())
         form->parentWidget()->showMaximized();
     return form;
+}
+
+} // namespace
+
+TDeptEditForm *OpenDeptEditForm(WindowRegistry &windows, QMdiArea *area)
+{
+    return openMaximised<TDeptEditForm>(windows, area);
+}
+
+TStafferEditForm *OpenStafferEditForm(WindowRegistry &windows, QMdiArea *area)
+{
+    return openMaximised<TStafferEditForm>(windows, area);
 }
 
 int OpenDAKZSXSZForm(WindowRegistry &windows, QWidget *owner)

@@ -12,3 +12,7 @@ class WindowRegistry;
 TDeptEditForm *OpenDeptEditForm(WindowRegistry &windows, QMdiArea *area);
 // 档案属性设置 (m_dazdyxmsz): the custom-attribute dialog, modal; returns its result.
 int OpenDAKZSXSZForm(WindowRegistry &windows, QWidget *owner);
+class TStafferEditForm;
+// 职员档案管理 (m_zydagl, b_zgdagl): one MDI child of the area, opened maximised, brought forward
+// while it is open. Null when its lists could not be read.
+TStafferEditForm *OpenStafferEditForm(WindowRegistry &windows, QMdiArea *area);

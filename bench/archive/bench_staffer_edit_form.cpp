@@ -1,0 +1,198 @@
+// The staff archive window, the clerk's window of the whole day, on a large archive: 10,000 staff
+// members and 110,000 sub-record rows in SQLite. Opening it to its first shown row should take
+// under a second, moving to another staff member under 20 ms, saving 100 changed rows under
+// half a second. The resident memory after opening is reported as a counter (MiB).
+
+#include "app_context.h"
+#include "data_grid.h"
+#include "data_set.h"
+#include "database.h"
+#include "detail_panel.h"
+#include "scripted_ui.h"
+#include "program_globals.h"
+#include "schema.h"
+#include "staffer_edit_form.h"
+#include "sub_record_kinds.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int StaffCount = 10000;
+constexpr int SubRecordRows = 110000;
+
+QTemporaryDir *g_dir = nullptr;
+
+// Resident set size of the process in MiB (Linux).
+double residentMiB(const char *key = "VmRSS:")
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// The synthetic archive, topped up with physical examinations to the sub-record rows wanted.
+void makeArchive(const QString &path)
+{
+    CreateOptions options;
+    options.demoData = false;
+    options.syntheticStaff = StaffCount;
+    CreateEmbeddedDatabase(path, options);
+    auto db = Database::openEmbedded(path);
+    int rows = 0;
+    for (const SubRecordKind &kind : SubRecordKinds())
+        rows += db->scalar(QStringLiteral("select count(*) from ") + kind.table).toInt();
+    QStringList ids;
+    QSqlQuery q = db->exec(QStringLiteral("select Id from H_Staffer"));
+    while (q.next())
+        ids << q.value(0).toString();
+    Transaction t(*db);
+    QSqlQuery insert = db->prepare(QStringLiteral("insert into H_TJJL (StafferId, Tjrq, Tjyy, Tjqk) values (?, ?, ?, ?)"));
+    for (int i = 0; rows < SubRecordRows; ++i, ++rows)
+        db->run(insert, {ids.at(i % ids.size()), QDate(2020, 1, 1).addDays(i % 1000), QStringLiteral("人民医院"),
+                         QStringLiteral("良好")});
+    t.commit();
+}
+
+void openArchive()
+{
+    if (AppContext::instance().hasDatabase())
+        return;
+    InstallSchemaTypeHints();
+    const QString path = g_dir->filePath(QStringLiteral("Quendrel.db"));
+    if (!QFile::exists(path))
+        makeArchive(path);
+    AppContext::instance().setDatabase(Database::openEmbedded(path));
+    OperatorDeptLvCode.clear();   // the whole archive
+    SeniorityMode = 1;
+}
+
+void BM_OpenToFirstRow(benchmark::State &state)
+{
+    openArchive();
+    int staff = 0;
+    for (auto _ : state) {
+        auto form = std::make_unique<TStafferEditForm>();
+        staff = form->StafferADOQuery->count();
+        benchmark::DoNotOptimize(form->StafferDBGridEh->cellText(0, 1));
+        state.PauseTiming();   // closing is not opening
+        form.reset();
+        state.ResumeTiming();
+    }
+    state.counters["staff"] = staff;
+    state.counters["rss_MiB"] = residentMiB();
+    state.counters["peak_MiB"] = residentMiB("VmHWM:");
+}
+BENCHMARK(BM_OpenToFirstRow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MoveToAnotherStaffer(benchmark::State &state)
+{
+    openArchive();
+    TStafferEditForm form;
+    form.resize(1200, 800);
+    form.show();
+    DataSet &staff = *form.StafferADOQuery;
+    int row = 0;
+    for (auto _ : state) {
+        row = (row + 97) % staff.count();
+        staff.setRecNo(row + 1);
+        QCoreApplication::processEvents();
+    }
+    state.counters["rss_MiB"] = residentMiB();
+}
+BENCHMARK(BM_MoveToAnotherStaffer)->Unit(benchmark::kMillisecond);
+
+void BM_Save100ChangedRows(benchmark::State &state)
+{
+    openArchive();
+    TStafferEditForm form;
+    DataSet &staff = *form.StafferADOQuery;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        for (int i = 0; i < 100; ++i) {
+            staff.setRecNo(i * 97 % staff.count() + 1);
+            staff.edit();
+            staff.setValue(QStringLiteral("BGDH"), QStringLiteral("%1-%2").arg(round).arg(i));
+            staff.post();
+        }
+        state.ResumeTiming();
+        if (!form.SaveBtnClick())
+            state.SkipWithError("the save failed");
+    }
+}
+BENCHMARK(BM_Save100ChangedRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Paints every tab of the window over the demo archive into <folder>/staffer_<n>.png.
+int paintTabs(const QString &folder)
+{
+    InstallSchemaTypeHints();
+    const QString path = g_dir->filePath(QStringLiteral("Demo.db"));
+    CreateOptions options;
+    CreateEmbeddedDatabase(path, options);
+    AppContext::instance().setDatabase(Database::openEmbedded(path));
+    OperatorDeptLvCode.clear();
+    SeniorityMode = 1;
+    TStafferEditForm form;
+    form.resize(1280, 860);
+    form.show();
+    form.StafferADOQuery->setRecNo(3);
+    QDir().mkpath(folder);
+    // The demo archive has no pictures: give the shown staff member three, as the menus do.
+    ScriptedUi ui;
+    const auto picture = [&](PictureBox *image, QColor colour, const char *name) {
+        QImage jpeg(120, 160, QImage::Format_RGB32);
+        jpeg.fill(colour);
+        QPainter(&jpeg).drawEllipse(20, 30, 80, 100);
+        const QString path = g_dir->filePath(QString::fromLatin1(name));
+        jpeg.save(path, "JPEG");
+        ui.fileDialogs.choose(path);
+        image->loadItem->trigger();
+    };
+    picture(form.PhotoImage, QColor(200, 220, 255), "photo.jpg");
+    picture(form.LeftImage, QColor(255, 230, 200), "left.jpg");
+    picture(form.RightImage, QColor(220, 255, 220), "right.jpg");
+    for (int i = 0; i < form.StafferPageControl->count(); ++i) {
+        form.StafferPageControl->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        form.grab().save(QDir(folder).filePath(QStringLiteral("staffer_%1.png").arg(i, 2, 10, QLatin1Char('0'))));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_dir = &dir;
+    for (int i = 1; i < argc; ++i)
+        if (qstrncmp(argv[i], "--shot=", 7) == 0) {
+            const int result = paintTabs(QString::fromLocal8Bit(argv[i] + 7));
+            AppContext::instance().setDatabase(nullptr);
+            return result;
+        }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    AppContext::instance().setDatabase(nullptr);
+    return 0;
+}

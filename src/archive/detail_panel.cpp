@@ -1,0 +1,359 @@
+#include "detail_panel.h"
+
+#include "data_set.h"
+#include "database.h"
+#include "grid_date_edit.h"
+#include "prompter.h"
+#include "ui_services.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+namespace {
+
+QString suffixOf(EditorKind kind)
+{
+    switch (kind) {
+    case EditorKind::Date:
+        return QStringLiteral("DBDateEdit");
+    case EditorKind::PickList:
+    case EditorKind::SuggestList:
+        return QStringLiteral("DBComboBox");
+    case EditorKind::Memo:
+        return QStringLiteral("DBMemo");
+    case EditorKind::Button:
+        return QStringLiteral("DBButtonEdit");
+    case EditorKind::Line:
+    case EditorKind::ReadOnly:
+        break;
+    }
+    return QStringLiteral("DBEdit");
+}
+
+bool sameText(const QVariant &a, const QVariant &b)
+{
+    const auto text = [](const QVariant &v) {
+        if (v.isNull())
+            return QString();
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().toString(Qt::ISODate);
+        return v.toString();
+    };
+    return text(a) == text(b);
+}
+
+} // namespace
+
+DetailPanel::DetailPanel(DataSet *dataSet, QObject *parent)
+    : QObject(parent)
+    , m_set(dataSet)
+{
+    connect(dataSet, &DataSet::afterScroll, this, &DetailPanel::refresh);
+    connect(dataSet, &DataSet::viewReset, this, &DetailPanel::refresh);
+    connect(dataSet, &DataSet::afterPost, this, &DetailPanel::refresh);
+    connect(dataSet, &DataSet::fieldChanged, this, [this](const QString &field) {
+        if (QWidget *e = editor(field); e && !m_showing)
+            show(e, m_set->value(field));
+    });
+}
+
+QWidget *DetailPanel::createEditor(const DetailRow &row, QWidget *parent, const QString &objectName)
+{
+    QWidget *w = nullptr;
+    switch (row.editor) {
+    case EditorKind::Line:
+    case EditorKind::ReadOnly: {
+        auto *e = new QLineEdit(parent);
+        e->setReadOnly(row.editor == EditorKind::ReadOnly);
+        connect(e, &QLineEdit::editingFinished, this, [this, e] { commit(e); });
+        w = e;
+        break;
+    }
+    case EditorKind::Date: {
+        auto *e = new GridDateEdit(parent);
+        connect(e, &QLineEdit::editingFinished, this, [this, e] { commit(e); });
+        w = e;
+        break;
+    }
+    case EditorKind::PickList:
+    case EditorKind::SuggestList: {
+        auto *e = new QComboBox(parent);
+        e->setEditable(row.editor == EditorKind::SuggestList);
+        // Long code names must not widen the page past the photograph.
+        e->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        e->setMinimumContentsLength(6);
+        e->addItems(row.items);
+        connect(e, &QComboBox::activated, this, [this, e] { commit(e); });
+        if (e->lineEdit())
+            connect(e->lineEdit(), &QLineEdit::editingFinished, this, [this, e] { commit(e); });
+        w = e;
+        break;
+    }
+    case EditorKind::Memo: {
+        auto *e = new QPlainTextEdit(parent);
+        e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        e->installEventFilter(this);
+        w = e;
+        break;
+    }
+    case EditorKind::Button: {
+        auto *box = new QWidget(parent);
+        auto *line = new QLineEdit(box);
+        line->setReadOnly(true);
+        auto *button = new QToolButton(box);
+        button->setText(QStringLiteral("…"));
+        button->setFocusPolicy(Qt::NoFocus);
+        auto *l = new QHBoxLayout(box);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        l->addWidget(line, 1);
+        l->addWidget(button);
+        const QString field = row.field;
+        connect(button, &QToolButton::clicked, this, [this, field] { Q_EMIT buttonClicked(field); });
+        box->setFocusProxy(line);
+        w = box;
+        break;
+    }
+    }
+    w->setObjectName(objectName.isEmpty() ? row.field + suffixOf(row.editor) : objectName);
+    m_editors.insert(row.field.toLower(), w);
+    m_rows.insert(w, row);
+    if (m_set && m_set->isOpen())
+        show(w, m_set->value(row.field));
+    return w;
+}
+
+void DetailPanel::addRows(QWidget *page, const QList<DetailRow> &rows, int pairs)
+{
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(6, 6, 6, 6);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+    int line = 0;
+    int column = 0;
+    for (const DetailRow &row : rows) {
+        auto *caption = new QLabel(DetailCaption(row), page);
+        caption->setObjectName(row.field + QStringLiteral("Label"));
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QWidget *e = createEditor(row, page);
+        caption->setBuddy(e);
+        m_labels.insert(row.field.toLower(), caption);
+        grid->addWidget(caption, line, column * 2);
+        if (!row.unitLabelName.isEmpty()) {
+            auto *box = new QWidget(page);
+            auto *l = new QHBoxLayout(box);
+            l->setContentsMargins(0, 0, 0, 0);
+            e->setParent(box);
+            l->addWidget(e, 1);
+            auto *unit = new QLabel(box);
+            unit->setObjectName(row.unitLabelName);
+            l->addWidget(unit);
+            m_units.insert(row.field.toLower(), unit);
+            grid->addWidget(box, line, column * 2 + 1);
+        } else {
+            grid->addWidget(e, line, column * 2 + 1);
+        }
+        if (++column == pairs) {
+            column = 0;
+            ++line;
+        }
+    }
+    for (int c = 0; c < pairs; ++c)
+        grid->setColumnStretch(c * 2 + 1, 1);
+    grid->setRowStretch(line + 1, 1);
+}
+
+QWidget *DetailPanel::editor(const QString &field) const
+{
+    return m_editors.value(field.toLower(), nullptr);
+}
+
+QLabel *DetailPanel::label(const QString &field) const
+{
+    return m_labels.value(field.toLower(), nullptr);
+}
+
+QLabel *DetailPanel::unitLabel(const QString &field) const
+{
+    return m_units.value(field.toLower(), nullptr);
+}
+
+void DetailPanel::setItems(const QString &field, const QStringList &items)
+{
+    auto *combo = qobject_cast<QComboBox *>(editor(field));
+    if (!combo)
+        return;
+    m_showing = true;
+    combo->clear();
+    combo->addItems(items);
+    m_showing = false;
+    show(combo, m_set && m_set->isOpen() ? m_set->value(field) : QVariant());
+}
+
+void DetailPanel::setSwitchedOff(const QString &field, bool off)
+{
+    if (off)
+        m_switchedOff.insert(field.toLower());
+    else
+        m_switchedOff.remove(field.toLower());
+    if (QWidget *e = editor(field))
+        e->setVisible(!off);
+    if (QLabel *l = label(field))
+        l->setVisible(!off);
+}
+
+void DetailPanel::setEditable(bool editable)
+{
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        QWidget *w = it.key();
+        if (m_switchedOff.contains(it.value().field.toLower()))
+            continue;
+        switch (it.value().editor) {
+        case EditorKind::ReadOnly:
+            break;
+        case EditorKind::Memo:
+            static_cast<QPlainTextEdit *>(w)->setReadOnly(!editable);
+            break;
+        default:
+            w->setEnabled(editable);
+            break;
+        }
+    }
+}
+
+void DetailPanel::refresh()
+{
+    if (!m_set)
+        return;
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+        show(it.key(), m_set->isOpen() ? m_set->value(it.value().field) : QVariant());
+}
+
+void DetailPanel::show(QWidget *w, const QVariant &value)
+{
+    m_showing = true;
+    const QString text = value.isNull() ? QString() : value.toString();
+    if (auto *date = qobject_cast<GridDateEdit *>(w))
+        date->setDate(value.toDate());
+    else if (auto *line = qobject_cast<QLineEdit *>(w))
+        line->setText(text);
+    else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        if (combo->isEditable())
+            combo->setEditText(text);
+        else
+            combo->setCurrentIndex(combo->findText(text));
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(w)) {
+        if (memo->toPlainText() != text)
+            memo->setPlainText(text);
+    } else if (auto *line = w->findChild<QLineEdit *>())
+        line->setText(text);
+    m_showing = false;
+}
+
+QVariant DetailPanel::editorValue(QWidget *w) const
+{
+    QString text;
+    if (auto *date = qobject_cast<GridDateEdit *>(w))
+        return date->date().isValid() ? QVariant(date->date()) : QVariant();
+    if (auto *line = qobject_cast<QLineEdit *>(w))
+        text = line->text();
+    else if (auto *combo = qobject_cast<QComboBox *>(w))
+        text = combo->currentText();
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+        text = memo->toPlainText();
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+void DetailPanel::commit(QWidget *w)
+{
+    if (m_showing || !m_set || !m_set->isOpen() || m_set->isEmpty())
+        return;
+    const DetailRow row = m_rows.value(w);
+    if (row.editor == EditorKind::ReadOnly || row.editor == EditorKind::Button)
+        return;
+    if (auto *date = qobject_cast<GridDateEdit *>(w); date && !date->hasValidInput())
+        return;   // the box keeps the text until it holds a date or nothing
+    const QVariant value = editorValue(w);
+    if (sameText(value, m_set->value(row.field)))
+        return;
+    write(row.field, value);
+}
+
+void DetailPanel::write(const QString &field, const QVariant &value)
+{
+    try {
+        if (m_set->state() == DataSet::State::Browse)
+            m_set->edit();
+        m_set->setValue(field, value);
+        m_set->post();
+    } catch (const DbError &e) {
+        m_set->cancel();
+        UiServices::prompter().error(e.message());
+        refresh();
+    }
+}
+
+void DetailPanel::commitEditors()
+{
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+        commit(it.key());
+}
+
+bool DetailPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut)
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(watched))
+            commit(memo);
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- PictureBox ------------------------------------------------------------------------------
+
+PictureBox::PictureBox(QWidget *parent)
+    : QLabel(parent)
+    , m_menu(new QMenu(this))
+{
+    setFrameShape(QFrame::Box);
+    setAlignment(Qt::AlignCenter);
+    setMinimumSize(60, 60);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    loadItem = m_menu->addAction(QStringLiteral("从文件装载图片"));
+    saveItem = m_menu->addAction(QStringLiteral("保存图片到文件"));
+    clearItem = m_menu->addAction(QStringLiteral("清除图片"));
+}
+
+void PictureBox::setBytes(const QByteArray &bytes)
+{
+    m_bytes = bytes;
+    m_image = bytes.isEmpty() ? QImage() : QImage::fromData(bytes, "JPEG");
+    paintPicture();
+}
+
+void PictureBox::paintPicture()
+{
+    if (m_image.isNull() || width() <= 0 || height() <= 0) {
+        clear();
+        return;
+    }
+    setPixmap(QPixmap::fromImage(
+        m_image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
+
+void PictureBox::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    paintPicture();
+}
+
+void PictureBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (isEnabled())
+        m_menu->exec(event->globalPos());
+}

@@ -1,0 +1,1098 @@
+#include "staffer_edit_form.h"
+
+#include "app_context.h"
+#include "choosers.h"
+#include "common.h"
+#include "data_grid.h"
+#include "data_set.h"
+#include "data_tree_view.h"
+#include "database.h"
+#include "dataset_helpers.h"
+#include "detail_panel.h"
+#include "editing_window.h"
+#include "enter_as_tab.h"
+#include "file_dialogs.h"
+#include "from_excel_form.h"
+#include "grid_edit_finisher.h"
+#include "grid_export.h"
+#include "grid_title_sort.h"
+#include "list_dialogs.h"
+#include "program_globals.h"
+#include "prompter.h"
+#include "save_transaction.h"
+#include "schema_tables.h"
+#include "staffer_columns.h"
+#include "sub_record_kinds.h"
+#include "clock.h"
+#include "ui_services.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kAllStates = QStringLiteral("所有状态的职员档案");
+const QString kStateSuffix = QStringLiteral("状态的职员档案");
+const QString kNoPicture = QStringLiteral("none");
+const QString kPictureFilter = QStringLiteral("JPEG 图片 (*.jpg *.jpeg)");
+
+QMetaType::Type metaTypeOf(FieldType type)
+{
+    switch (type) {
+    case FieldType::Text:
+        return QMetaType::QString;
+    case FieldType::Float:
+    case FieldType::Decimal:
+        return QMetaType::Double;
+    case FieldType::Date:
+        return QMetaType::QDate;
+    case FieldType::Blob:
+        return QMetaType::QByteArray;
+    default:
+        return QMetaType::Int;
+    }
+}
+
+// Declares the fields of a list from the dictionary: type, size and caption in one place.
+void declareFields(DataSet &set, const QString &table, const QStringList &fields)
+{
+    for (const QString &name : fields) {
+        const FieldDef *f = FindField(table, name);
+        Q_ASSERT(f);
+        DataField &field = set.addField(f->name, metaTypeOf(f->type), f->type == FieldType::Text ? f->size : 0);
+        field.setLabel(f->caption);
+        if (f->type == FieldType::AutoKey)
+            field.setReadOnly(true);
+    }
+}
+
+QStringList allFields(const QString &table)
+{
+    QStringList names;
+    for (const FieldDef &f : FindTable(table)->fields)
+        names << f.name;
+    return names;
+}
+
+QVariant nullBytes()
+{
+    return QVariant(QMetaType::fromType<QByteArray>());
+}
+
+} // namespace
+
+TStafferEditForm::TStafferEditForm(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("StafferEditForm"));
+    setWindowTitle(QStringLiteral("职员档案管理"));
+    buildDataSets();
+    buildToolBar();
+    buildLayout();
+    new EnterAsTab(this, EnterAsTab::Mode::EditingWindow);
+    m_opened = FormCreate();
+}
+
+TStafferEditForm::~TStafferEditForm() = default;
+
+TStafferEditForm::SubRecordTab *TStafferEditForm::subRecord(const QString &name)
+{
+    for (SubRecordTab &tab : subRecords)
+        if (tab.kind->name.compare(name, Qt::CaseInsensitive) == 0)
+            return &tab;
+    return nullptr;
+}
+
+void TStafferEditForm::buildDataSets()
+{
+    DeptADOQuery = new DataSet(this);
+    DeptADOQuery->setObjectName(QStringLiteral("DeptADOQuery"));
+    DeptADOQuery->setReadOnly(true);
+    declareFields(*DeptADOQuery, QStringLiteral("H_Depart"),
+                  {QStringLiteral("Id"), QStringLiteral("LvCode"), QStringLiteral("Code"), QStringLiteral("Name"),
+                   QStringLiteral("PLvCode")});
+    DeptADOQuery->addCalculatedField(QStringLiteral("Text"), QMetaType::QString, [](const DataRow &r) {
+        return QVariant(QStringLiteral("[") + r.value(QStringLiteral("Code")).toString() + QStringLiteral("]")
+                        + r.value(QStringLiteral("Name")).toString());
+    }).setSize(60);
+
+    DeptBADOQuery = new DataSet(this);
+    DeptBADOQuery->setObjectName(QStringLiteral("DeptBADOQuery"));
+    DeptBADOQuery->setReadOnly(true);
+
+    StafferADOQuery = new DataSet(this);
+    StafferADOQuery->setObjectName(QStringLiteral("StafferADOQuery"));
+    declareFields(*StafferADOQuery, QStringLiteral("H_Staffer"), StafferListFields());
+    const QString lvCode = QStringLiteral("LvCode");
+    StafferADOQuery->addLookupField(QStringLiteral("DeptName"), QStringLiteral("DeptLvCode"), DeptBADOQuery, lvCode,
+                                    QStringLiteral("Name"))
+        .setLabel(StafferFieldCaption(QStringLiteral("DeptName")))
+        .setSize(50);
+    StafferADOQuery->addLookupField(QStringLiteral("DeptCode"), QStringLiteral("DeptLvCode"), DeptBADOQuery, lvCode,
+                                    QStringLiteral("Code"))
+        .setLabel(StafferFieldCaption(QStringLiteral("DeptCode")));
+    StafferADOQuery->addCalculatedField(QStringLiteral("xh"), QMetaType::Int, [](const DataRow &r) {
+        return r.recNo() >= 1 ? QVariant(r.recNo()) : QVariant();
+    }).setLabel(StafferFieldCaption(QStringLiteral("xh")));
+    const auto seniority = [](const char *dateField) {
+        const QString field = QString::fromLatin1(dateField);
+        return [field](const DataRow &r) {
+            return StafferSeniority(r.value(field).toDate(), UiServices::clock().today(), SeniorityMode);
+        };
+    };
+    StafferADOQuery->addCalculatedField(QStringLiteral("gl"), QMetaType::Int, seniority("GZRQ"))
+        .setLabel(StafferFieldCaption(QStringLiteral("gl")));
+    StafferADOQuery->addCalculatedField(QStringLiteral("bdwgl"), QMetaType::Int, seniority("RZRQ"))
+        .setLabel(StafferFieldCaption(QStringLiteral("bdwgl")));
+
+    // The picture cache: one row per staff member whose pictures were fetched or changed.
+    PhotoADOQuery = new DataSet(this);
+    PhotoADOQuery->setObjectName(QStringLiteral("PhotoADOQuery"));
+    PhotoADOQuery->addField(QStringLiteral("Id"), QMetaType::QString, 20);
+    for (const char *name : {"Photo", "Lefthand", "Righthand"})
+        PhotoADOQuery->addField(QString::fromLatin1(name), QMetaType::QByteArray);
+    PhotoADOQuery->addField(QStringLiteral("RState"), QMetaType::Int);
+
+    for (const SubRecordKind &kind : SubRecordKinds()) {
+        SubRecordTab tab;
+        tab.kind = &kind;
+        tab.query = new DataSet(this);
+        tab.query->setObjectName(kind.name + QStringLiteral("ADOQuery"));
+        declareFields(*tab.query, kind.table, kind.boundFields.isEmpty() ? allFields(kind.table) : kind.boundFields);
+        subRecords << tab;
+    }
+    DataSet *transfers = subRecords[TransferKindIndex()].query;
+    transfers->addLookupField(QStringLiteral("DqbmName"), QStringLiteral("DQBM"), DeptBADOQuery, lvCode,
+                              QStringLiteral("Name"))
+        .setLabel(QStringLiteral("调前部门"));
+    transfers->addLookupField(QStringLiteral("DHBMName"), QStringLiteral("DHBM"), DeptBADOQuery, lvCode,
+                              QStringLiteral("Name"))
+        .setLabel(QStringLiteral("调后部门"));
+
+    connect(StafferADOQuery, &DataSet::afterScroll, this, &TStafferEditForm::StafferADOQueryAfterScroll);
+    connect(StafferADOQuery, &DataSet::fieldChanged, this, [this](const QString &field) {
+        if (field.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0
+            && StafferADOQuery->state() != DataSet::State::Browse)
+            StafferADOQuery->setValue(QStringLiteral("PyJm"),
+                                      PinyinInitials(StafferADOQuery->value(QStringLiteral("Name")).toString()));
+    });
+    connect(transfers, &DataSet::fieldChanged, this, [this, transfers](const QString &field) {
+        if (field.compare(QLatin1String("DHBM"), Qt::CaseInsensitive) == 0
+            && transfers->state() != DataSet::State::Browse)
+            moveAfterTransfer();
+    });
+    for (DataSet *set : {StafferADOQuery, PhotoADOQuery})
+        connect(set, &DataSet::dataMutated, this, [this] { m_discardAgreed = false; });
+    for (const SubRecordTab &tab : std::as_const(subRecords))
+        connect(tab.query, &DataSet::dataMutated, this, [this] { m_discardAgreed = false; });
+}
+
+void TStafferEditForm::buildToolBar()
+{
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const QString blanks(16, QLatin1Char(' '));
+    auto *title = new QLabel(blanks + QStringLiteral("职员档案管理") + blanks, ToolBar);
+    title->setObjectName(QStringLiteral("TitleItem"));
+    ToolBar->addWidget(title);
+    ToolBar->addWidget(new QLabel(QStringLiteral("职员状态"), ToolBar));
+    StateBarCombo = new QComboBox(ToolBar);
+    StateBarCombo->setObjectName(QStringLiteral("StateBarCombo"));
+    StateBarCombo->setFixedWidth(127 + 40);
+    StateBarCombo->addItem(kAllStates);
+    ToolBar->addWidget(StateBarCombo);
+
+    const auto add = [this](const char *name, const char *caption, QStyle::StandardPixmap icon,
+                            const QKeySequence &key = {}) {
+        return AddWindowAction(this, ToolBar, QString::fromLatin1(name), QString::fromUtf8(caption), icon, key);
+    };
+    AppendBtn = add("AppendBtn", "增加", QStyle::SP_FileDialogNewFolder, QKeySequence(Qt::CTRL | Qt::Key_A));
+    Delbtn = add("Delbtn", "删除", QStyle::SP_TrashIcon, QKeySequence(Qt::CTRL | Qt::Key_D));
+    ChangBtn = add("ChangBtn", "批量修改", QStyle::SP_FileDialogDetailedView);
+    SaveBtn = add("SaveBtn", "保存", QStyle::SP_DialogSaveButton, QKeySequence(Qt::CTRL | Qt::Key_S));
+    FromExcelBtn = add("FromExcelBtn", "导入", QStyle::SP_ArrowDown);
+    FromExcelBtn->setToolTip(QStringLiteral("从Excel文件导入档案数据"));
+    ToExcelBtn = add("ToExcelBtn", "导出", QStyle::SP_ArrowUp);
+    ToExcelBtn->setToolTip(QStringLiteral("将档案数据导出到Excel文件"));
+    SetBtn = add("SetBtn", "设置", QStyle::SP_FileDialogListView, QKeySequence(Qt::CTRL | Qt::Key_T));
+    SetBtn->setToolTip(QStringLiteral("设置档案列表的显示"));
+    LookUpBtn = add("LookUpBtn", "查找", QStyle::SP_FileDialogContentsView);
+    ToolBar->addSeparator();
+    CloseBtn = add("CloseBtn", "返回", QStyle::SP_DialogCloseButton, QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    connect(StateBarCombo, &QComboBox::currentIndexChanged, this, [this] {
+        if (Ready)
+            StateBarComboChange();
+    });
+    connect(AppendBtn, &QAction::triggered, this, &TStafferEditForm::AppendBtnClick);
+    connect(Delbtn, &QAction::triggered, this, &TStafferEditForm::DelbtnClick);
+    connect(ChangBtn, &QAction::triggered, this, &TStafferEditForm::ChangBtnClick);
+    connect(SaveBtn, &QAction::triggered, this, &TStafferEditForm::SaveBtnClick);
+    connect(FromExcelBtn, &QAction::triggered, this, &TStafferEditForm::FromExcelBtnClick);
+    connect(ToExcelBtn, &QAction::triggered, this, &TStafferEditForm::ToExcelBtnClick);
+    connect(SetBtn, &QAction::triggered, this, &TStafferEditForm::SetBtnClick);
+    connect(LookUpBtn, &QAction::triggered, this, &TStafferEditForm::LookUpBtnClick);
+    connect(CloseBtn, &QAction::triggered, this, &TStafferEditForm::CloseBtnClick);
+}
+
+void TStafferEditForm::buildLayout()
+{
+    DeptdxDBTreeView = new DataTreeView(this);
+    DeptdxDBTreeView->setObjectName(QStringLiteral("DeptdxDBTreeView"));
+    DeptdxDBTreeView->setHeaderHidden(true);
+    DeptdxDBTreeView->setNodeImages(style()->standardIcon(QStyle::SP_DirClosedIcon),
+                                    style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                    style()->standardIcon(QStyle::SP_DirLinkIcon));
+    DeptdxDBTreeView->setDataSet(DeptADOQuery, QStringLiteral("LvCode"), QStringLiteral("PLvCode"),
+                                 QStringLiteral("Text"));
+    connect(DeptdxDBTreeView, &DataTreeView::nodeChanged, this, [this] {
+        if (Ready)
+            DeptdxDBTreeViewChange();
+    });
+
+    StafferDBGridEh = new DataGrid(this);
+    StafferDBGridEh->setObjectName(QStringLiteral("StafferDBGridEh"));
+    StafferDBGridEh->setDataSet(StafferADOQuery);
+    StafferDBGridEh->clearColumns();
+    for (const StafferColumn &c : StafferListColumns(ArchiveVariant::Edit))
+        StafferDBGridEh->addColumn(c.field, StafferFieldCaption(c.field), c.width).setTitleButton(c.titleButton);
+    StafferDBGridEh->setReadOnly(true);
+    StafferDBGridEh->setFrozenCount(kStafferFrozenColumns);
+    StafferDBGridEh->setEvenRowColor(QColor(254, 255, 240));
+    connect(StafferDBGridEh, &DataGrid::titleBtnClick, this,
+            [this](int, GridColumn *column) { GridTitleSort(StafferDBGridEh, column); });
+
+    StafferPanel = new DetailPanel(StafferADOQuery, this);
+    connect(StafferPanel, &DetailPanel::buttonClicked, this, &TStafferEditForm::DeptNameDBButtonEditPropertiesButtonClick);
+    StafferPageControl = new QTabWidget(this);
+    StafferPageControl->setObjectName(QStringLiteral("StafferPageControl"));
+
+    // 基本信息: the editors, and the photograph on their right.
+    auto *basic = new QWidget(StafferPageControl);
+    auto *editors = new QWidget(basic);
+    StafferPanel->addRows(editors, StafferBasicRows(ArchiveVariant::Edit), 3);
+    StafferPanel->editor(QStringLiteral("DeptName"))->setObjectName(QStringLiteral("DeptNameDBButtonEdit"));
+    Labelgl = StafferPanel->unitLabel(QStringLiteral("gl"));
+    Labeldwgl = StafferPanel->unitLabel(QStringLiteral("bdwgl"));
+    PhotoImage = new PictureBox(basic);
+    PhotoImage->setObjectName(QStringLiteral("PhotoImage"));
+    PhotoImage->setFixedSize(150, 190);
+    PhotoImage->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *basicLayout = new QHBoxLayout(basic);
+    basicLayout->addWidget(editors, 1);
+    basicLayout->addWidget(PhotoImage, 0, Qt::AlignTop);
+    StafferPageControl->addTab(basic, QStringLiteral("基本信息"));
+
+    // 辅助信息: the editors and the memo below them.
+    auto *extra = new QWidget(StafferPageControl);
+    auto *extraEditors = new QWidget(extra);
+    StafferPanel->addRows(extraEditors, StafferExtraRows(ArchiveVariant::Edit), 3);
+    auto *extraLayout = new QVBoxLayout(extra);
+    extraLayout->addWidget(extraEditors);
+    extraLayout->addWidget(new QLabel(StafferFieldCaption(QStringLiteral("MyMemo")), extra));
+    extraLayout->addWidget(StafferPanel->createEditor(BoundRow(QStringLiteral("MyMemo"), EditorKind::Memo), extra), 1);
+    StafferPageControl->addTab(extra, QStringLiteral("辅助信息"));
+
+    // 扩展属性: 21 custom attributes, disabled until the list has a row.
+    auto *attributes = new QWidget(StafferPageControl);
+    auto *attributeGrid = new QGridLayout(attributes);
+    for (int n = 1; n <= 21; ++n) {
+        auto *label = new QLabel(QStringLiteral("自定义属性%1").arg(n), attributes);
+        label->setObjectName(QStringLiteral("MyLabel%1").arg(n));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto *combo = static_cast<QComboBox *>(StafferPanel->createEditor(
+            BoundRow(QStringLiteral("Zdyxm%1").arg(n), EditorKind::SuggestList), attributes,
+            QStringLiteral("MyDBComboBox%1").arg(n)));
+        combo->setEnabled(false);
+        MyLabels << label;
+        MyDBComboBoxes << combo;
+        attributeGrid->addWidget(label, (n - 1) / 3, (n - 1) % 3 * 2);
+        attributeGrid->addWidget(combo, (n - 1) / 3, (n - 1) % 3 * 2 + 1);
+    }
+    attributeGrid->setRowStretch(7, 1);
+    StafferPageControl->addTab(attributes, QStringLiteral("扩展属性"));
+
+    const auto memoTab = [this](const QList<std::pair<QString, QString>> &groups) {
+        auto *page = new QWidget(StafferPageControl);
+        auto *l = new QVBoxLayout(page);
+        for (const auto &[field, group] : groups) {
+            QWidget *memo = StafferPanel->createEditor(BoundRow(field, EditorKind::Memo), page);
+            if (group.isEmpty()) {
+                l->addWidget(memo, 1);
+                continue;
+            }
+            auto *box = new QGroupBox(group, page);
+            auto *bl = new QVBoxLayout(box);
+            memo->setParent(box);
+            bl->addWidget(memo);
+            l->addWidget(box, 1);
+        }
+        return page;
+    };
+    StafferPageControl->addTab(memoTab({{QStringLiteral("GRJL"), {}}}), QStringLiteral("工作简历"));
+    StafferPageControl->addTab(memoTab({{QStringLiteral("GZYJ"), QStringLiteral("主要业绩")},
+                                        {QStringLiteral("JSTC"), QStringLiteral("技术特长")}}),
+                               QStringLiteral("业绩及特长"));
+    for (SubRecordTab &tab : subRecords)
+        StafferPageControl->addTab(buildSubRecordTab(tab), tab.kind->tab);
+    StafferPageControl->addTab(buildPalmTab(), QStringLiteral("掌纹"));
+
+    const auto pictureMenu = [this](PictureBox *image, const QString &field, const char *menu, const char *load,
+                                    const char *save, const char *clear) {
+        image->menu()->setObjectName(QString::fromLatin1(menu));
+        image->loadItem->setObjectName(QString::fromLatin1(load));
+        image->saveItem->setObjectName(QString::fromLatin1(save));
+        image->clearItem->setObjectName(QString::fromLatin1(clear));
+        connect(image->loadItem, &QAction::triggered, this, [=, this] { LoadPictureFromFile(field, image); });
+        connect(image->saveItem, &QAction::triggered, this, [=, this] { SavePictureToFile(image); });
+        connect(image->clearItem, &QAction::triggered, this, [=, this] { ClearPicture(field, image); });
+    };
+    pictureMenu(PhotoImage, QStringLiteral("Photo"), "PopupMenu1", "m_pop1", "m_pop2", "m_pop3");
+    pictureMenu(LeftImage, QStringLiteral("Lefthand"), "LeftPopupMenu", "leftMenuItem1", "leftMenuItem2",
+                "leftMenuItem3");
+    pictureMenu(RightImage, QStringLiteral("Righthand"), "RightPopupMenu", "rightMenuItem1", "rightMenuItem2",
+                "rightMenuItem");
+
+    auto *rightSplitter = new QSplitter(Qt::Vertical, this);
+    rightSplitter->addWidget(StafferDBGridEh);
+    rightSplitter->addWidget(StafferPageControl);
+    rightSplitter->setStretchFactor(0, 1);
+    rightSplitter->setStretchFactor(1, 1);
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(DeptdxDBTreeView);
+    splitter->addWidget(rightSplitter);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({200, 800});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar);
+    layout->addWidget(splitter, 1);
+    resize(1000, 700);
+}
+
+QWidget *TStafferEditForm::buildSubRecordTab(SubRecordTab &tab)
+{
+    const SubRecordKind &kind = *tab.kind;
+    auto *page = new QWidget(StafferPageControl);
+    tab.grid = new DataGrid(page);
+    tab.grid->setObjectName(kind.name + QStringLiteral("DBGridEh"));
+    tab.grid->setDataSet(tab.query);
+    tab.grid->clearColumns();
+    for (const SubRecordColumn &c : kind.columnsFor(ArchiveVariant::Edit)) {
+        GridColumn &column = tab.grid->addColumn(c.field);
+        if (!c.suggestions.isEmpty())
+            column.setSuggestList(c.suggestions);
+        if (c.department)
+            column.setLookupList({QStringLiteral("LvCode"), QStringLiteral("Name")});
+    }
+    DataGrid *grid = tab.grid;
+    connect(grid, &DataGrid::titleBtnClick, this, [grid](int, GridColumn *column) { GridTitleSort(grid, column); });
+    // A row started by typing into the grid belongs to the current staff member.
+    tab.editing = new GridEditFinisher(grid, [this](DataSet &set) {
+        set.setValue(QStringLiteral("StafferId"), currentStafferId());
+    });
+
+    tab.appendButton = new QPushButton(QStringLiteral("增加"), page);
+    tab.appendButton->setObjectName(kind.buttonPrefix + QStringLiteral("AppBtn"));
+    tab.deleteButton = new QPushButton(QStringLiteral("删除"), page);
+    tab.deleteButton->setObjectName(kind.buttonPrefix + QStringLiteral("DelBtn"));
+    const QString name = kind.name;
+    connect(tab.appendButton, &QPushButton::clicked, this, [this, name] { subRecordAppend(*subRecord(name)); });
+    connect(tab.deleteButton, &QPushButton::clicked, this, [this, name] { subRecordDelete(*subRecord(name)); });
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(tab.appendButton);
+    buttons->addWidget(tab.deleteButton);
+    auto *l = new QVBoxLayout(page);
+    l->setContentsMargins(2, 2, 2, 2);
+    l->addWidget(grid, 1);
+    l->addLayout(buttons);
+    return page;
+}
+
+QWidget *TStafferEditForm::buildPalmTab()
+{
+    auto *page = new QWidget(StafferPageControl);
+    auto *l = new QHBoxLayout(page);
+    const auto side = [page, l](const QString &caption, const char *name) {
+        // The caption stands upright, one character a line.
+        auto *label = new QLabel(caption.split(QString(), Qt::SkipEmptyParts).join(QLatin1Char('\n')), page);
+        label->setAlignment(Qt::AlignCenter);
+        auto *image = new PictureBox(page);
+        image->setObjectName(QString::fromLatin1(name));
+        l->addWidget(label);
+        l->addWidget(image, 1);
+        return image;
+    };
+    LeftImage = side(QStringLiteral("左掌纹"), "LeftImage");
+    RightImage = side(QStringLiteral("右掌纹"), "RightImage");
+    return page;
+}
+
+// ---- Creation ---------------------------------------------------------------------------------
+
+bool TStafferEditForm::FormCreate()
+{
+    Ready = false;
+    try {
+        Database &db = AppDb();
+        for (SubRecordTab &tab : subRecords)
+            if (!tab.query->isOpen()) {
+                tab.query->open(db, tab.kind->sql());
+                indexLoadedRows(tab);
+            }
+        if (!DeptBADOQuery->isOpen())
+            DeptBADOQuery->open(db, QStringLiteral("select * from H_Depart order by Lvcode"));
+        PhotoADOQuery->close();
+        PhotoADOQuery->openInMemory();
+
+        const QVariantMap subtree{{QStringLiteral("DeptLvcode"), OperatorDeptLvCode + QLatin1Char('%')}};
+        StafferADOQuery->disableControls();
+        {
+            const auto enable = qScopeGuard([this] { StafferADOQuery->enableControls(); });
+            StafferADOQuery->close();
+            StafferADOQuery->open(db, StafferListSql(), subtree);
+        }
+        DeptADOQuery->close();
+        DeptADOQuery->open(db, QStringLiteral("select * from H_Depart where LvCode Like :DeptLvcode order by Lvcode"),
+                           subtree);
+        fillCodedEditors();
+        fillStateCombo();
+        applySeniorityUnits();
+        applyCustomAttributes();
+    } catch (const DbError &e) {
+        UiServices::prompter().error(e.message());
+        return false;
+    }
+    StateBarCombo->setCurrentIndex(0);
+    DeptdxDBTreeView->fullExpand();
+    Ready = true;
+    if (!DeptADOQuery->isEmpty()) {
+        DeptADOQuery->first();
+        DeptdxDBTreeViewChange();
+    } else {
+        applyStafferFilter(QString());
+    }
+    StafferADOQueryAfterScroll();
+    return true;
+}
+
+void TStafferEditForm::fillCodedEditors()
+{
+    QList<DetailRow> rows = StafferBasicRows(ArchiveVariant::Edit) + StafferExtraRows(ArchiveVariant::Edit);
+    for (const DetailRow &row : rows) {
+        if (row.codeCategory == 0)
+            continue;
+        // The states in code order; the other categories in code order, then by entry.
+        const QString sql = row.codeCategory == 6
+                                ? QStringLiteral("select name from S_DMDZB where DMFL=:dmfl order by code")
+                                : QStringLiteral("select name from S_DMDZB where DMFL=:dmfl order by code,id");
+        QSqlQuery q = AppDb().exec(sql, QVariantMap{{QStringLiteral("dmfl"), row.codeCategory}});
+        QStringList items;
+        while (q.next())
+            items << q.value(0).toString();
+        StafferPanel->setItems(row.field, items);
+    }
+}
+
+void TStafferEditForm::fillStateCombo()
+{
+    QSqlQuery q = AppDb().exec(QStringLiteral("select name from S_DMDZB where dmfl=6 order by id"));
+    const QSignalBlocker block(StateBarCombo);
+    StateBarCombo->clear();
+    StateBarCombo->addItem(kAllStates);
+    while (q.next())
+        StateBarCombo->addItem(q.value(0).toString() + kStateSuffix);
+}
+
+void TStafferEditForm::applySeniorityUnits()
+{
+    const bool months = SeniorityMode < 1;
+    const QString unit = months ? QStringLiteral("月") : QStringLiteral("年");
+    Labelgl->setText(unit);
+    Labeldwgl->setText(unit);
+    StafferDBGridEh->column(kSeniorityColumn).setCaption(QStringLiteral("工龄[%1]").arg(unit));
+    StafferDBGridEh->column(kOwnSeniorityColumn).setCaption(QStringLiteral("本单位工龄[%1]").arg(unit));
+}
+
+void TStafferEditForm::applyCustomAttributes()
+{
+    // Read whole before the options are read: PostgreSQL drops a result left open by another.
+    struct Attribute {
+        int n;
+        QString name;
+        bool used;
+    };
+    QList<Attribute> attributes;
+    QSqlQuery q = AppDb().exec(QStringLiteral("select Id, Name, SFQY from H_StafferSX order by id"));
+    while (q.next())
+        attributes << Attribute{q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt() == 1};
+    for (const Attribute &a : std::as_const(attributes)) {
+        const int n = a.n;
+        if (n < 1 || n > 21)
+            continue;
+        const QString field = QStringLiteral("Zdyxm%1").arg(n);
+        const bool used = a.used;
+        QLabel *label = MyLabels[n - 1];
+        label->setVisible(used);
+        StafferPanel->setSwitchedOff(field, !used);
+        StafferDBGridEh->setColumnVisible(AttributeColumn(n), used);
+        if (!used)
+            continue;
+        const QString &name = a.name;
+        label->setText(name);
+        StafferADOQuery->field(field).setLabel(name);
+        StafferDBGridEh->column(AttributeColumn(n)).setCaption(name);
+        QSqlQuery options = AppDb().exec(QStringLiteral("select name from H_StafferSXXX where Sxid=:n order by id"),
+                                         QVariantMap{{QStringLiteral("n"), n}});
+        QStringList items;
+        while (options.next())
+            items << options.value(0).toString();
+        StafferPanel->setItems(field, items);
+    }
+}
+
+// ---- The staff list ---------------------------------------------------------------------------
+
+QString TStafferEditForm::currentStafferId() const
+{
+    if (!StafferADOQuery->isOpen() || StafferADOQuery->isEmpty())
+        return {};
+    return StafferADOQuery->value(QStringLiteral("Id")).toString();
+}
+
+void TStafferEditForm::DeptdxDBTreeViewChange()
+{
+    if (!StafferADOQuery->isOpen())
+        return;
+    applyStafferFilter(DeptdxDBTreeView->selectedKey());
+}
+
+void TStafferEditForm::StateBarComboChange()
+{
+    if (!StafferADOQuery->isOpen())
+        return;
+    applyStafferFilter(DeptADOQuery->isEmpty() ? QString() : DeptADOQuery->value(QStringLiteral("LvCode")).toString());
+}
+
+void TStafferEditForm::applyStafferFilter(const QString &deptLvCode)
+{
+    // The department's subtree (a node without a code shows nobody), and one state or all.
+    const QString dept = deptLvCode.trimmed();
+    const QString combo = StateBarCombo->currentText();
+    const bool allStates = combo == kAllStates || combo.isEmpty();
+    const QString state = allStates ? QString() : TextBefore(kStateSuffix, combo);
+    const int deptField = StafferADOQuery->fieldIndex(QStringLiteral("DeptLvCode"));
+    const int stateField = StafferADOQuery->fieldIndex(QStringLiteral("State"));
+    try {
+        StafferADOQuery->setFilter(DataFilter([=](const DataRow &r) {
+            if (dept.isEmpty() || !r.value(deptField).toString().startsWith(dept))
+                return false;
+            return allStates || r.value(stateField).toString() == state;
+        }));
+        if (!StafferADOQuery->isEmpty())
+            StafferADOQuery->first();
+    } catch (const DbError &) {
+        // A list that cannot be filtered stays as it was.
+    }
+    UpdateEditState();
+}
+
+void TStafferEditForm::UpdateEditState()
+{
+    const bool rows = StafferADOQuery->isOpen() && !StafferADOQuery->isEmpty();
+    StafferPanel->setEditable(rows);
+    PhotoImage->setEnabled(rows);
+    StafferADOQueryAfterScroll();
+}
+
+void TStafferEditForm::StafferADOQueryAfterScroll()
+{
+    if (!Ready)
+        return;
+    const QString id = currentStafferId();
+    for (SubRecordTab &tab : subRecords) {
+        const int stafferField = tab.query->fieldIndex(QStringLiteral("StafferId"));
+        // Without a staff member the lists show nothing.
+        tab.query->setFilter(DataFilter([id, stafferField, owner = tab.stafferOfRow,
+                                         number = tab.stafferNumbers.value(id, -1)](const DataRow &r) {
+            if (r.bookmark() < owner.size())
+                return number >= 0 && owner.at(r.bookmark()) == number;
+            return !id.isEmpty() && r.value(stafferField).toString() == id;
+        }));
+        if (!tab.query->isEmpty())
+            tab.query->first();
+        updateSubRecordButtons(tab);
+    }
+    if (!m_saving) {
+        ShowPicture(QStringLiteral("Photo"), PhotoImage);
+        ShowPicture(QStringLiteral("Lefthand"), LeftImage);
+        ShowPicture(QStringLiteral("Righthand"), RightImage);
+    }
+}
+
+void TStafferEditForm::indexLoadedRows(SubRecordTab &tab)
+{
+    // StafferId of a loaded row never changes in this window (no grid shows it).
+    tab.stafferNumbers.clear();
+    tab.stafferOfRow.clear();
+    const int stafferField = tab.query->fieldIndex(QStringLiteral("StafferId"));
+    tab.stafferOfRow.resize(tab.query->count(), -1);
+    for (int row = 0; row < tab.query->count(); ++row) {
+        const int bookmark = tab.query->bookmarkAt(row);
+        if (bookmark >= tab.stafferOfRow.size())
+            tab.stafferOfRow.resize(bookmark + 1, -1);
+        const QString id = tab.query->valueAt(row, stafferField).toString();
+        auto it = tab.stafferNumbers.find(id);
+        if (it == tab.stafferNumbers.end())
+            it = tab.stafferNumbers.insert(id, int(tab.stafferNumbers.size()));
+        tab.stafferOfRow[bookmark] = it.value();
+    }
+}
+
+void TStafferEditForm::updateSubRecordButtons(SubRecordTab &tab)
+{
+    const bool rows = !tab.query->isEmpty();
+    tab.grid->setReadOnly(!rows);
+    tab.appendButton->setVisible(true);
+    tab.deleteButton->setVisible(rows);
+}
+
+QString TStafferEditForm::nextStafferCode()
+{
+    const QString deptCode = DeptADOQuery->value(QStringLiteral("Code")).toString();
+    // A number any staff row has (hidden by the filter, or only in the database) is skipped:
+    // the import merges staff on their numbers over the whole table.
+    for (int n = StafferADOQuery->count() + 1;; ++n) {
+        const QString code = deptCode + ZeroPad(n, 4);
+        if (!StafferADOQuery->lookup(QStringLiteral("Code"), code, QStringLiteral("Code")).isNull())
+            continue;
+        if (AppDb().scalar(QStringLiteral("select count(*) from H_Staffer where Code=:code"),
+                           QVariantMap{{QStringLiteral("code"), code}})
+                .toInt()
+            > 0)
+            continue;
+        return code;
+    }
+}
+
+void TStafferEditForm::AppendBtnClick()
+{
+    if (!DeptADOQuery->isOpen() || DeptADOQuery->isEmpty()) {
+        UiServices::prompter().warning(QStringLiteral("没有指定部门，不能添加职员！"));
+        return;
+    }
+    try {
+        StafferPanel->commitEditors();
+        const QString code = nextStafferCode();
+        StafferADOQuery->append();
+        StafferADOQuery->setValue(QStringLiteral("Id"), NewId());
+        StafferADOQuery->setValue(QStringLiteral("DeptId"), DeptADOQuery->value(QStringLiteral("Id")));
+        StafferADOQuery->setValue(QStringLiteral("DeptLvCode"), DeptADOQuery->value(QStringLiteral("LvCode")));
+        StafferADOQuery->setValue(QStringLiteral("Code"), code);
+        StafferADOQuery->setValue(QStringLiteral("State"), QStringLiteral("在职"));
+        StafferADOQuery->post();
+    } catch (const DbError &e) {
+        StafferADOQuery->cancel();
+        UiServices::prompter().error(e.message());
+    }
+    UpdateEditState();
+}
+
+void TStafferEditForm::DelbtnClick()
+{
+    if (!StafferADOQuery->isOpen() || StafferADOQuery->isEmpty())
+        return;
+    try {
+        StafferADOQuery->deleteRecord();
+    } catch (const DbError &e) {
+        UiServices::prompter().error(e.message());
+    }
+    UpdateEditState();
+}
+
+void TStafferEditForm::DeptNameDBButtonEditPropertiesButtonClick()
+{
+    if (StafferADOQuery->isEmpty())
+        return;
+    const std::optional<ChosenDept> dept = ChooseDept();
+    if (!dept || StafferADOQuery->isEmpty())
+        return;
+    try {
+        StafferADOQuery->edit();
+        StafferADOQuery->setValue(QStringLiteral("DeptId"), dept->id);
+        StafferADOQuery->setValue(QStringLiteral("DeptLvCode"), dept->lvCode);
+        StafferADOQuery->post();
+    } catch (const DbError &e) {
+        StafferADOQuery->cancel();
+        UiServices::prompter().error(e.message());
+    }
+}
+
+void TStafferEditForm::moveAfterTransfer()
+{
+    const QVariant lvCode = subRecords[TransferKindIndex()].query->value(QStringLiteral("DHBM"));
+    const QVariant deptId = DeptBADOQuery->lookup(QStringLiteral("LvCode"), lvCode, QStringLiteral("Id"));
+    if (deptId.isNull() || StafferADOQuery->isEmpty())
+        return;
+    try {
+        if (StafferADOQuery->state() == DataSet::State::Browse)
+            StafferADOQuery->edit();
+        StafferADOQuery->setValue(QStringLiteral("DeptLvCode"), lvCode);
+        StafferADOQuery->setValue(QStringLiteral("DeptId"), deptId);
+        StafferADOQuery->post();
+    } catch (const DbError &e) {
+        StafferADOQuery->cancel();
+        UiServices::prompter().error(e.message());
+    }
+}
+
+// ---- Sub-records ------------------------------------------------------------------------------
+
+void TStafferEditForm::subRecordAppend(SubRecordTab &tab)
+{
+    if (!tab.query->isOpen() || StafferADOQuery->isEmpty())
+        return;
+    try {
+        tab.editing->finish();
+        tab.query->append();
+        tab.query->setValue(QStringLiteral("StafferId"), currentStafferId());
+        tab.query->post();
+    } catch (const DbError &e) {
+        tab.query->cancel();
+        UiServices::prompter().error(e.message());
+    }
+    updateSubRecordButtons(tab);
+}
+
+void TStafferEditForm::subRecordDelete(SubRecordTab &tab)
+{
+    if (!tab.query->isOpen() || tab.query->isEmpty())
+        return;
+    try {
+        tab.query->deleteRecord();
+    } catch (const DbError &e) {
+        UiServices::prompter().error(e.message());
+    }
+    updateSubRecordButtons(tab);
+}
+
+// ---- Pictures ---------------------------------------------------------------------------------
+
+int TStafferEditForm::pictureRow(const QString &id)
+{
+    return PhotoADOQuery->locate(QStringLiteral("Id"), id) ? PhotoADOQuery->bookmark() : -1;
+}
+
+void TStafferEditForm::ShowPicture(const QString &name, PictureBox *image)
+{
+    const QString id = currentStafferId();
+    if (id.isEmpty()) {
+        image->setBytes({});
+        return;
+    }
+    try {
+        if (pictureRow(id) < 0) {
+            // Fetched once per staff member; a new one is looked for again until he is stored.
+            QSqlQuery q = AppDb().exec(
+                QStringLiteral("Select id,Photo,Lefthand,Righthand from H_Staffer where id=:id"),
+                QVariantMap{{QStringLiteral("id"), id}});
+            if (q.next()) {
+                PhotoADOQuery->append();
+                PhotoADOQuery->setValue(QStringLiteral("Id"), id);
+                PhotoADOQuery->setValue(QStringLiteral("RState"), 0);
+                for (const char *picture : {"Photo", "Lefthand", "Righthand"}) {
+                    const QVariant v = q.value(QString::fromLatin1(picture));
+                    if (!v.isNull())
+                        PhotoADOQuery->setValue(QString::fromLatin1(picture), v.toByteArray());
+                }
+                PhotoADOQuery->post();
+            }
+        }
+        if (pictureRow(id) >= 0) {
+            image->setBytes(PhotoADOQuery->value(name).toByteArray());
+            return;
+        }
+        image->setBytes({});
+        if (pictureRow(kNoPicture) < 0) {
+            PhotoADOQuery->append();
+            PhotoADOQuery->setValue(QStringLiteral("Id"), kNoPicture);
+            PhotoADOQuery->setValue(QStringLiteral("RState"), 0);
+            PhotoADOQuery->post();
+        }
+    } catch (const DbError &e) {
+        PhotoADOQuery->cancel();
+        image->setBytes({});
+        UiServices::prompter().error(e.message());
+    }
+}
+
+void TStafferEditForm::LoadPictureFromFile(const QString &name, PictureBox *image)
+{
+    const QString id = currentStafferId();
+    if (id.isEmpty())
+        return;
+    const QString path = UiServices::fileDialogs().openPicture(QStringLiteral("装载图片"), kPictureFilter);
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (bytes.isEmpty() || QImage::fromData(bytes, "JPEG").isNull()) {
+        UiServices::prompter().error(QStringLiteral("JPEG 图片无法读取：%1").arg(path));
+        return;
+    }
+    try {
+        if (pictureRow(id) >= 0) {
+            PhotoADOQuery->edit();
+        } else {
+            PhotoADOQuery->append();
+            PhotoADOQuery->setValue(QStringLiteral("Id"), id);
+        }
+        // The file's own bytes are kept: the picture is never encoded anew.
+        PhotoADOQuery->setValue(name, bytes);
+        PhotoADOQuery->setValue(QStringLiteral("RState"), 2);
+        PhotoADOQuery->post();
+    } catch (const DbError &e) {
+        PhotoADOQuery->cancel();
+        UiServices::prompter().error(e.message());
+        return;
+    }
+    image->setBytes(bytes);
+}
+
+void TStafferEditForm::SavePictureToFile(PictureBox *image)
+{
+    if (!image->hasPicture())
+        return;
+    const QString path = UiServices::fileDialogs().savePicture(QStringLiteral("保存图片"), {}, kPictureFilter);
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(image->bytes()) != image->bytes().size())
+        UiServices::prompter().error(QStringLiteral("无法写入文件：%1").arg(path));
+}
+
+void TStafferEditForm::ClearPicture(const QString &name, PictureBox *image)
+{
+    const QString id = currentStafferId();
+    if (id.isEmpty())
+        return;
+    if (pictureRow(id) >= 0) {
+        try {
+            PhotoADOQuery->edit();
+            PhotoADOQuery->setValue(name, nullBytes());
+            PhotoADOQuery->setValue(QStringLiteral("RState"), 2);
+            PhotoADOQuery->post();
+        } catch (const DbError &e) {
+            PhotoADOQuery->cancel();
+            UiServices::prompter().error(e.message());
+        }
+    }
+    image->setBytes({});
+}
+
+void TStafferEditForm::writePictures()
+{
+    const int idField = PhotoADOQuery->fieldIndex(QStringLiteral("Id"));
+    const int stateField = PhotoADOQuery->fieldIndex(QStringLiteral("RState"));
+    for (int row = 0; row < PhotoADOQuery->count(); ++row) {
+        const QString id = PhotoADOQuery->valueAt(row, idField).toString();
+        if (PhotoADOQuery->valueAt(row, stateField).toInt() <= 0 || id == kNoPicture)
+            continue;
+        QVariantMap values{{QStringLiteral("id"), id}};
+        for (const char *picture : {"Photo", "Lefthand", "Righthand"}) {
+            const QVariant v = PhotoADOQuery->valueAt(row, PhotoADOQuery->fieldIndex(QString::fromLatin1(picture)));
+            values.insert(QString::fromLatin1(picture), v.isNull() ? nullBytes() : QVariant(v.toByteArray()));
+        }
+        AppDb().execute(QStringLiteral("update H_Staffer set Photo=:Photo,Lefthand=:Lefthand,Righthand=:Righthand "
+                                       "where id=:id"),
+                        values);
+    }
+}
+
+// ---- Save and close ---------------------------------------------------------------------------
+
+void TStafferEditForm::finishEditing()
+{
+    StafferPanel->commitEditors();
+    if (StafferADOQuery->state() != DataSet::State::Browse)
+        StafferADOQuery->post();
+    for (SubRecordTab &tab : subRecords)
+        tab.editing->finish();
+}
+
+bool TStafferEditForm::SaveBtnClick()
+{
+    if (!StafferADOQuery->isOpen())
+        return false;
+    try {
+        finishEditing();
+    } catch (const DbError &e) {
+        UiServices::prompter().error(e.message());
+        return false;
+    }
+    const int current = StafferADOQuery->bookmark();
+    m_saving = true;
+    StafferADOQuery->disableControls();
+    bool saved = false;
+    try {
+        // Every cached row is sent, whatever the filters show: the staff first, so that the
+        // sub-records and pictures of a staff member added since the last save find his row.
+        SaveTransaction save(AppDb());
+        save.apply(*StafferADOQuery, QStringLiteral("H_Staffer"), {QStringLiteral("Id")});
+        for (SubRecordTab &tab : subRecords)
+            save.apply(*tab.query, tab.kind->table, {QStringLiteral("Id")});
+        writePictures();
+        save.commit();
+        saved = true;
+    } catch (const DbError &) {
+    }
+    if (saved) {
+        // Written pictures are as stored now: later saves leave them alone.
+        const int stateField = PhotoADOQuery->fieldIndex(QStringLiteral("RState"));
+        for (int row = 0; row < PhotoADOQuery->count(); ++row) {
+            if (PhotoADOQuery->valueAt(row, stateField).toInt() <= 0)
+                continue;
+            PhotoADOQuery->setRecNo(row + 1);
+            PhotoADOQuery->edit();
+            PhotoADOQuery->setValue(stateField, 0);
+            PhotoADOQuery->post();
+        }
+    }
+    StafferADOQuery->enableControls();
+    m_saving = false;
+    if (current >= 0)
+        StafferADOQuery->gotoBookmark(current);
+    StafferADOQueryAfterScroll();
+    if (!saved)
+        UiServices::prompter().error(QStringLiteral("保存失败！"));
+    return saved;
+}
+
+bool TStafferEditForm::hasPendingUpdates() const
+{
+    if (HasPendingUpdates(StafferADOQuery))
+        return true;
+    for (const SubRecordTab &tab : subRecords)
+        if (HasPendingUpdates(tab.query))
+            return true;
+    const int stateField = PhotoADOQuery->fieldIndex(QStringLiteral("RState"));
+    for (int row = 0; row < PhotoADOQuery->count(); ++row)
+        if (PhotoADOQuery->valueAt(row, stateField).toInt() > 0)
+            return true;
+    return false;
+}
+
+bool TStafferEditForm::mayClose()
+{
+    StafferPanel->commitEditors();
+    for (SubRecordTab &tab : subRecords)
+        tab.editing->commitEditor();
+    if (m_discardAgreed || !hasPendingUpdates())
+        return true;
+    switch (AskToSaveChanges([this] { return SaveBtnClick(); })) {
+    case SaveAnswer::Saved:
+        return true;
+    case SaveAnswer::Discarded:
+        m_discardAgreed = true;
+        return true;
+    case SaveAnswer::Stay:
+        break;
+    }
+    return false;
+}
+
+void TStafferEditForm::closeEvent(QCloseEvent *event)
+{
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TStafferEditForm::CloseBtnClick()
+{
+    close();
+}
+
+// ---- Export, import, settings, find, batch modification ---------------------------------------
+
+void TStafferEditForm::ToExcelBtnClick()
+{
+    ExportGridWithDialog(StafferDBGridEh, QStringLiteral("职员档案"));
+}
+
+void TStafferEditForm::FromExcelBtnClick()
+{
+    StafferPanel->commitEditors();
+    if (HasPendingUpdates(StafferADOQuery)) {
+        switch (UiServices::prompter().askYesNoCancel(QStringLiteral("数据已经修改，需要保存吗？"))) {
+        case Prompter::Answer::Cancel:
+            return;
+        case Prompter::Answer::Yes:
+            SaveBtnClick();
+            break;
+        default:
+            break;
+        }
+    }
+    TFromExcelForm form(this);
+    form.setWindowTitle(QStringLiteral("导入职工档案数据"));
+    form.TableName = QStringLiteral("H_Staffer");
+    form.OpenImportRules();
+    form.ImportDone = 0;
+    form.exec();
+    if (form.ImportDone != 1)
+        return;
+    try {
+        // The filter stays; the unsaved changes of the list are dropped with the old rows.
+        StafferADOQuery->close();
+        StafferADOQuery->open(AppDb(), StafferListSql(),
+                              {{QStringLiteral("DeptLvcode"), OperatorDeptLvCode + QLatin1Char('%')}});
+    } catch (const DbError &e) {
+        UiServices::prompter().error(e.message());
+    }
+    if (!DeptADOQuery->isEmpty())
+        DeptADOQuery->first();
+    StateBarComboChange();
+}
+
+void TStafferEditForm::SetBtnClick()
+{
+    ShowColumnSettings(*StafferDBGridEh, this);
+}
+
+void TStafferEditForm::LookUpBtnClick()
+{
+    if (!StafferADOQuery->isEmpty())
+        ShowFindDialog(*StafferADOQuery, this);
+}
+
+void TStafferEditForm::ChangBtnClick()
+{
+    if (StafferADOQuery->isEmpty())
+        return;
+    StafferPanel->commitEditors();
+    ShowBatchModification(*StafferADOQuery, this);
+    StafferPanel->refresh();
+}

@@ -1,0 +1,745 @@
+#include "app_context.h"
+#include "choose_dept_form.h"
+#include "choosers.h"
+#include "data_grid.h"
+#include "data_set.h"
+#include "data_tree_view.h"
+#include "detail_panel.h"
+#include "program_globals.h"
+#include "schema.h"
+#include "scripted_ui.h"
+#include "staffer_columns.h"
+#include "staffer_edit_form.h"
+#include "test_db.h"
+#include "archive_openers.h"
+#include "window_registry.h"
+#include "from_excel_form.h"
+#include "xls_writer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The operator keeps subtree 01: 总公司 (01), 人事部 (0101) with 招聘组 (010101), and the empty
+// 财务部 (0102). 分公司 (02) is another operator's; its staff member s4 has a number of 人事部's
+// series, as an import over the whole table may leave it.
+struct StaffFixture {
+    TestDb t;
+    ScriptedUi ui;
+    QTemporaryDir files;
+    std::unique_ptr<TStafferEditForm> form;
+
+    StaffFixture()
+    {
+        CreateOptions options;
+        options.demoData = false;
+        CreateDatabaseContent(t.db(), options);
+        t.db().close();
+        AppContext::instance().setDatabase(t.openSecond());
+        ResetProgramGlobals();
+        SqlServerMode = TestDb::serverRequested();
+        OperatorId = QStringLiteral("op1");
+        OperatorDeptLvCode = QStringLiteral("01");
+        SeniorityMode = 1;
+        ui.clock.setToday(QDate(2001, 1, 1));
+        exec("delete from H_Staffer");
+        exec("delete from H_Depart");
+        exec("update H_StafferSX set Sfqy=0");
+        addDept("d1", "01", {}, "01", "总公司");
+        addDept("d2", "0101", "01", "A1", "人事部");
+        addDept("d3", "010101", "0101", "A11", "招聘组");
+        addDept("d4", "0102", "01", "B1", "财务部");
+        addDept("d5", "02", {}, "02", "分公司");
+        addStaffer("s1", "A10001", "张三", "0101", "在职", QDate(2000, 12, 31));
+        addStaffer("s2", "A10002", "李四", "0101", "离职", QDate(1999, 5, 1));
+        addStaffer("s3", "A110001", "王五", "010101", "O'Neil", {});
+        addStaffer("s4", "A10004", "赵六", "02", "在职", {});
+        exec("insert into S_DMDZB (DMFL, CODE, Name) values (6, '99', 'O''Neil')");
+        for (const char *result : {"良好", "优秀"})
+            AppDb().execute(QStringLiteral("insert into H_TJJL (StafferId, Tjrq, Tjyy, Tjqk) values (:s, :d, :y, :q)"),
+                            QVariantMap{{"s", "s1"}, {"d", QDate(2000, 6, 1)}, {"y", "人民医院"}, {"q", QString::fromUtf8(result)}});
+        AppDb().execute(QStringLiteral("insert into H_GZJL (StafferId, KSRQ, Dwmc) values ('s3', :d, '旧单位')"),
+                        QVariantMap{{"d", QDate(1990, 1, 1)}});
+    }
+    ~StaffFixture()
+    {
+        form.reset();
+        InvalidateChoosers();
+        AppContext::instance().setDatabase(nullptr);
+    }
+
+    TStafferEditForm &open()
+    {
+        form = std::make_unique<TStafferEditForm>();
+        if (!form->isOpened())
+            qWarning("the window could not read its lists");
+        return *form;
+    }
+    TStafferEditForm &f() { return *form; }
+    DataSet &staff() { return *form->StafferADOQuery; }
+
+    static void exec(const char *sql) { AppDb().execute(QString::fromUtf8(sql)); }
+    static void addDept(const char *id, const char *lv, const char *parent, const char *code, const char *name)
+    {
+        AppDb().execute(QStringLiteral("insert into H_Depart (Id, LvCode, PLvCode, Code, Name) values (:id, :lv, :p, :c, :n)"),
+                        QVariantMap{{"id", id}, {"lv", lv}, {"p", parent ? QVariant(QString::fromLatin1(parent)) : QVariant()},
+                         {"c", code}, {"n", QString::fromUtf8(name)}});
+    }
+    static void addStaffer(const char *id, const char *code, const char *name, const char *dept, const char *state,
+                           const QDate &gzrq)
+    {
+        AppDb().execute(QStringLiteral("insert into H_Staffer (Id, Code, Name, DeptId, DeptLvCode, State, GZRQ) "
+                                       "values (:id, :code, :name, :did, :dept, :state, :gzrq)"),
+                        {{"id", id}, {"code", code}, {"name", QString::fromUtf8(name)}, {"did", "d"},
+                         {"dept", dept}, {"state", QString::fromUtf8(state)},
+                         {"gzrq", gzrq.isValid() ? QVariant(gzrq) : QVariant(QMetaType::fromType<QDate>())}});
+    }
+
+    void selectDept(const QString &lvCode)
+    {
+        for (QTreeWidgetItemIterator it(form->DeptdxDBTreeView); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole + 1).toString() == lvCode)
+                form->DeptdxDBTreeView->setCurrentItem(*it);
+        QCOMPARE(form->DeptdxDBTreeView->selectedKey(), lvCode);
+    }
+    void selectState(const QString &item)
+    {
+        const int index = form->StateBarCombo->findText(item);
+        QVERIFY2(index >= 0, qPrintable(item));
+        form->StateBarCombo->setCurrentIndex(index);
+    }
+    QStringList listed(const char *field = "Code")
+    {
+        QStringList values;
+        const int f = staff().fieldIndex(QString::fromLatin1(field));
+        for (int i = 0; i < staff().count(); ++i)
+            values << staff().valueAt(i, f).toString();
+        return values;
+    }
+    void gotoStaffer(const QString &id) { QVERIFY(staff().locate(QStringLiteral("Id"), id)); }
+    QVariant stored(const QString &sql, const QVariantMap &params = {}) { return AppDb().scalar(sql, params); }
+
+    QString jpegFile(const QString &name, QColor colour)
+    {
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = files.filePath(name);
+        if (!image.save(path, "JPEG"))
+            qWarning("no JPEG writer");
+        return path;
+    }
+    static QByteArray bytesOf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+} // namespace
+
+class TestStafferEditForm : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void seniority_data();
+    void seniority();
+    void seniorityColumnsFollowTheMode_data();
+    void seniorityColumnsFollowTheMode();
+    void filterByNodeAndState_data();
+    void filterByNodeAndState();
+    void appendSkipsUsedNumbers_data();
+    void appendSkipsUsedNumbers();
+    void appendNeedsADepartment();
+    void nameChangeSetsInitials();
+    void customAttributesShownAndHidden();
+    void sequenceNumberFollowsSortAndFilter();
+    void subListsFollowTheStaffMember();
+    void transferMovesTheStaffMember();
+    void deptChooserMovesOnlyWhenConfirmed();
+    void saveIsOneTransaction();
+    void gridRowsArePostedOrDroppedBeforeSave();
+    void picturesRoundTripByteIdentical();
+    void undecodablePictureShowsNothing();
+    void closeAsksWhenOnlyAPictureChanged();
+    void exportWritesTheListedRows();
+    void importReloadsTheList();
+    void openerKeepsOneChild();
+};
+
+void TestStafferEditForm::seniority_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QVariant>("expected");
+    const QDate day(2000, 12, 31);
+    QTest::newRow("mode 0 months") << day << 0 << QVariant(1);
+    QTest::newRow("mode 1 years") << day << 1 << QVariant(1);
+    QTest::newRow("mode 2 years plus one") << day << 2 << QVariant(2);
+    QTest::newRow("mode 3 months / 12") << day << 3 << QVariant(0);
+    QTest::newRow("mode 3 long ago") << QDate(1990, 3, 5) << 3 << QVariant(10);
+    QTest::newRow("no date") << QDate() << 1 << QVariant();
+    QTest::newRow("future mode 0") << QDate(2001, 5, 1) << 0 << QVariant(-4);
+    QTest::newRow("future mode 3 toward zero") << QDate(2002, 2, 1) << 3 << QVariant(-1);
+    QTest::newRow("unknown mode") << day << 7 << QVariant();
+}
+
+void TestStafferEditForm::seniority()
+{
+    QFETCH(QDate, date);
+    QFETCH(int, mode);
+    QFETCH(QVariant, expected);
+    const QVariant got = StafferSeniority(date, QDate(2001, 1, 1), mode);
+    QCOMPARE(got.isNull(), expected.isNull());
+    if (!expected.isNull())
+        QCOMPARE(got.toInt(), expected.toInt());
+}
+
+void TestStafferEditForm::seniorityColumnsFollowTheMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("gl");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("0") << 0 << "1" << "月";
+    QTest::newRow("1") << 1 << "1" << "年";
+    QTest::newRow("2") << 2 << "2" << "年";
+    QTest::newRow("3") << 3 << "0" << "年";
+}
+
+void TestStafferEditForm::seniorityColumnsFollowTheMode()
+{
+    QUENDREL_REQUIRE_DB();
+    QFETCH(int, mode);
+    QFETCH(QString, gl);
+    QFETCH(QString, unit);
+    StaffFixture x;
+    SeniorityMode = mode;
+    TStafferEditForm &f = x.open();
+    x.gotoStaffer("s1");
+    QCOMPARE(f.StafferDBGridEh->column(19).caption(), QStringLiteral("工龄[%1]").arg(unit));
+    QCOMPARE(f.StafferDBGridEh->column(21).caption(), QStringLiteral("本单位工龄[%1]").arg(unit));
+    QCOMPARE(f.Labelgl->text(), unit);
+    QCOMPARE(f.Labeldwgl->text(), unit);
+    QCOMPARE(x.staff().value("gl").toString(), gl);
+    QVERIFY(x.staff().value("bdwgl").isNull());   // no 入职日期
+    QCOMPARE(qobject_cast<QLineEdit *>(f.StafferPanel->editor("gl"))->text(), gl);
+}
+
+void TestStafferEditForm::filterByNodeAndState_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("codes");
+    const QString all = QStringLiteral("所有状态的职员档案");
+    QTest::newRow("root, all states") << "01" << all << QStringList{"A10001", "A10002", "A110001"};
+    QTest::newRow("subtree 0101, 在职") << "0101" << "在职状态的职员档案" << QStringList{"A10001"};
+    QTest::newRow("leaf, 离职") << "010101" << "离职状态的职员档案" << QStringList{};
+    QTest::newRow("a quote in the state") << "01" << "O'Neil状态的职员档案" << QStringList{"A110001"};
+    QTest::newRow("empty department") << "0102" << all << QStringList{};
+}
+
+void TestStafferEditForm::filterByNodeAndState()
+{
+    QUENDREL_REQUIRE_DB();
+    QFETCH(QString, node);
+    QFETCH(QString, state);
+    QFETCH(QStringList, codes);
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    QCOMPARE(f.StateBarCombo->itemText(0), QStringLiteral("所有状态的职员档案"));
+    QCOMPARE(f.StateBarCombo->itemText(1), QStringLiteral("在职状态的职员档案"));
+    x.selectState(state);
+    x.selectDept(node);
+    QCOMPARE(x.listed(), codes);
+    // The editors can be used exactly when someone is listed.
+    QCOMPARE(f.StafferPanel->editor("Name")->isEnabled(), !codes.isEmpty());
+    QCOMPARE(f.PhotoImage->isEnabled(), !codes.isEmpty());
+    // Another operator's staff member is never listed, whatever the filter.
+    x.selectState(QStringLiteral("所有状态的职员档案"));
+    x.selectDept(QStringLiteral("01"));
+    QVERIFY(!x.listed().contains(QStringLiteral("A10004")));
+}
+
+void TestStafferEditForm::appendSkipsUsedNumbers_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("code");
+    // 在职: one listed, A10002 is taken by a row the filter hides.
+    QTest::newRow("number of a hidden row") << "在职状态的职员档案" << "A10003";
+    // All: three listed, A10004 is taken in the database only (another subtree).
+    QTest::newRow("number only in the database") << "所有状态的职员档案" << "A10005";
+}
+
+void TestStafferEditForm::appendSkipsUsedNumbers()
+{
+    QUENDREL_REQUIRE_DB();
+    QFETCH(QString, state);
+    QFETCH(QString, code);
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    x.selectState(state);
+    x.selectDept(QStringLiteral("0101"));
+    f.AppendBtn->trigger();
+    QCOMPARE(x.staff().value("Code").toString(), code);
+    QCOMPARE(x.staff().value("State").toString(), QStringLiteral("在职"));
+    QCOMPARE(x.staff().value("DeptLvCode").toString(), QStringLiteral("0101"));
+    QCOMPARE(x.staff().value("DeptId").toString(), QStringLiteral("d2"));
+    QCOMPARE(x.staff().value("Id").toString().size(), 20);
+    // A second one right after gets the next free number, never the same.
+    f.AppendBtn->trigger();
+    QVERIFY(x.staff().value("Code").toString() != code);
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select count(*) from H_Staffer where Code=:c", QVariantMap{{"c", code}}).toInt(), 1);
+
+    // An empty department starts at 0001.
+    x.selectDept(QStringLiteral("0102"));
+    QVERIFY(!f.StafferPanel->editor("Name")->isEnabled());
+    f.AppendBtn->trigger();
+    QCOMPARE(x.staff().value("Code").toString(), QStringLiteral("B10001"));
+    QVERIFY(f.StafferPanel->editor("Name")->isEnabled());
+    QVERIFY(x.ui.errors().isEmpty());
+}
+
+void TestStafferEditForm::appendNeedsADepartment()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    OperatorDeptLvCode = QStringLiteral("09");   // a subtree without departments
+    TStafferEditForm &f = x.open();
+    QVERIFY(x.staff().isEmpty());
+    f.AppendBtn->trigger();
+    QCOMPARE(x.ui.prompter.texts(), QStringList{"没有指定部门，不能添加职员！"});
+    QVERIFY(x.staff().isEmpty());
+}
+
+void TestStafferEditForm::nameChangeSetsInitials()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    x.gotoStaffer("s1");
+    auto *name = qobject_cast<QLineEdit *>(f.StafferPanel->editor("Name"));
+    QVERIFY(name);
+    // Twenty characters give twenty initials: the column holds them all.
+    const QString longName = QStringLiteral("欧阳张王李赵刘陈杨黄吴周徐孙马朱胡郭何高");
+    name->setText(longName);
+    Q_EMIT name->editingFinished();
+    QCOMPARE(x.staff().value("Name").toString(), longName);
+    QCOMPARE(x.staff().value("PyJm").toString(), QStringLiteral("oyzwlzlcyhwzxsmzhghg"));
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select PyJm from H_Staffer where Id='s1'").toString(), QStringLiteral("oyzwlzlcyhwzxsmzhghg"));
+}
+
+void TestStafferEditForm::customAttributesShownAndHidden()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    StaffFixture::exec("update H_StafferSX set Name='血型', Sfqy=1 where Id=2");
+    StaffFixture::exec("delete from H_StafferSXXX where SxId=2");
+    StaffFixture::exec("insert into H_StafferSXXX (SxId, Name) values (2, 'A型')");
+    StaffFixture::exec("insert into H_StafferSXXX (SxId, Name) values (2, 'B型')");
+    TStafferEditForm &f = x.open();
+    QCOMPARE(f.MyLabels[1]->objectName(), QStringLiteral("MyLabel2"));
+    QCOMPARE(f.MyLabels[1]->text(), QStringLiteral("血型"));
+    QVERIFY(!f.MyLabels[1]->isHidden());
+    QVERIFY(!f.MyDBComboBoxes[1]->isHidden());
+    QVERIFY(f.MyDBComboBoxes[1]->isEnabled());
+    QCOMPARE(f.MyDBComboBoxes[1]->objectName(), QStringLiteral("MyDBComboBox2"));
+    QCOMPARE(f.MyDBComboBoxes[1]->count(), 2);
+    QCOMPARE(f.MyDBComboBoxes[1]->itemText(1), QStringLiteral("B型"));
+    QCOMPARE(f.StafferDBGridEh->column(42).caption(), QStringLiteral("血型"));
+    QVERIFY(f.StafferDBGridEh->column(42).isVisible());
+    QCOMPARE(x.staff().field("Zdyxm2").label(), QStringLiteral("血型"));
+    // Attributes not in use have neither label, combo nor column, even with rows listed.
+    QVERIFY(f.MyLabels[0]->isHidden());
+    QVERIFY(f.MyDBComboBoxes[0]->isHidden());
+    QVERIFY(!f.StafferDBGridEh->column(41).isVisible());
+    QVERIFY(!f.StafferDBGridEh->column(61).isVisible());
+    // The combo writes the staff row.
+    x.gotoStaffer("s1");
+    f.MyDBComboBoxes[1]->setCurrentIndex(1);
+    Q_EMIT f.MyDBComboBoxes[1]->activated(1);
+    QCOMPARE(x.staff().value("Zdyxm2").toString(), QStringLiteral("B型"));
+}
+
+void TestStafferEditForm::sequenceNumberFollowsSortAndFilter()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    const auto numbers = [&] {
+        QStringList n;
+        for (int row = 0; row < x.staff().count(); ++row)
+            n << f.StafferDBGridEh->cellText(row, 0);
+        return n;
+    };
+    QCOMPARE(numbers(), QStringList({"1", "2", "3"}));
+    x.staff().setSort(QStringLiteral("Code DESC"));
+    QCOMPARE(x.listed(), QStringList({"A110001", "A10002", "A10001"}));
+    QCOMPARE(numbers(), QStringList({"1", "2", "3"}));
+    x.selectState(QStringLiteral("离职状态的职员档案"));
+    QCOMPARE(numbers(), QStringList({"1"}));
+}
+
+void TestStafferEditForm::subListsFollowTheStaffMember()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    auto *exams = f.subRecord("TJJL");
+    auto *work = f.subRecord("GZJL");
+    QCOMPARE(exams->appendButton->objectName(), QStringLiteral("TJJLAppBtn"));
+    QCOMPARE(work->deleteButton->objectName(), QStringLiteral("gzjlDelBtn"));
+    x.gotoStaffer("s1");
+    QCOMPARE(exams->query->count(), 2);
+    QVERIFY(!exams->grid->isReadOnly());
+    QVERIFY(!exams->deleteButton->isHidden());
+    QCOMPARE(work->query->count(), 0);
+    QVERIFY(work->grid->isReadOnly());
+    QVERIFY(work->deleteButton->isHidden());
+    QVERIFY(!work->appendButton->isHidden());
+
+    // An edit of A's examination, kept when moving to B and written by the save.
+    exams->query->edit();
+    exams->query->setValue(QStringLiteral("Tjqk"), QStringLiteral("复查"));
+    exams->query->post();
+    x.gotoStaffer("s3");
+    QCOMPARE(exams->query->count(), 0);
+    QCOMPARE(work->query->count(), 1);
+    QCOMPARE(work->query->value("Dwmc").toString(), QStringLiteral("旧单位"));
+
+    // 增加 on an empty tab: the grid becomes writable, 删除 shows; deleting the last hides it.
+    exams->appendButton->click();
+    QCOMPARE(exams->query->count(), 1);
+    QCOMPARE(exams->query->value("StafferId").toString(), QStringLiteral("s3"));
+    QVERIFY(!exams->grid->isReadOnly());
+    QVERIFY(!exams->deleteButton->isHidden());
+    exams->deleteButton->click();
+    QCOMPARE(exams->query->count(), 0);
+    QVERIFY(exams->grid->isReadOnly());
+    QVERIFY(exams->deleteButton->isHidden());
+
+    // A row added by 增加 and left as it is still counts, and is stored.
+    exams->appendButton->click();
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select count(*) from H_TJJL where Tjqk=:q", QVariantMap{{"q", QStringLiteral("复查")}}).toInt(), 1);
+    QCOMPARE(x.stored("select count(*) from H_TJJL where StafferId='s3'").toInt(), 1);
+    QVERIFY(!f.hasPendingUpdates());
+    // A staff row deleted leaves his sub-records alone.
+    x.gotoStaffer("s1");
+    f.Delbtn->trigger();
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select count(*) from H_Staffer where Id='s1'").toInt(), 0);
+    QCOMPARE(x.stored("select count(*) from H_TJJL where StafferId='s1'").toInt(), 2);
+}
+
+void TestStafferEditForm::transferMovesTheStaffMember()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    x.gotoStaffer("s1");
+    auto *transfers = f.subRecord("DDJL");
+    transfers->appendButton->click();
+    transfers->query->edit();
+    transfers->query->setValue(QStringLiteral("DqbmName"), QStringLiteral("人事部"));
+    QCOMPARE(x.staff().value("DeptLvCode").toString(), QStringLiteral("0101"));   // 调前部门 moves nobody
+    transfers->query->setValue(QStringLiteral("DHBMName"), QStringLiteral("财务部"));
+    transfers->query->post();
+    QCOMPARE(transfers->query->value("DHBM").toString(), QStringLiteral("0102"));
+    QCOMPARE(x.staff().value("Id").toString(), QStringLiteral("s1"));
+    QCOMPARE(x.staff().value("DeptLvCode").toString(), QStringLiteral("0102"));
+    QCOMPARE(x.staff().value("DeptName").toString(), QStringLiteral("财务部"));
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select DeptLvCode from H_Staffer where Id='s1'").toString(), QStringLiteral("0102"));
+    QCOMPARE(x.stored("select DeptId from H_Staffer where Id='s1'").toString(), QStringLiteral("d4"));
+    QCOMPARE(x.stored("select DHBM from H_DDJL where StafferId='s1'").toString(), QStringLiteral("0102"));
+}
+
+void TestStafferEditForm::deptChooserMovesOnlyWhenConfirmed()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    x.gotoStaffer("s1");
+    const auto choose = [&](bool confirm) {
+        auto *timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [timer, confirm] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<TChooseDeptForm *>(w); d && d->isVisible()) {
+                    timer->stop();
+                    timer->deleteLater();
+                    d->DeptADOQuery->locate(QStringLiteral("LvCode"), QStringLiteral("010101"));
+                    (confirm ? d->OKBtn : d->CloseBtn)->trigger();
+                }
+        });
+        timer->start();
+        f.DeptNameDBButtonEditPropertiesButtonClick();
+    };
+    choose(false);
+    QCOMPARE(x.staff().value("DeptLvCode").toString(), QStringLiteral("0101"));
+    choose(true);
+    QCOMPARE(x.staff().value("DeptLvCode").toString(), QStringLiteral("010101"));
+    QCOMPARE(x.staff().value("DeptId").toString(), QStringLiteral("d3"));
+    QCOMPARE(f.StafferPanel->editor("DeptName")->findChild<QLineEdit *>()->text(),
+             QStringLiteral("招聘组"));
+}
+
+void TestStafferEditForm::saveIsOneTransaction()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    x.selectDept(QStringLiteral("0102"));
+    f.AppendBtn->trigger();
+    const QString newId = x.staff().value("Id").toString();
+    x.ui.fileDialogs.choose(x.jpegFile("new.jpg", Qt::red));
+    f.PhotoImage->loadItem->trigger();
+    x.selectDept(QStringLiteral("0101"));
+    x.gotoStaffer("s1");
+    auto *exams = f.subRecord("TJJL");
+    exams->query->first();
+    const int examId = exams->query->value("Id").toInt();
+    exams->query->edit();
+    exams->query->setValue(QStringLiteral("Tjyy"), QStringLiteral("中心医院"));
+    exams->query->post();
+    // Another operator changed the examination meanwhile: its update finds no row, half-way.
+    AppDb().execute(QStringLiteral("update H_TJJL set Tjyy='别处' where Id=:id"), QVariantMap{{"id", examId}});
+    QVERIFY(!f.SaveBtnClick());
+    QCOMPARE(x.ui.prompter.last().message.text, QStringLiteral("保存失败！"));
+    QCOMPARE(x.stored("select count(*) from H_Staffer where Id=:id", QVariantMap{{"id", newId}}).toInt(), 0);
+    QVERIFY(f.hasPendingUpdates());
+    QCOMPARE(x.staff().value("Id").toString(), QStringLiteral("s1"));   // where it was
+    QCOMPARE(exams->query->count(), 2);
+    // Closing with Yes and a save that fails again keeps the window open, with every change.
+    x.ui.prompter.answer(Prompter::Answer::Yes);
+    QVERIFY(!f.mayClose());
+    QCOMPARE(x.ui.prompter.last().message.text, QStringLiteral("保存失败！"));
+    QVERIFY(f.hasPendingUpdates());
+
+    // Once the conflict is gone, the same changes go in: the new staff member first, then his photo.
+    AppDb().execute(QStringLiteral("update H_TJJL set Tjyy='人民医院' where Id=:id"), QVariantMap{{"id", examId}});
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select count(*) from H_Staffer where Id=:id", QVariantMap{{"id", newId}}).toInt(), 1);
+    QCOMPARE(x.stored("select Photo from H_Staffer where Id=:id", QVariantMap{{"id", newId}}).toByteArray(),
+             StaffFixture::bytesOf(x.files.filePath("new.jpg")));
+    QCOMPARE(x.stored("select Tjyy from H_TJJL where Id=:id", QVariantMap{{"id", examId}}).toString(), QStringLiteral("中心医院"));
+    QVERIFY(!f.hasPendingUpdates());
+}
+
+void TestStafferEditForm::gridRowsArePostedOrDroppedBeforeSave()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    x.gotoStaffer("s2");
+    auto *exams = f.subRecord("TJJL");
+    // A row being typed into the grid is posted by the save; an untouched one is dropped.
+    exams->query->append();
+    exams->query->setValue(QStringLiteral("Tjyy"), QStringLiteral("新医院"));
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select StafferId from H_TJJL where Tjyy=:y", QVariantMap{{"y", QStringLiteral("新医院")}}).toString(),
+             QStringLiteral("s2"));
+    exams->query->append();
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select count(*) from H_TJJL where StafferId='s2'").toInt(), 1);
+    QVERIFY(!f.hasPendingUpdates());
+}
+
+void TestStafferEditForm::picturesRoundTripByteIdentical()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    x.gotoStaffer("s1");
+    const QString photo = x.jpegFile("photo.jpg", Qt::blue);
+    const QString left = x.jpegFile("left.jpg", Qt::green);
+    x.ui.fileDialogs.choose(photo);
+    f.PhotoImage->loadItem->trigger();
+    x.ui.fileDialogs.choose(left);
+    f.LeftImage->loadItem->trigger();
+    QVERIFY(f.PhotoImage->hasPicture());
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select Photo from H_Staffer where Id='s1'").toByteArray(), StaffFixture::bytesOf(photo));
+    QCOMPARE(x.stored("select Lefthand from H_Staffer where Id='s1'").toByteArray(), StaffFixture::bytesOf(left));
+    QVERIFY(x.stored("select Righthand from H_Staffer where Id='s1'").isNull());
+
+    // Saved pictures are not written again by a later save: another's change stays.
+    AppDb().execute(QStringLiteral("update H_Staffer set Righthand=:r where Id='s1'"),
+                    QVariantMap{{"r", StaffFixture::bytesOf(left)}});
+    x.gotoStaffer("s2");
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select Righthand from H_Staffer where Id='s1'").toByteArray(), StaffFixture::bytesOf(left));
+
+    // Written to a file exactly as stored; a fresh window fetches and shows them.
+    f.close();
+    TStafferEditForm &g = x.open();
+    x.gotoStaffer("s1");
+    QCOMPARE(g.PhotoImage->bytes(), StaffFixture::bytesOf(photo));
+    QVERIFY(g.LeftImage->hasPicture());
+    const QString copy = x.files.filePath("copy.jpg");
+    x.ui.fileDialogs.choose(copy);
+    g.PhotoImage->saveItem->trigger();
+    QCOMPARE(StaffFixture::bytesOf(copy), StaffFixture::bytesOf(photo));
+
+    // Cleared and saved: null in the database; the palm prints stay.
+    g.PhotoImage->clearItem->trigger();
+    QVERIFY(!g.PhotoImage->hasPicture());
+    QVERIFY(g.SaveBtnClick());
+    QVERIFY(x.stored("select Photo from H_Staffer where Id='s1'").isNull());
+    QCOMPARE(x.stored("select Lefthand from H_Staffer where Id='s1'").toByteArray(), StaffFixture::bytesOf(left));
+    QVERIFY(x.ui.errors().isEmpty());
+}
+
+void TestStafferEditForm::undecodablePictureShowsNothing()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    const QString left = x.jpegFile("left.jpg", Qt::green);
+    AppDb().execute(QStringLiteral("update H_Staffer set Photo=:p, Lefthand=:l where Id='s1'"),
+                    QVariantMap{{"p", QByteArray("not a picture")}, {"l", StaffFixture::bytesOf(left)}});
+    TStafferEditForm &f = x.open();
+    x.gotoStaffer("s1");
+    QVERIFY(!f.PhotoImage->hasPicture());
+    QVERIFY(f.LeftImage->hasPicture());
+    QVERIFY(!f.RightImage->hasPicture());
+    // A file that is no JPEG changes nothing.
+    const QString text = x.files.filePath("note.jpg");
+    QFile file(text);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("hello");
+    file.close();
+    x.ui.fileDialogs.choose(text);
+    f.LeftImage->loadItem->trigger();
+    QCOMPARE(x.ui.prompter.shown().size(), 1);
+    QVERIFY(f.LeftImage->hasPicture());
+    QVERIFY(!f.hasPendingUpdates());
+}
+
+void TestStafferEditForm::closeAsksWhenOnlyAPictureChanged()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    x.gotoStaffer("s2");
+    QVERIFY(f.mayClose());   // nothing changed: no question
+    QVERIFY(x.ui.prompter.shown().isEmpty());
+    x.ui.fileDialogs.choose(x.jpegFile("right.jpg", Qt::yellow));
+    f.RightImage->loadItem->trigger();
+    x.ui.prompter.answer(Prompter::Answer::Cancel);
+    QVERIFY(!f.mayClose());
+    QCOMPARE(x.ui.prompter.last().message.text, QStringLiteral("数据已经修改，需要保存吗？"));
+    QCOMPARE(x.ui.prompter.last().message.caption, QStringLiteral("提示信息"));
+    x.ui.prompter.answer(Prompter::Answer::Yes);
+    QVERIFY(f.mayClose());
+    QVERIFY(!x.stored("select Righthand from H_Staffer where Id='s2'").isNull());
+    // Clearing alone counts too.
+    f.RightImage->clearItem->trigger();
+    x.ui.prompter.answer(Prompter::Answer::No);
+    QVERIFY(f.mayClose());
+    QCOMPARE(x.ui.prompter.shown().size(), 3);
+}
+
+void TestStafferEditForm::exportWritesTheListedRows()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    x.selectDept(QStringLiteral("0101"));
+    x.ui.fileDialogs.choose(x.files.filePath("list"));
+    f.ToExcelBtn->trigger();
+    QCOMPARE(x.ui.fileDialogs.last().proposedName, QStringLiteral("职员档案20010101"));
+    QCOMPARE(x.ui.prompter.texts(), QStringList{"导出成功！"});
+    QVERIFY(QFile::exists(x.files.filePath("list.Xls")));
+}
+
+void TestStafferEditForm::importReloadsTheList()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    x.gotoStaffer("s1");
+    x.staff().edit();
+    x.staff().setValue(QStringLiteral("Name"), QStringLiteral("改名"));
+    x.staff().post();
+    // Cancel at the save question: no import, the change stays.
+    x.ui.prompter.answer(Prompter::Answer::Cancel);
+    f.FromExcelBtn->trigger();
+    QCOMPARE(x.ui.prompter.texts(), QStringList{"数据已经修改，需要保存吗？"});
+    QVERIFY(f.hasPendingUpdates());
+
+    // No: the workbook's new staff member comes in and the list is read anew, the change dropped.
+    const QString path = x.files.filePath("staff.xls");
+    QVariantList row(8);
+    row[0] = 1;
+    row[1] = QStringLiteral("A10009");
+    row[2] = QStringLiteral("新人");
+    row[7] = QStringLiteral("A1");
+    XlsWriter::writeTable(path, QStringLiteral("Sheet1"),
+                          {"列1", "列2", "列3", "列4", "列5", "列6", "列7", "列8"}, {row});
+    QString title;
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, path, &title] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TFromExcelForm *>(w); d && d->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                title = d->windowTitle();
+                d->LoadWorkbook(path);
+                d->SaveDBBtnClick();
+                if (d->isVisible())
+                    d->CloseBtnClick();
+            }
+    });
+    timer->start();
+    x.ui.prompter.answer(Prompter::Answer::No);
+    f.FromExcelBtn->trigger();
+    QCOMPARE(title, QStringLiteral("导入职工档案数据"));
+    QVERIFY(x.staff().locate(QStringLiteral("Code"), QStringLiteral("A10009")));
+    QCOMPARE(x.staff().value("DeptLvCode").toString(), QStringLiteral("0101"));
+    x.gotoStaffer("s1");
+    QCOMPARE(x.staff().value("Name").toString(), QStringLiteral("张三"));
+    QVERIFY(!f.hasPendingUpdates());
+}
+
+// The menu's opener: one maximised child, brought forward on the second call.
+void TestStafferEditForm::openerKeepsOneChild()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    WindowRegistry windows;
+    TStafferEditForm *first = OpenStafferEditForm(windows, &area);
+    QVERIFY(first);
+    QCOMPARE(first->windowTitle(), QStringLiteral("职员档案管理"));
+    QVERIFY(first->parentWidget()->isMaximized());
+    QCOMPARE(OpenStafferEditForm(windows, &area), first);
+    QCOMPARE(area.subWindowList().size(), 1);
+    QPointer<TStafferEditForm> gone(first);
+    first->CloseBtn->trigger();
+    QTRY_VERIFY(gone.isNull());
+    QTRY_COMPARE(area.subWindowList().size(), 0);
+}
+
+QTEST_MAIN(TestStafferEditForm)
+#include "tst_staffer_edit_form.moc"
