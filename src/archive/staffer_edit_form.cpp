@@ -1007,18 +1007,7 @@ bool TStafferEditForm::mayClose()
     StafferPanel->commitEditors();
     for (SubRecordTab &tab : subRecords)
         tab.editing->commitEditor();
-    if (m_discardAgreed || !hasPendingUpdates())
-        return true;
-    switch (AskToSaveChanges([this] { return SaveBtnClick(); })) {
-    case SaveAnswer::Saved:
-        return true;
-    case SaveAnswer::Discarded:
-        m_discardAgreed = true;
-        return true;
-    case SaveAnswer::Stay:
-        break;
-    }
-    return false;
+    return MayCloseAfterAsking(hasPendingUpdates(), m_discardAgreed, [this] { return SaveBtnClick(); });
 }
 
 void TStafferEditForm::closeEvent(QCloseEvent *event)
