@@ -49,30 +49,13 @@ const QString kStateSuffix = QStringLiteral("状态的职员档案");
 const QString kNoPicture = QStringLiteral("none");
 const QString kPictureFilter = QStringLiteral("JPEG 图片 (*.jpg *.jpeg)");
 
-QMetaType::Type metaTypeOf(FieldType type)
-{
-    switch (type) {
-    case FieldType::Text:
-        return QMetaType::QString;
-    case FieldType::Float:
-    case FieldType::Decimal:
-        return QMetaType::Double;
-    case FieldType::Date:
-        return QMetaType::QDate;
-    case FieldType::Blob:
-        return QMetaType::QByteArray;
-    default:
-        return QMetaType::Int;
-    }
-}
-
 // Declares the fields of a list from the dictionary: type, size and caption in one place.
 void declareFields(DataSet &set, const QString &table, const QStringList &fields)
 {
     for (const QString &name : fields) {
         const FieldDef *f = FindField(table, name);
         Q_ASSERT(f);
-        DataField &field = set.addField(f->name, metaTypeOf(f->type), f->type == FieldType::Text ? f->size : 0);
+        DataField &field = set.addField(f->name, FieldMetaType(f->type), f->type == FieldType::Text ? f->size : 0);
         field.setLabel(f->caption);
         if (f->type == FieldType::AutoKey)
             field.setReadOnly(true);
