@@ -1,6 +1,7 @@
 #include "staffer_edit_form.h"
 
 #include "app_context.h"
+#include "archive_printing.h"
 #include "choosers.h"
 #include "common.h"
 #include "data_grid.h"
@@ -38,6 +39,7 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QSqlQuery>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -85,6 +87,14 @@ TStafferEditForm::TStafferEditForm(QWidget *parent)
     buildDataSets();
     buildToolBar();
     buildLayout();
+    Printing = new ArchivePrinting(this, StafferDBGridEh,
+                                   {StafferADOQuery, subRecord(QStringLiteral("SHGX"))->query,
+                                    subRecord(QStringLiteral("JYJL"))->query, subRecord(QStringLiteral("GZJL"))->query,
+                                    subRecord(QStringLiteral("TJJL"))->query, subRecord(QStringLiteral("PXJL"))->query,
+                                    PhotoADOQuery});
+    PrintBtn->setMenu(Printing->PrintMenu);
+    if (auto *button = qobject_cast<QToolButton *>(ToolBar->widgetForAction(PrintBtn)))
+        button->setPopupMode(QToolButton::InstantPopup);
     new EnterAsTab(this, EnterAsTab::Mode::EditingWindow);
     m_opened = FormCreate();
 }
@@ -211,6 +221,7 @@ void TStafferEditForm::buildToolBar()
     FromExcelBtn->setToolTip(QStringLiteral("从Excel文件导入档案数据"));
     ToExcelBtn = add("ToExcelBtn", "导出", QStyle::SP_ArrowUp);
     ToExcelBtn->setToolTip(QStringLiteral("将档案数据导出到Excel文件"));
+    PrintBtn = add("PrintBtn", "打印", QStyle::SP_FileIcon);   // its submenu: archive_printing
     SetBtn = add("SetBtn", "设置", QStyle::SP_FileDialogListView, QKeySequence(Qt::CTRL | Qt::Key_T));
     SetBtn->setToolTip(QStringLiteral("设置档案列表的显示"));
     LookUpBtn = add("LookUpBtn", "查找", QStyle::SP_FileDialogContentsView);
