@@ -3,6 +3,7 @@
 #include "dakzsxsz_form.h"
 #include "dept_edit_form.h"
 #include "staffer_edit_form.h"
+#include "staffer_query_form.h"
 #include "window_registry.h"
 
 #include <QMdiSubWindow>
@@ -39,6 +40,11 @@ TDeptEditForm *OpenDeptEditForm(WindowRegistry &windows, QMdiArea *area)
 TStafferEditForm *OpenStafferEditForm(WindowRegistry &windows, QMdiArea *area)
 {
     return openMaximised<TStafferEditForm>(windows, area);
+}
+
+TStafferQueryForm *OpenStafferQueryForm(WindowRegistry &windows, QMdiArea *area)
+{
+    return openMaximised<TStafferQueryForm>(windows, area);
 }
 
 int OpenDAKZSXSZForm(WindowRegistry &windows, QWidget *owner)
