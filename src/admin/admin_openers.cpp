@@ -9,10 +9,6 @@
 #include "window_registry.h"
 #include "xtcssz_form.h"
 
-#include <QMdiSubWindow>
-
-#include <memory>
-
 int OpenXtcsszForm(WindowRegistry &windows, QWidget *owner)
 {
     return windows.openModal<TXtcsszForm>(owner);
@@ -37,19 +33,5 @@ int OpenJCDMWHForm(WindowRegistry &windows, QWidget *owner)
 
 TCZRYGLForm *OpenCZRYGLForm(WindowRegistry &windows, QMdiArea *area)
 {
-    bool made = false;
-    TCZRYGLForm *form = windows.openSingleChild<TCZRYGLForm>(area, [&made]() -> TCZRYGLForm * {
-        auto created = std::make_unique<TCZRYGLForm>();
-        if (!created->isOpened())
-            return nullptr;
-        made = true;
-        return created.release();
-    });
-    if (made && form->parentWidget()) {
-        // The size it comes back to when the operator restores it from maximised.
-        QWidget *frame = form->parentWidget();
-        frame->resize(frame->sizeHint().expandedTo(frame->minimumSizeHint()));
-        frame->showMaximized();
-    }
-    return form;
+    return windows.openMaximisedChild<TCZRYGLForm>(area, WindowRegistry::makeOpened<TCZRYGLForm>);
 }

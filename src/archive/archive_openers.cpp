@@ -6,40 +6,14 @@
 #include "staffer_query_form.h"
 #include "window_registry.h"
 
-#include <QMdiSubWindow>
-
-#include <memory>
-
-namespace {
-
-// One MDI child of the class, opened maximised, brought forward while it is open; null when
-// its lists could not be read.
-template<class W>
-W *openMaximised(WindowRegistry &windows, QMdiArea *area)
-{
-    bool made = false;
-    W *form = windows.openSingleChild<W>(area, [&made]() -> W * {
-        auto created = std::make_unique<W>();
-        if (!created->isOpened())
-            return nullptr;
-        made = true;
-        return created.release();
-    });
-    if (made && form->parentWidget())
-        form->parentWidget()->showMaximized();
-    return form;
-}
-
-} // namespace
-
 TDeptEditForm *OpenDeptEditForm(WindowRegistry &windows, QMdiArea *area)
 {
-    return openMaximised<TDeptEditForm>(windows, area);
+    return windows.openMaximisedChild<TDeptEditForm>(area, WindowRegistry::makeOpened<TDeptEditForm>);
 }
 
 TStafferEditForm *OpenStafferEditForm(WindowRegistry &windows, QMdiArea *area)
 {
-    return openMaximised<TStafferEditForm>(windows, area);
+    return windows.openMaximisedChild<TStafferEditForm>(area, WindowRegistry::makeOpened<TStafferEditForm>);
 }
 
 TStafferQueryForm *OpenStafferQueryForm(WindowRegistry &windows, QMdiArea *area)

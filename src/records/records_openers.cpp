@@ -5,10 +5,7 @@
 #include "rsgztx_form.h"
 #include "window_registry.h"
 
-#include <QMdiSubWindow>
-
 #include <typeinfo>
-#include <memory>
 
 int OpenRSGZTXForm(WindowRegistry &windows, QWidget *owner)
 {
@@ -17,35 +14,18 @@ int OpenRSGZTXForm(WindowRegistry &windows, QWidget *owner)
 
 namespace {
 
-// One window of each kind: the kinds share a class, so each is known by its own subclass.
+// One window of each kind: the query kinds share a class, so each is known by its own subclass.
 template<class W>
 RecordQueryWindow *openQueryWindow(WindowRegistry &windows, QMdiArea *area)
 {
-    bool made = false;
-    RecordQueryWindow *form = windows.openSingleChild<RecordQueryWindow>(
-        area, QString::fromLatin1(typeid(W).name()), [&made]() -> RecordQueryWindow * {
-            made = true;
-            return new W;
-        });
-    if (made && form->parentWidget())
-        form->parentWidget()->showMaximized();
-    return form;
+    return windows.openMaximisedChild<RecordQueryWindow>(area, QString::fromLatin1(typeid(W).name()),
+                                                         [] { return new W; });
 }
 
 template<class W>
 RecordWindow *openRecordWindow(WindowRegistry &windows, QMdiArea *area)
 {
-    bool made = false;
-    W *form = windows.openSingleChild<W>(area, [&made]() -> W * {
-        auto created = std::make_unique<W>();
-        if (!created->isOpened())
-            return nullptr;
-        made = true;
-        return created.release();
-    });
-    if (made && form->parentWidget())
-        form->parentWidget()->showMaximized();
-    return form;
+    return windows.openMaximisedChild<W>(area, WindowRegistry::makeOpened<W>);
 }
 
 } // namespace

@@ -4,25 +4,12 @@
 #include "window_registry.h"
 #include "zygcfx_form.h"
 
-#include <QMdiSubWindow>
-
 namespace {
 
 template<class W>
 QWidget *openMaximised(WindowRegistry &windows, QMdiArea *area)
 {
-    bool made = false;
-    W *form = windows.openSingleChild<W>(area, [&made]() -> W * {
-        made = true;
-        return new W;
-    });
-    if (made && form->parentWidget()) {
-        // The size it comes back to when the operator restores it from maximised.
-        QWidget *frame = form->parentWidget();
-        frame->resize(frame->sizeHint().expandedTo(frame->minimumSizeHint()));
-        frame->showMaximized();
-    }
-    return form;
+    return windows.openMaximisedChild<W>(area, WindowRegistry::makeOpened<W>);
 }
 
 } // namespace

@@ -103,6 +103,7 @@ private Q_SLOTS:
     void modalIsCreatedRunOnceAndFreed();
     void singleChildIsCreatedOnceAndBroughtForward();
     void singleChildClosedFromInsideIsGone();
+    void maximisedChildrenFillTheArea();
     void shutDownAsksAllThenClosesLastToFirst_data();
     void shutDownAsksAllThenClosesLastToFirst();
 };
@@ -173,6 +174,24 @@ void TstWindowRegistry::singleChildIsCreatedOnceAndBroughtForward()
     QCOMPARE(registry.openSingleChild<ChildB>(&area, QStringLiteral("x"), [] { return new ChildB; }), x);
     QVERIFY(x != b);
     QCOMPARE(area.subWindowList().size(), 3);
+}
+
+// The second window opened maximised over a maximised first one fills the area too (it was left
+// at its own small size, still marked maximised).
+void TstWindowRegistry::maximisedChildrenFillTheArea()
+{
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    WindowRegistry registry;
+    const auto small = [] { auto *w = new ChildB; w->resize(200, 100); return w; };
+    const auto fills = [&area](QWidget *w) {
+        return w->parentWidget()->isMaximized() && w->parentWidget()->size() == area.viewport()->size();
+    };
+    ChildA *a = registry.openMaximisedChild<ChildA>(&area, WindowRegistry::makeOpened<ChildA>);
+    QVERIFY(fills(a));
+    ChildB *b = registry.openMaximisedChild<ChildB>(&area, small);
+    QVERIFY(fills(b));
 }
 
 void TstWindowRegistry::singleChildClosedFromInsideIsGone()

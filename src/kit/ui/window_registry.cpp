@@ -46,6 +46,16 @@ void WindowRegistry::addChild(QMdiArea *area, const QString &key, QWidget *windo
     area->setActiveSubWindow(sub);
 }
 
+void WindowRegistry::showMaximised(QWidget *window)
+{
+    QWidget *frame = window->parentWidget();
+    if (!frame)
+        return;
+    if (!frame->isMaximized())
+        frame->resize(frame->sizeHint().expandedTo(frame->minimumSizeHint()));
+    frame->showMaximized();
+}
+
 void WindowRegistry::bringForward(QWidget *window)
 {
     if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <typeinfo>
 #include <utility>
 
@@ -57,6 +58,43 @@ public:
         return window;
     }
 
+    // As openSingleChild, and a window made now is shown maximised. Its frame first gets the
+    // size it comes back to when the operator restores it, unless the area has maximised it
+    // already (another child was maximised): a resize then would shrink it and keep it marked
+    // maximised.
+    template<class W, class Make>
+    W *openMaximisedChild(QMdiArea *area, Make &&make)
+    {
+        return openMaximisedChild<W>(area, keyOf<W>(), std::forward<Make>(make));
+    }
+
+    template<class W, class Make>
+    W *openMaximisedChild(QMdiArea *area, const QString &key, Make &&make)
+    {
+        bool made = false;
+        W *window = openSingleChild<W>(area, key, [&]() -> W * {
+            W *w = make();
+            made = w != nullptr;
+            return w;
+        });
+        if (made)
+            showMaximised(window);
+        return window;
+    }
+
+    // A new window for the makers above; null when it could not read what it shows (a window
+    // with isOpened() says so there).
+    template<class W>
+    static W *makeOpened()
+    {
+        auto window = std::make_unique<W>();
+        if constexpr (requires { window->isOpened(); }) {
+            if (!window->isOpened())
+                return nullptr;
+        }
+        return window.release();
+    }
+
     // The open window of the class (or key); null when there is none.
     template<class W>
     W *find() const { return qobject_cast<W *>(find(keyOf<W>())); }
@@ -77,6 +115,7 @@ private:
 
     void addChild(QMdiArea *area, const QString &key, QWidget *window);
     static void bringForward(QWidget *window);
+    static void showMaximised(QWidget *window);
 
     QHash<QString, QPointer<QWidget>> m_windows;
 };
