@@ -18,7 +18,7 @@ TStafferEditForm *OpenStafferEditForm(WindowRegistry &windows, QMdiArea *area)
 
 TStafferQueryForm *OpenStafferQueryForm(WindowRegistry &windows, QMdiArea *area)
 {
-    return openMaximised<TStafferQueryForm>(windows, area);
+    return windows.openMaximisedChild<TStafferQueryForm>(area, WindowRegistry::makeOpened<TStafferQueryForm>);
 }
 
 int OpenDAKZSXSZForm(WindowRegistry &windows, QWidget *owner)
