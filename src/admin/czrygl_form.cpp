@@ -391,18 +391,7 @@ bool TCZRYGLForm::mayClose()
 {
     m_operatorEditing->commitEditor();
     m_rightsEditing->commitEditor();
-    if (!hasPendingUpdates() || m_discardAgreed)
-        return true;
-    switch (AskToSaveChanges([this] { return SaveBtnClick(); })) {
-    case SaveAnswer::Saved:
-        return true;
-    case SaveAnswer::Discarded:
-        m_discardAgreed = true;
-        return true;
-    case SaveAnswer::Stay:
-        break;
-    }
-    return false;
+    return MayCloseAfterAsking(hasPendingUpdates(), m_discardAgreed, [this] { return SaveBtnClick(); });
 }
 
 void TCZRYGLForm::closeEvent(QCloseEvent *event)

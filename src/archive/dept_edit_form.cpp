@@ -540,18 +540,7 @@ void TDeptEditForm::CloseBtnClick()
 bool TDeptEditForm::mayClose()
 {
     m_editing->commitEditor();
-    if (!HasPendingUpdates(DeptADOQuery) || m_discardAgreed)
-        return true;
-    switch (AskToSaveChanges([this] { return SaveBtnClick(); })) {
-    case SaveAnswer::Saved:
-        return true;
-    case SaveAnswer::Discarded:
-        m_discardAgreed = true;
-        return true;
-    case SaveAnswer::Stay:
-        break;
-    }
-    return false;
+    return MayCloseAfterAsking(HasPendingUpdates(DeptADOQuery), m_discardAgreed, [this] { return SaveBtnClick(); });
 }
 
 void TDeptEditForm::closeEvent(QCloseEvent *event)

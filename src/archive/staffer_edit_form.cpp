@@ -1,6 +1,7 @@
 #include "staffer_edit_form.h"
 
 #include "app_context.h"
+#include "archive_printing.h"
 #include "choosers.h"
 #include "common.h"
 #include "data_grid.h"
@@ -38,6 +39,7 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QSqlQuery>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -49,30 +51,13 @@ const QString kStateSuffix = QStringLiteral("状态的职员档案");
 const QString kNoPicture = QStringLiteral("none");
 const QString kPictureFilter = QStringLiteral("JPEG 图片 (*.jpg *.jpeg)");
 
-QMetaType::Type metaTypeOf(FieldType type)
-{
-    switch (type) {
-    case FieldType::Text:
-        return QMetaType::QString;
-    case FieldType::Float:
-    case FieldType::Decimal:
-        return QMetaType::Double;
-    case FieldType::Date:
-        return QMetaType::QDate;
-    case FieldType::Blob:
-        return QMetaType::QByteArray;
-    default:
-        return QMetaType::Int;
-    }
-}
-
 // Declares the fields of a list from the dictionary: type, size and caption in one place.
 void declareFields(DataSet &set, const QString &table, const QStringList &fields)
 {
     for (const QString &name : fields) {
         const FieldDef *f = FindField(table, name);
         Q_ASSERT(f);
-        DataField &field = set.addField(f->name, metaTypeOf(f->type), f->type == FieldType::Text ? f->size : 0);
+        DataField &field = set.addField(f->name, FieldMetaType(f->type), f->type == FieldType::Text ? f->size : 0);
         field.setLabel(f->caption);
         if (f->type == FieldType::AutoKey)
             field.setReadOnly(true);
@@ -102,6 +87,14 @@ TStafferEditForm::TStafferEditForm(QWidget *parent)
     buildDataSets();
     buildToolBar();
     buildLayout();
+    Printing = new ArchivePrinting(this, StafferDBGridEh,
+                                   {StafferADOQuery, subRecord(QStringLiteral("SHGX"))->query,
+                                    subRecord(QStringLiteral("JYJL"))->query, subRecord(QStringLiteral("GZJL"))->query,
+                                    subRecord(QStringLiteral("TJJL"))->query, subRecord(QStringLiteral("PXJL"))->query,
+                                    PhotoADOQuery});
+    PrintBtn->setMenu(Printing->PrintMenu);
+    if (auto *button = qobject_cast<QToolButton *>(ToolBar->widgetForAction(PrintBtn)))
+        button->setPopupMode(QToolButton::InstantPopup);
     new EnterAsTab(this, EnterAsTab::Mode::EditingWindow);
     m_opened = FormCreate();
 }
@@ -228,6 +221,7 @@ void TStafferEditForm::buildToolBar()
     FromExcelBtn->setToolTip(QStringLiteral("从Excel文件导入档案数据"));
     ToExcelBtn = add("ToExcelBtn", "导出", QStyle::SP_ArrowUp);
     ToExcelBtn->setToolTip(QStringLiteral("将档案数据导出到Excel文件"));
+    PrintBtn = add("PrintBtn", "打印", QStyle::SP_FileIcon);   // its submenu: archive_printing
     SetBtn = add("SetBtn", "设置", QStyle::SP_FileDialogListView, QKeySequence(Qt::CTRL | Qt::Key_T));
     SetBtn->setToolTip(QStringLiteral("设置档案列表的显示"));
     LookUpBtn = add("LookUpBtn", "查找", QStyle::SP_FileDialogContentsView);
@@ -1007,18 +1001,7 @@ bool TStafferEditForm::mayClose()
     StafferPanel->commitEditors();
     for (SubRecordTab &tab : subRecords)
         tab.editing->commitEditor();
-    if (m_discardAgreed || !hasPendingUpdates())
-        return true;
-    switch (AskToSaveChanges([this] { return SaveBtnClick(); })) {
-    case SaveAnswer::Saved:
-        return true;
-    case SaveAnswer::Discarded:
-        m_discardAgreed = true;
-        return true;
-    case SaveAnswer::Stay:
-        break;
-    }
-    return false;
+    return MayCloseAfterAsking(hasPendingUpdates(), m_discardAgreed, [this] { return SaveBtnClick(); });
 }
 
 void TStafferEditForm::closeEvent(QCloseEvent *event)

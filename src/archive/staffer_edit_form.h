@@ -11,6 +11,7 @@
 #include <QList>
 #include <QWidget>
 
+class ArchivePrinting;
 class DataGrid;
 class DataSet;
 class DataTreeView;
@@ -76,9 +77,11 @@ public:
     QAction *SaveBtn = nullptr;
     QAction *FromExcelBtn = nullptr;
     QAction *ToExcelBtn = nullptr;
+    QAction *PrintBtn = nullptr;          // 打印: its submenu and commands are Printing's
     QAction *SetBtn = nullptr;
     QAction *LookUpBtn = nullptr;
     QAction *CloseBtn = nullptr;
+    ArchivePrinting *Printing = nullptr;
 
     // The tab of a kind by its name ("GZJL"); nullptr for an unknown name.
     SubRecordTab *subRecord(const QString &name);

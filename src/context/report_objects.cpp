@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int kAttributeCount = 21;
+
 void wireToUiServices(Report &report)
 {
     report.setMessageHandler([](const QString &text) { UiServices::prompter().info(text); });
@@ -39,8 +41,11 @@ ReportObjects::ReportObjects()
             r->addLink(l);
         wireToUiServices(*r);
     }
-    MyRMReport.setValueHandler(&ReportObjects::MyRMReportGetValue);
-    MyRMReport.setVariableNames({QStringLiteral("dwmc")});
+    MyRMReport.setValueHandler([this](const QString &name) { return MyRMReportGetValue(name); });
+    QStringList names{QStringLiteral("dwmc")};
+    for (int n = 1; n <= kAttributeCount; ++n)
+        names << QStringLiteral("zdysx%1").arg(n);
+    MyRMReport.setVariableNames(names);
     MyRMGridReport.setValueHandler(&ReportObjects::MyRMGridReportGetValue);
     MyRMGridReport.setVariableNames({QStringLiteral("dwmc"), QStringLiteral("cxrq")});
 }
@@ -67,10 +72,16 @@ void ReportObjects::bind(ReportDataLink &link, DataSet *dataSet)
     m_bindings.insert(&link, b);
 }
 
-QVariant ReportObjects::MyRMReportGetValue(const QString &name)
+QVariant ReportObjects::MyRMReportGetValue(const QString &name) const
 {
     if (name == QLatin1String("dwmc"))
         return OrgName;
+    if (name.startsWith(QLatin1String("zdysx"))) {
+        bool number = false;
+        const int n = name.mid(5).toInt(&number);
+        if (number && n >= 1 && n <= kAttributeCount && QStringLiteral("zdysx%1").arg(n) == name)
+            return attributeCaptions.value(n - 1);
+    }
     return QVariant();
 }
 

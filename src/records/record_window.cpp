@@ -1079,18 +1079,7 @@ bool RecordWindow::hasPendingUpdates() const
 bool RecordWindow::mayClose()
 {
     commitEditors();
-    if (!hasPendingUpdates() || m_discardAgreed)
-        return true;
-    switch (AskToSaveChanges([this] { return SaveBtnClick(); })) {
-    case SaveAnswer::Saved:
-        return true;
-    case SaveAnswer::Discarded:
-        m_discardAgreed = true;
-        return true;
-    case SaveAnswer::Stay:
-        break;
-    }
-    return false;
+    return MayCloseAfterAsking(hasPendingUpdates(), m_discardAgreed, [this] { return SaveBtnClick(); });
 }
 
 void RecordWindow::closeEvent(QCloseEvent *event)

@@ -20,6 +20,22 @@ SaveAnswer AskToSaveChanges(const std::function<bool()> &save)
     }
 }
 
+bool MayCloseAfterAsking(bool pending, bool &discardAgreed, const std::function<bool()> &save)
+{
+    if (!pending || discardAgreed)
+        return true;
+    switch (AskToSaveChanges(save)) {
+    case SaveAnswer::Saved:
+        return true;
+    case SaveAnswer::Discarded:
+        discardAgreed = true;
+        return true;
+    case SaveAnswer::Stay:
+        break;
+    }
+    return false;
+}
+
 QAction *AddWindowAction(QWidget *window, QToolBar *bar, const QString &name, const QString &caption,
                          QStyle::StandardPixmap icon, const QKeySequence &shortcut)
 {

@@ -21,6 +21,11 @@ enum class SaveAnswer {
 // `save` returns false when the save failed (it has said so itself).
 SaveAnswer AskToSaveChanges(const std::function<bool()> &save);
 
+// The close question of an editing window: true when it may close. With nothing pending, or
+// after a No that the window still remembers in `discardAgreed` (set here, cleared by the window
+// at its next change), it closes without asking.
+bool MayCloseAfterAsking(bool pending, bool &discardAgreed, const std::function<bool()> &save);
+
 // The toolbar most editing windows share: 增加 (Ctrl+A), 删除 (Ctrl+D), 保存 (Ctrl+S), a rule,
 // 返回 (Ctrl+Q). The buttons are named AppendBtn, the given delete name, SaveBtn and CloseBtn.
 struct EditingToolBar {

@@ -1,0 +1,79 @@
+#pragma once
+
+// 打印 of both staff archive windows: the staff list as a table, the archive of the current or of
+// every listed staff member, the landscape and portrait work cards, and the designer on the
+// three archive templates. Each window hands over its list and datasets; the eight commands
+// work on those alone.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class DataGrid;
+class DataSet;
+class GridPrinter;
+class QAction;
+class QMenu;
+class QWidget;
+class Report;
+
+// The window's datasets the seven report links read, in the order they are bound.
+struct ArchivePrintSources {
+    DataSet *staff = nullptr;          // MyRMDBDataSet: the staff list as the window shows it
+    DataSet *relations = nullptr;      // shgxRMDBDataSet: family and social relations
+    DataSet *education = nullptr;      // jyjlRMDBDataSet
+    DataSet *workHistory = nullptr;    // gzjlRMDBDataSet
+    DataSet *examinations = nullptr;   // TJJLRMDBDataSet
+    DataSet *training = nullptr;       // PXJLRMDBDataSet
+    DataSet *pictures = nullptr;       // PhotoDBDataSet: standing on the current staff member's row
+};
+
+class ArchivePrinting : public QObject {
+    Q_OBJECT
+
+public:
+    static const QString ArchiveTemplate;     // "StafferDA.rmf"
+    static const QString LandscapeCard;       // "hxgzz.rmf"
+    static const QString PortraitCard;        // "shgzz.rmf"
+
+    // list: the window's staff grid, printed as it shows the rows.
+    ArchivePrinting(QWidget *window, DataGrid *list, const ArchivePrintSources &sources);
+
+    QMenu *PrintMenu = nullptr;   // the submenu of the window's 打印 button
+    QAction *BrintListbtn = nullptr;
+    QAction *PrintDaBtn = nullptr;
+    QAction *PrintAllDaBtn = nullptr;
+    QAction *PrintDisnButton = nullptr;
+    QAction *PrintCardHXBtn = nullptr;
+    QAction *DisnCardHXBtn = nullptr;
+    QAction *PrintCardSXBtn = nullptr;
+    QAction *DisnCardSXBtn = nullptr;
+    GridPrinter *DAPrintDBGridEh = nullptr;
+
+    void BrintListbtnClick();
+    void PrintDaBtnClick() { printCurrent(ArchiveTemplate); }
+    void PrintAllDaBtnClick();
+    void PrintDisnButtonClick() { design(ArchiveTemplate); }
+    void PrintCardHXBtnClick() { printCurrent(LandscapeCard); }
+    void DisnCardHXBtnClick() { design(LandscapeCard); }
+    void PrintCardSXBtnClick() { printCurrent(PortraitCard); }
+    void DisnCardSXBtnClick() { design(PortraitCard); }
+
+    // How a loaded report is shown, a template designed and the list previewed: the modal
+    // preview and designer; tests put their own in.
+    static std::function<void(Report &, QWidget *)> &reportShower();
+    static std::function<void(Report &, QWidget *)> &reportDesigner();
+    static std::function<void(GridPrinter &, QWidget *)> &listPreviewer();
+
+private:
+    // Binds the seven links to the window's datasets, hands the custom attributes' captions to
+    // the report and loads the template from the program's Reports folder.
+    void prepare(const QString &templateName);
+    void show();
+    void printCurrent(const QString &templateName);
+    void design(const QString &templateName);
+
+    QWidget *m_window;
+    ArchivePrintSources m_sources;
+};

@@ -1,0 +1,330 @@
+#include "app_context.h"
+#include "archive_printing.h"
+#include "choosers.h"
+#include "data_grid.h"
+#include "data_set.h"
+#include "data_tree_view.h"
+#include "database.h"
+#include "grid_printer.h"
+#include "program_globals.h"
+#include "report.h"
+#include "report_objects.h"
+#include "schema.h"
+#include "scripted_ui.h"
+#include "staffer_edit_form.h"
+#include "test_db.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTreeWidgetItemIterator>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Three staff members of 人事部 under 总公司: 张三 with a photo, the custom attribute 血型 and
+// rows of the five printed sub-record kinds (and a contract, which the archive does not print);
+// 李四 with one school only; 王五 with nothing. The three archive templates are in Reports.
+struct PrintFixture {
+    TestDb t;
+    ScriptedUi ui;
+    QTemporaryDir files;
+    std::unique_ptr<TStafferEditForm> form;
+    QList<ReportDocument> shown;     // what each print built
+    QStringList designed;            // the template each design command opened, "" when none loaded
+    QStringList previewedLists;      // the header of each list preview
+
+    PrintFixture()
+    {
+        CreateOptions options;
+        options.demoData = false;
+        CreateDatabaseContent(t.db(), options);
+        t.db().close();
+        AppContext::instance().setDatabase(t.openSecond());
+        ResetProgramGlobals();
+        SqlServerMode = TestDb::serverRequested();
+        OrgName = QStringLiteral("红星机械厂");
+        OperatorId = QStringLiteral("op1");
+        OperatorDeptLvCode = QStringLiteral("01");
+        ui.clock.setToday(QDate(2001, 1, 1));
+        exec("delete from H_Staffer");
+        exec("delete from H_Depart");
+        exec("update H_StafferSX set Sfqy=0");
+        exec("update H_StafferSX set Sfqy=1, Name='血型' where Id=1");
+        db().execute(QStringLiteral("insert into H_Depart (Id, LvCode, PLvCode, Code, Name) values ('d1', '01', null, '01', '总公司')"));
+        db().execute(QStringLiteral("insert into H_Depart (Id, LvCode, PLvCode, Code, Name) values ('d2', '0101', '01', 'A1', '人事部')"));
+        addStaffer("s1", "A10001", "张三", QDate(1998, 3, 2));
+        addStaffer("s2", "A10002", "李四", QDate(1999, 11, 20));
+        addStaffer("s3", "A10003", "王五", QDate(2000, 7, 8));
+        exec("update H_Staffer set Zdyxm1='A型' where Id='s1'");
+        QImage photo(60, 80, QImage::Format_RGB32);
+        photo.fill(Qt::darkBlue);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        photo.save(&buffer, "JPG");
+        db().execute(QStringLiteral("update H_Staffer set Photo=:p where Id='s1'"), QVariantMap{{"p", jpeg}});
+
+        const auto row = [this](const char *sql, const QVariantMap &values) { db().execute(QString::fromUtf8(sql), values); };
+        row("insert into H_SHGX (StafferId, Name, shgx, GZDW) values (:s, '张大山', '父亲', '红星农场')", {{"s", "s1"}});
+        row("insert into H_JYJL (StafferId, KSRQ, JSRQ, School) values (:s, :a, :b, '北京工业大学')",
+            {{"s", "s1"}, {"a", QDate(1990, 9, 1)}, {"b", QDate(1994, 7, 1)}});
+        row("insert into H_JYJL (StafferId, KSRQ, School) values (:s, :a, '第一中学')", {{"s", "s2"}, {"a", QDate(1985, 9, 1)}});
+        row("insert into H_GZJL (StafferId, KSRQ, Dwmc) values (:s, :a, '东方机床厂')", {{"s", "s1"}, {"a", QDate(1994, 8, 1)}});
+        row("insert into H_TJJL (StafferId, Tjrq, Tjyy, Tjqk) values (:s, :a, '人民医院', '良好')", {{"s", "s1"}, {"a", QDate(2000, 6, 1)}});
+        row("insert into H_PXJL (StafferId, PXMC, KSRQ) values (:s, '安全生产培训', :a)", {{"s", "s1"}, {"a", QDate(2000, 3, 1)}});
+        row("insert into H_HTGL (StafferId, HTBH) values (:s, 'HT-0099')", {{"s", "s1"}});
+
+        const QString reports = t.programDir() + QStringLiteral("/Reports/");
+        QDir().mkpath(reports);
+        for (const char *name : {"StafferDA.rmf", "hxgzz.rmf", "shgzz.rmf"})
+            QFile::copy(QStringLiteral(QUENDREL_REPORTS_DIR "/") + QLatin1String(name), reports + QLatin1String(name));
+
+        ArchivePrinting::reportShower() = [this](Report &r, QWidget *) { shown << r.prepareReport(); };
+        ArchivePrinting::reportDesigner() = [this](Report &r, QWidget *) {
+            designed << (r.isLoaded() ? QFileInfo(r.fileName()).fileName() : QString());
+            designedFiles << r.fileName();
+        };
+        ArchivePrinting::listPreviewer() = [this](GridPrinter &p, QWidget *) {
+            previewedLists << p.headerLines().join(QLatin1Char('|'));
+            printers << &p;
+        };
+        form = std::make_unique<TStafferEditForm>();
+    }
+    ~PrintFixture()
+    {
+        ArchivePrinting::reportShower() = [](Report &r, QWidget *parent) { r.ShowReport(parent); };
+        ArchivePrinting::reportDesigner() = [](Report &r, QWidget *parent) { r.DesignReport(parent); };
+        ArchivePrinting::listPreviewer() = [](GridPrinter &p, QWidget *parent) { p.preview(parent); };
+        form.reset();
+        InvalidateChoosers();
+        AppContext::instance().setDatabase(nullptr);
+    }
+
+    QStringList designedFiles;
+    QList<GridPrinter *> printers;
+
+    static Database &db() { return AppDb(); }
+    static void exec(const char *sql) { AppDb().execute(QString::fromUtf8(sql)); }
+    static void addStaffer(const char *id, const char *code, const char *name, const QDate &rzrq)
+    {
+        AppDb().execute(QStringLiteral("insert into H_Staffer (Id, Code, Name, DeptId, DeptLvCode, State, Sex, RZRQ) "
+                                       "values (:id, :code, :name, 'd2', '0101', '在职', '男', :rzrq)"),
+                        {{"id", id}, {"code", code}, {"name", QString::fromUtf8(name)}, {"rzrq", rzrq}});
+    }
+
+    TStafferEditForm &f() { return *form; }
+    DataSet &staff() { return *form->StafferADOQuery; }
+    QAction *command(const char *name) { return f().Printing->PrintMenu->findChild<QAction *>(QString::fromLatin1(name)); }
+
+    void selectDept(const QString &lvCode)
+    {
+        for (QTreeWidgetItemIterator it(form->DeptdxDBTreeView); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole + 1).toString() == lvCode)
+                form->DeptdxDBTreeView->setCurrentItem(*it);
+    }
+    void gotoStaffer(const char *id) { QVERIFY(staff().locate(QStringLiteral("Id"), QString::fromLatin1(id))); }
+};
+
+QString pageText(const ReportPage &page)
+{
+    QStringList texts;
+    for (const ReportPrimitive &p : page.primitives)
+        if (p.kind == ReportPrimitive::Kind::Text)
+            texts << p.text();
+    return texts.join(QLatin1Char('\n'));
+}
+
+int imageCount(const ReportPage &page)
+{
+    int n = 0;
+    for (const ReportPrimitive &p : page.primitives)
+        n += p.kind == ReportPrimitive::Kind::Image && !p.image.isNull();
+    return n;
+}
+
+// The text of a PDF file as pdftotext reads it. pdftotext reads some characters of the CJK
+// faces as their radical forms (⼯ for 工, ⻚ for 页); they are read back as the characters.
+QString pdfFileText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000))
+        return {};
+    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return text.replace(QChar(0x2EDA), QStringLiteral("页")).replace(QChar(0x2ED4), QStringLiteral("门"));
+}
+
+QString pdfText(const ReportDocument &document, const QString &path)
+{
+    QString why;
+    if (!document.writePdf(path, &why)) {
+        qWarning() << why;
+        return {};
+    }
+    return pdfFileText(path);
+}
+
+} // namespace
+
+class TestArchivePrinting : public QObject {
+    Q_OBJECT
+
+private slots:
+    void menuHoldsTheEightCommandsInOrder();
+    void everyVisibleArchiveCarriesItsOwnSubRecords();
+    void currentStafferCommandsPrintHimAloneAndLeaveTheList_data();
+    void currentStafferCommandsPrintHimAloneAndLeaveTheList();
+    void missingTemplateIsNamedAndNothingPrints();
+    void listPrintsAsTheGridShowsIt();
+};
+
+void TestArchivePrinting::menuHoldsTheEightCommandsInOrder()
+{
+    PrintFixture fx;
+    QStringList captions;
+    for (QAction *a : fx.f().Printing->PrintMenu->actions())
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    QCOMPARE(captions, (QStringList{"打印档案列表", "-", "打印当前档案", "打印可见档案", "设计档案格式", "-",
+                                    "打印工作证[横向]", "设计工作证[横向]", "打印工作证[竖向]", "设计工作证[竖向]"}));
+    QCOMPARE(fx.f().PrintBtn->menu(), fx.f().Printing->PrintMenu);
+    QCOMPARE(fx.f().PrintBtn->text(), QStringLiteral("打印"));
+
+    // Each design command opens the designer on its own template, bound as for printing.
+    for (const char *name : {"PrintDisnButton", "DisnCardHXBtn", "DisnCardSXBtn"})
+        fx.command(name)->trigger();
+    QCOMPARE(fx.designed, (QStringList{"StafferDA.rmf", "hxgzz.rmf", "shgzz.rmf"}));
+    ReportObjects &reports = AppContext::instance().reports();
+    QVERIFY(reports.MyRMDBDataSet.source());
+    QCOMPARE(reports.MyRMReport.reportTemplate().bands.isEmpty(), false);
+}
+
+void TestArchivePrinting::everyVisibleArchiveCarriesItsOwnSubRecords()
+{
+    PrintFixture fx;
+    fx.selectDept(QStringLiteral("01"));
+    QCOMPARE(fx.staff().count(), 3);
+    fx.command("PrintAllDaBtn")->trigger();
+    QCOMPARE(fx.ui.prompter.texts(), QStringList());
+    QCOMPARE(fx.shown.size(), 1);
+    const ReportDocument &doc = fx.shown.first();
+    // Each staff member starts his own page; these archives fit one page each.
+    QCOMPARE(doc.pageCount(), 3);
+
+    const QString zhang = pageText(doc.pages.at(0));
+    for (const char *expected : {"红星机械厂", "职 员 档 案", "张三", "人事部", "血型", "A型", "父亲", "张大山",
+                                 "北京工业大学", "1990-09-01", "东方机床厂", "人民医院", "安全生产培训", "家庭成员及社会关系",
+                                 "教育经历", "工作经历", "体检记录", "培训记录"})
+        QVERIFY2(zhang.contains(QString::fromUtf8(expected)), expected);
+    QVERIFY(!zhang.contains(QStringLiteral("HT-0099")));   // contracts are not offered to the archive
+    QVERIFY(!zhang.contains(QStringLiteral("第一中学")));
+    QCOMPARE(imageCount(doc.pages.at(0)), 1);
+
+    // 李四: his school under its heading, no empty lists, no photo, no attribute of another.
+    const QString li = pageText(doc.pages.at(1));
+    QVERIFY(li.contains(QStringLiteral("李四")));
+    QVERIFY(li.contains(QStringLiteral("第一中学")));
+    QVERIFY(li.contains(QStringLiteral("教育经历")));
+    for (const char *absent : {"北京工业大学", "工作经历", "体检记录", "培训记录", "家庭成员及社会关系", "A型", "张三"})
+        QVERIFY2(!li.contains(QString::fromUtf8(absent)), absent);
+    QCOMPARE(imageCount(doc.pages.at(1)), 0);
+
+    const QString wang = pageText(doc.pages.at(2));
+    QVERIFY(wang.contains(QStringLiteral("王五")));
+    QVERIFY(!wang.contains(QStringLiteral("教育经历")));
+
+    // The same pages as a PDF, in the order of the list.
+    const QString pdf = pdfText(doc, fx.files.filePath(QStringLiteral("archive.pdf")));
+    const qsizetype a = pdf.indexOf(QStringLiteral("张三")), b = pdf.indexOf(QStringLiteral("李四")),
+                    c = pdf.indexOf(QStringLiteral("王五"));
+    QVERIFY2(a >= 0 && a < b && b < c, qPrintable(pdf.left(400)));
+    QVERIFY(pdf.contains(QStringLiteral("北京工业大学")));
+    QCOMPARE(pdf.count(QLatin1Char('\f')), 3);
+}
+
+void TestArchivePrinting::currentStafferCommandsPrintHimAloneAndLeaveTheList_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("date");   // 李四's date of joining as the template prints it
+    QTest::newRow("archive") << "PrintDaBtn" << "职 员 档 案" << "1999-11-20";
+    QTest::newRow("landscape card") << "PrintCardHXBtn" << "工　作　证" << "1999年11月20日";
+    QTest::newRow("portrait card") << "PrintCardSXBtn" << "工　作　证" << "1999年11月20日";
+}
+
+void TestArchivePrinting::currentStafferCommandsPrintHimAloneAndLeaveTheList()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, title);
+    QFETCH(QString, date);
+    PrintFixture fx;
+    fx.selectDept(QStringLiteral("0101"));
+    fx.gotoStaffer("s2");
+    const int listed = fx.staff().count();
+    fx.command(qPrintable(command))->trigger();
+    QCOMPARE(fx.shown.size(), 1);
+    const ReportDocument &doc = fx.shown.first();
+    QCOMPARE(doc.pageCount(), 1);
+    const QString text = pageText(doc.pages.at(0));
+    QVERIFY(text.contains(title));
+    QVERIFY(text.contains(QStringLiteral("李四")));
+    QVERIFY(text.contains(QStringLiteral("A10002")));
+    QVERIFY(text.contains(date));
+    QVERIFY(!text.contains(QStringLiteral("张三")));
+    QVERIFY(!text.contains(QStringLiteral("王五")));
+    const QString pdf = pdfText(doc, fx.files.filePath(QStringLiteral("current.pdf")));
+    QVERIFY(pdf.contains(QStringLiteral("李四")));
+    QVERIFY(pdf.contains(date));
+
+    // The list is as it was: the same rows, the same current row, its controls back.
+    QCOMPARE(fx.staff().count(), listed);
+    QCOMPARE(fx.staff().value(QStringLiteral("Id")).toString(), QStringLiteral("s2"));
+    QVERIFY(!fx.staff().controlsDisabled());
+    QCOMPARE(fx.f().subRecord(QStringLiteral("JYJL"))->query->count(), 1);
+}
+
+void TestArchivePrinting::missingTemplateIsNamedAndNothingPrints()
+{
+    PrintFixture fx;
+    fx.selectDept(QStringLiteral("0101"));
+    fx.command("PrintDaBtn")->trigger();
+    QCOMPARE(fx.shown.size(), 1);
+    QVERIFY(QFile::remove(fx.t.programDir() + QStringLiteral("/Reports/hxgzz.rmf")));
+
+    // Not the archive loaded before: the card's own template is named and nothing is shown.
+    fx.command("PrintCardHXBtn")->trigger();
+    QCOMPARE(fx.shown.size(), 1);
+    QCOMPARE(fx.ui.prompter.texts().size(), 1);
+    QVERIFY2(fx.ui.prompter.texts().first().contains(QStringLiteral("hxgzz.rmf")), qPrintable(fx.ui.prompter.texts().first()));
+    QCOMPARE(fx.staff().count(), 3);
+
+    // Designing it starts an empty template that saves under that name.
+    fx.command("DisnCardHXBtn")->trigger();
+    QCOMPARE(fx.designed, QStringList{QString()});
+    QVERIFY(fx.designedFiles.first().endsWith(QStringLiteral("Reports/hxgzz.rmf")));
+    QVERIFY(AppContext::instance().reports().MyRMReport.reportTemplate().isEmpty());
+}
+
+void TestArchivePrinting::listPrintsAsTheGridShowsIt()
+{
+    PrintFixture fx;
+    fx.selectDept(QStringLiteral("0101"));
+    fx.command("BrintListbtn")->trigger();
+    QCOMPARE(fx.previewedLists, QStringList{QStringLiteral("职员档案明细表")});
+    GridPrinter &printer = *fx.printers.first();
+    QCOMPARE(printer.margins(), QMarginsF(1, 1, 1, 1));
+    const QString path = fx.files.filePath(QStringLiteral("list.pdf"));
+    QVERIFY(printer.printToPdf(path) >= 1);
+    const QString text = pdfFileText(path);
+    for (const char *expected : {"职员档案明细表", "张三", "李四", "王五", "第1页 共"})
+        QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+}
+
+QTEST_MAIN(TestArchivePrinting)
+#include "tst_archive_printing.moc"
