@@ -1,6 +1,7 @@
 #include "staffer_query_form.h"
 
 #include "app_context.h"
+#include "archive_printing.h"
 #include "clock.h"
 #include "common.h"
 #include "data_grid.h"
@@ -31,6 +32,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,6 +51,16 @@ TStafferQueryForm::TStafferQueryForm(QWidget *parent)
     buildDataSets();
     buildToolBar();
     buildLayout();
+    // The sub-record lists a template reads follow the staff member through the scroll handler,
+    // also while a print walks the list.
+    Printing = new ArchivePrinting(this, StafferDBGridEh,
+                                   {StafferADOQuery, subRecord(QStringLiteral("SHGX"))->query,
+                                    subRecord(QStringLiteral("JYJL"))->query, subRecord(QStringLiteral("GZJL"))->query,
+                                    subRecord(QStringLiteral("TJJL"))->query, subRecord(QStringLiteral("PXJL"))->query,
+                                    PhotoADOQuery});
+    PrintBtn->setMenu(Printing->PrintMenu);
+    if (auto *button = qobject_cast<QToolButton *>(ToolBar->widgetForAction(PrintBtn)))
+        button->setPopupMode(QToolButton::InstantPopup);
     new EnterAsTab(this, EnterAsTab::Mode::EditingWindow);
     m_opened = FormCreate();
 }
@@ -147,8 +159,7 @@ void TStafferQueryForm::buildToolBar()
     SetBtn->setToolTip(QStringLiteral("设置档案列表的显示"));
     ToExcelBtn = add("ToExcelBtn", "导出", QStyle::SP_ArrowUp);
     ToExcelBtn->setToolTip(QStringLiteral("将档案数据导出到Excel文件"));
-    PrintBtn = add("PrintBtn", "打印", QStyle::SP_FileDialogDetailedView);
-    PrintBtn->setMenu(new QMenu(this));
+    PrintBtn = add("PrintBtn", "打印", QStyle::SP_FileIcon);   // its submenu: archive_printing
     CloseBtn = add("CloseBtn", "返回", QStyle::SP_DialogCloseButton, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     connect(StateBarCombo, &QComboBox::currentIndexChanged, this, [this] {

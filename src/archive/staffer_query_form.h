@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+class ArchivePrinting;
 class DataGrid;
 class DataSet;
 class DataTreeView;
@@ -60,8 +61,9 @@ public:
     QAction *LookUpBtn = nullptr;
     QAction *SetBtn = nullptr;
     QAction *ToExcelBtn = nullptr;
-    QAction *PrintBtn = nullptr;
+    QAction *PrintBtn = nullptr;          // 打印: its submenu and commands are Printing's
     QAction *CloseBtn = nullptr;
+    ArchivePrinting *Printing = nullptr;
 
     // The department whose subtree is listed, and the LIKE pattern of the state ("%%": all).
     QString CurLvCode;

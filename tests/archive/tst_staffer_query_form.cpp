@@ -1,10 +1,12 @@
 #include "app_context.h"
 #include "archive_openers.h"
+#include "archive_printing.h"
 #include "data_grid.h"
 #include "data_set.h"
 #include "data_tree_view.h"
 #include "detail_panel.h"
 #include "program_globals.h"
+#include "report.h"
 #include "schema.h"
 #include "scripted_ui.h"
 #include "staffer_query_form.h"
@@ -15,10 +17,12 @@
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -148,6 +152,15 @@ struct QueryFixture {
     int subCount(const char *name) { return form->subRecord(QString::fromLatin1(name))->query->count(); }
 };
 
+QString pageText(const ReportPage &page)
+{
+    QStringList texts;
+    for (const ReportPrimitive &p : page.primitives)
+        if (p.kind == ReportPrimitive::Kind::Text)
+            texts << p.text();
+    return texts.join(QLatin1Char('\n'));
+}
+
 QStringList captions(const DataGrid *grid)
 {
     QStringList c;
@@ -172,6 +185,7 @@ private Q_SLOTS:
     void readOnlyPanelAndColumns();
     void customAttributesAndSeniority();
     void exportWritesTheListedRows();
+    void printsFromItsOwnLists();
     void openerKeepsOneChild();
 };
 
@@ -398,6 +412,52 @@ void TestStafferQueryForm::exportWritesTheListedRows()
     QCOMPARE(x.ui.fileDialogs.last().proposedName, QStringLiteral("职员档案20010101"));
     QCOMPARE(x.ui.prompter.texts(), QStringList{"导出成功！"});
     QVERIFY(QFile::exists(x.files.filePath("list.Xls")));
+}
+
+void TestStafferQueryForm::printsFromItsOwnLists()
+{
+    QUENDREL_REQUIRE_DB();
+    QueryFixture x;
+    const QString reports = x.t.programDir() + QStringLiteral("/Reports/");
+    QDir().mkpath(reports);
+    QVERIFY(QFile::copy(QStringLiteral(QUENDREL_REPORTS_DIR "/StafferDA.rmf"), reports + QStringLiteral("StafferDA.rmf")));
+    QList<ReportDocument> shown;
+    ArchivePrinting::reportShower() = [&shown](Report &r, QWidget *) { shown << r.prepareReport(); };
+    const auto restore = qScopeGuard([] {
+        ArchivePrinting::reportShower() = [](Report &r, QWidget *parent) { r.ShowReport(parent); };
+    });
+    TStafferQueryForm &f = x.open();
+    QCOMPARE(x.listed(), (QStringList{"s1", "s2", "s3"}));
+    QMenu *menu = f.PrintBtn->menu();
+    QVERIFY(menu);
+    const auto command = [menu](const char *name) { return menu->findChild<QAction *>(QString::fromLatin1(name)); };
+
+    // The current staff member alone, with the sub-records read for him; the list stays.
+    x.gotoStaffer("s3");
+    command("PrintDaBtn")->trigger();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().pageCount(), 1);
+    QString text = pageText(shown.first().pages.at(0));
+    QVERIFY(text.contains(QStringLiteral("职员s3")));
+    QVERIFY(text.contains(QStringLiteral("旧单位")));
+    QVERIFY(!text.contains(QStringLiteral("职员s1")));
+    QCOMPARE(x.listed(), (QStringList{"s1", "s2", "s3"}));
+    QCOMPARE(x.staff().value(QStringLiteral("Id")).toString(), QStringLiteral("s3"));
+    QVERIFY(!x.staff().controlsDisabled());
+
+    // Every listed staff member on his own page, each with his own sub-records.
+    command("PrintAllDaBtn")->trigger();
+    QCOMPARE(shown.size(), 2);
+    const ReportDocument &all = shown.last();
+    QCOMPARE(all.pageCount(), 3);
+    text = pageText(all.pages.at(0));
+    QVERIFY(text.contains(QStringLiteral("职员s1")));
+    QVERIFY(text.contains(QStringLiteral("人民医院")));
+    QVERIFY(!text.contains(QStringLiteral("旧单位")));
+    text = pageText(all.pages.at(2));
+    QVERIFY(text.contains(QStringLiteral("旧单位")));
+    QVERIFY(!text.contains(QStringLiteral("人民医院")));
+    QVERIFY(x.ui.prompter.texts().isEmpty());
 }
 
 void TestStafferQueryForm::openerKeepsOneChild()
