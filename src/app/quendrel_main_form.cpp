@@ -286,6 +286,7 @@ void TQuendrelMainForm::buildMenus()
     registerOpener(QStringLiteral("m_xgmim"), [this] { m_xgmimClick(); });
     registerOpener(QStringLiteral("m_czygl"), [this] { OpenCZRYGLForm(m_windows, m_mdi); });
     registerOpener(QStringLiteral("m_zydagl"), [this] { OpenStafferEditForm(m_windows, m_mdi); });
+    registerOpener(QStringLiteral("m_zydacx"), [this] { OpenStafferQueryForm(m_windows, m_mdi); });
     registerOpener(QStringLiteral("m_xtcssz"), [this] { OpenXtcsszForm(m_windows, this); });
     registerOpener(QStringLiteral("m_jcdmwh"), [this] { OpenJCDMWHForm(m_windows, this); });
     registerOpener(QStringLiteral("m_csqlwh"), [this] { OpenSJQLWHForm(m_windows, this); });

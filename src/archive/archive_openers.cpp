@@ -3,6 +3,7 @@
 #include "dakzsxsz_form.h"
 #include "dept_edit_form.h"
 #include "staffer_edit_form.h"
+#include "staffer_query_form.h"
 #include "window_registry.h"
 
 TDeptEditForm *OpenDeptEditForm(WindowRegistry &windows, QMdiArea *area)
@@ -13,6 +14,11 @@ TDeptEditForm *OpenDeptEditForm(WindowRegistry &windows, QMdiArea *area)
 TStafferEditForm *OpenStafferEditForm(WindowRegistry &windows, QMdiArea *area)
 {
     return windows.openMaximisedChild<TStafferEditForm>(area, WindowRegistry::makeOpened<TStafferEditForm>);
+}
+
+TStafferQueryForm *OpenStafferQueryForm(WindowRegistry &windows, QMdiArea *area)
+{
+    return windows.openMaximisedChild<TStafferQueryForm>(area, WindowRegistry::makeOpened<TStafferQueryForm>);
 }
 
 int OpenDAKZSXSZForm(WindowRegistry &windows, QWidget *owner)

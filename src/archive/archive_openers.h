@@ -16,3 +16,7 @@ class TStafferEditForm;
 // 职员档案管理 (m_zydagl, b_zgdagl): one MDI child of the area, opened maximised, brought forward
 // while it is open. Null when its lists could not be read.
 TStafferEditForm *OpenStafferEditForm(WindowRegistry &windows, QMdiArea *area);
+class TStafferQueryForm;
+// 职员档案查询 (m_zydacx, b_ZGDACX): one MDI child of the area, opened maximised, brought forward
+// while it is open. Null when its lists could not be read.
+TStafferQueryForm *OpenStafferQueryForm(WindowRegistry &windows, QMdiArea *area);

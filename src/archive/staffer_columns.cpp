@@ -1,5 +1,6 @@
 #include "staffer_columns.h"
 
+#include "data_set.h"
 #include "schema_tables.h"
 
 #include <QHash>
@@ -71,6 +72,37 @@ QString StafferListSql()
 {
     return QStringLiteral("Select ") + StafferListFields().join(QLatin1Char(','))
            + QStringLiteral(" from H_Staffer where DeptLvcode Like :DeptLvcode order by DeptLvcode,code");
+}
+
+QString StafferQuerySql()
+{
+    QStringList fields;
+    for (const QString &f : StafferListFields())
+        fields << QStringLiteral("a.") + f;
+    return QStringLiteral("Select ") + fields.join(QLatin1Char(','))
+           + QStringLiteral(",b.Code as DeptCode,b.Name as DeptName from H_Staffer a,H_Depart b"
+                            " where a.DeptId=b.Id and a.DeptLvCode like :DeptLvCode and a.State like :State"
+                            " order by a.DeptLvCode,a.Code");
+}
+
+void DeclareTableFields(DataSet &set, const QString &table, const QStringList &fields)
+{
+    for (const QString &name : fields) {
+        const FieldDef *f = FindField(table, name);
+        Q_ASSERT(f);
+        DataField &field = set.addField(f->name, FieldMetaType(f->type), f->type == FieldType::Text ? f->size : 0);
+        field.setLabel(f->caption);
+        if (f->type == FieldType::AutoKey)
+            field.setReadOnly(true);
+    }
+}
+
+QStringList TableFieldNames(const QString &table)
+{
+    QStringList names;
+    for (const FieldDef &f : FindTable(table)->fields)
+        names << f.name;
+    return names;
 }
 
 QList<StafferColumn> StafferListColumns(ArchiveVariant)

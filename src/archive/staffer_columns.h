@@ -18,6 +18,10 @@ enum class ArchiveVariant { Edit, Query };
 const QStringList &StafferListFields();
 // "Select <fields> from H_Staffer where DeptLvcode Like :DeptLvcode order by DeptLvcode,code".
 QString StafferListSql();
+// The query twin's list: the same fields with the department's code and name joined in
+// (DeptCode, DeptName), for the subtree :DeptLvCode and the states matching :State (a LIKE
+// pattern). Staff whose department is missing or whose state is null are never listed.
+QString StafferQuerySql();
 
 // One column of the staff list. A field of H_Staffer takes its caption from the dictionary.
 struct StafferColumn {
@@ -63,6 +67,12 @@ DetailRow BoundRow(const QString &field, EditorKind editor);
 
 // A row's caption: its own, else the dictionary's caption of the H_Staffer field.
 QString DetailCaption(const DetailRow &row);
+
+// Declares the fields of a list from the dictionary: type, size and caption in one place.
+class DataSet;
+void DeclareTableFields(DataSet &set, const QString &table, const QStringList &fields);
+// Every column of a table of the dictionary, in its order.
+QStringList TableFieldNames(const QString &table);
 
 // The staff list's captions of the fields that are not H_Staffer columns.
 QString StafferFieldCaption(const QString &field);

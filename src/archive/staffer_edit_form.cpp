@@ -51,27 +51,6 @@ const QString kStateSuffix = QStringLiteral("状态的职员档案");
 const QString kNoPicture = QStringLiteral("none");
 const QString kPictureFilter = QStringLiteral("JPEG 图片 (*.jpg *.jpeg)");
 
-// Declares the fields of a list from the dictionary: type, size and caption in one place.
-void declareFields(DataSet &set, const QString &table, const QStringList &fields)
-{
-    for (const QString &name : fields) {
-        const FieldDef *f = FindField(table, name);
-        Q_ASSERT(f);
-        DataField &field = set.addField(f->name, FieldMetaType(f->type), f->type == FieldType::Text ? f->size : 0);
-        field.setLabel(f->caption);
-        if (f->type == FieldType::AutoKey)
-            field.setReadOnly(true);
-    }
-}
-
-QStringList allFields(const QString &table)
-{
-    QStringList names;
-    for (const FieldDef &f : FindTable(table)->fields)
-        names << f.name;
-    return names;
-}
-
 QVariant nullBytes()
 {
     return QVariant(QMetaType::fromType<QByteArray>());
@@ -114,7 +93,7 @@ void TStafferEditForm::buildDataSets()
     DeptADOQuery = new DataSet(this);
     DeptADOQuery->setObjectName(QStringLiteral("DeptADOQuery"));
     DeptADOQuery->setReadOnly(true);
-    declareFields(*DeptADOQuery, QStringLiteral("H_Depart"),
+    DeclareTableFields(*DeptADOQuery, QStringLiteral("H_Depart"),
                   {QStringLiteral("Id"), QStringLiteral("LvCode"), QStringLiteral("Code"), QStringLiteral("Name"),
                    QStringLiteral("PLvCode")});
     DeptADOQuery->addCalculatedField(QStringLiteral("Text"), QMetaType::QString, [](const DataRow &r) {
@@ -128,7 +107,7 @@ void TStafferEditForm::buildDataSets()
 
     StafferADOQuery = new DataSet(this);
     StafferADOQuery->setObjectName(QStringLiteral("StafferADOQuery"));
-    declareFields(*StafferADOQuery, QStringLiteral("H_Staffer"), StafferListFields());
+    DeclareTableFields(*StafferADOQuery, QStringLiteral("H_Staffer"), StafferListFields());
     const QString lvCode = QStringLiteral("LvCode");
     StafferADOQuery->addLookupField(QStringLiteral("DeptName"), QStringLiteral("DeptLvCode"), DeptBADOQuery, lvCode,
                                     QStringLiteral("Name"))
@@ -164,7 +143,7 @@ void TStafferEditForm::buildDataSets()
         tab.kind = &kind;
         tab.query = new DataSet(this);
         tab.query->setObjectName(kind.name + QStringLiteral("ADOQuery"));
-        declareFields(*tab.query, kind.table, kind.boundFields.isEmpty() ? allFields(kind.table) : kind.boundFields);
+        DeclareTableFields(*tab.query, kind.table, kind.boundFields.isEmpty() ? TableFieldNames(kind.table) : kind.boundFields);
         subRecords << tab;
     }
     DataSet *transfers = subRecords[TransferKindIndex()].query;

@@ -61,6 +61,7 @@ QList<SubRecordKind> buildKinds()
     kinds[3].queryColumns = plain("HTBH,HTLX,HTMC,QDRQ,KSRQ,SXRQ,QDDW,DWDB,LYSCH,SFCSHK,SFQRZ,FWKSRQ,FWJSRQ,"
                                   "SYKSRQ,SYJSRQ,SFBSMMTK,SFJZXZTK,SFXB,OldIdCard,MyMemo");
     kinds[4].queryColumns = plain("DDRQ,DQDW,DHDW,DQBM,DHBM,DQZW,DHZW,DDYY,JBRY");
+    kinds[0].queryTitleButtons = kinds[2].queryTitleButtons = 6;
     // The transfer list holds only what its grid and the move need; DQDW and DHDW stay as they are.
     kinds[4].boundFields = QString::fromLatin1("DDRQ,DQBM,DHBM,DQZW,DHZW,DDYY,JBRY,Id,StafferId,MyMemo")
                                .split(QLatin1Char(','));
@@ -72,6 +73,14 @@ QList<SubRecordKind> buildKinds()
 QString SubRecordKind::sql() const
 {
     QString s = QStringLiteral("Select * from ") + table;
+    if (!orderBy.isEmpty())
+        s += QStringLiteral(" order by ") + orderBy;
+    return s;
+}
+
+QString SubRecordKind::stafferSql() const
+{
+    QString s = QStringLiteral("Select * from ") + table + QStringLiteral(" where StafferId=:StafferId");
     if (!orderBy.isEmpty())
         s += QStringLiteral(" order by ") + orderBy;
     return s;

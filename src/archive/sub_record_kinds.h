@@ -29,8 +29,12 @@ struct SubRecordKind {
     QStringList boundFields;
     // The query twin's columns where they differ; empty: the same as `columns`.
     QList<SubRecordColumn> queryColumns;
+    // How many of the query twin's first columns sort on a title click.
+    int queryTitleButtons = 5;
 
     QString sql() const;       // "Select * from H_GZJL order by KSRQ"
+    // The query twin reads one staff member's rows: "... where StafferId=:StafferId order by KSRQ".
+    QString stafferSql() const;
     const QList<SubRecordColumn> &columnsFor(ArchiveVariant variant) const;
 };
 

@@ -562,7 +562,8 @@ void TstMainForm::openerRefusesDisabledItem()
     s.form->action(QStringLiteral("b_zgdagl"))->trigger();
     QCOMPARE(opened, 2);
     QCOMPARE(s.form->mdiArea()->subWindowList().size(), 1);
-    // An item whose window is not built yet opens nothing.
+    // An item without an opener opens nothing.
+    s.form->registerOpener(QStringLiteral("m_zydacx"), {});
     QVERIFY(!s.form->openFunction(QStringLiteral("m_zydacx")));
     QCOMPARE(s.form->mdiArea()->subWindowList().size(), 1);
     QVERIFY(s.ui.errors().isEmpty());
