@@ -29,7 +29,7 @@
 
 namespace {
 
-// Three staff members of 人事部 under 总公司: 张三 with a photo, the custom attribute 血型 and
+// Three staff members of 人事部 under 总公司 (财务部 has none): 张三 with a photo, the custom attribute 血型 and
 // rows of the five printed sub-record kinds (and a contract, which the archive does not print);
 // 李四 with one school only; 王五 with nothing. The three archive templates are in Reports.
 struct PrintFixture {
@@ -60,6 +60,7 @@ struct PrintFixture {
         exec("update H_StafferSX set Sfqy=1, Name='血型' where Id=1");
         db().execute(QStringLiteral("insert into H_Depart (Id, LvCode, PLvCode, Code, Name) values ('d1', '01', null, '01', '总公司')"));
         db().execute(QStringLiteral("insert into H_Depart (Id, LvCode, PLvCode, Code, Name) values ('d2', '0101', '01', 'A1', '人事部')"));
+        db().execute(QStringLiteral("insert into H_Depart (Id, LvCode, PLvCode, Code, Name) values ('d3', '0102', '01', 'B1', '财务部')"));
         addStaffer("s1", "A10001", "张三", QDate(1998, 3, 2));
         addStaffer("s2", "A10002", "李四", QDate(1999, 11, 20));
         addStaffer("s3", "A10003", "王五", QDate(2000, 7, 8));
@@ -181,6 +182,7 @@ private slots:
     void everyVisibleArchiveCarriesItsOwnSubRecords();
     void currentStafferCommandsPrintHimAloneAndLeaveTheList_data();
     void currentStafferCommandsPrintHimAloneAndLeaveTheList();
+    void emptyListPrintsNoStaffer();
     void missingTemplateIsNamedAndNothingPrints();
     void listPrintsAsTheGridShowsIt();
 };
@@ -287,6 +289,23 @@ void TestArchivePrinting::currentStafferCommandsPrintHimAloneAndLeaveTheList()
     QCOMPARE(fx.staff().value(QStringLiteral("Id")).toString(), QStringLiteral("s2"));
     QVERIFY(!fx.staff().controlsDisabled());
     QCOMPARE(fx.f().subRecord(QStringLiteral("JYJL"))->query->count(), 1);
+}
+
+void TestArchivePrinting::emptyListPrintsNoStaffer()
+{
+    PrintFixture fx;
+    fx.selectDept(QStringLiteral("0102"));
+    QVERIFY(fx.staff().isEmpty());
+    for (const char *name : {"PrintDaBtn", "PrintCardHXBtn", "PrintAllDaBtn"})
+        fx.command(name)->trigger();
+    QCOMPARE(fx.shown.size(), 3);
+    for (const ReportDocument &doc : std::as_const(fx.shown))
+        for (const ReportPage &page : doc.pages)
+            QVERIFY(!pageText(page).contains(QStringLiteral("A1000")));
+    QVERIFY(fx.staff().isEmpty());
+    QVERIFY(!fx.staff().controlsDisabled());
+    fx.selectDept(QStringLiteral("0101"));
+    QCOMPARE(fx.staff().count(), 3);
 }
 
 void TestArchivePrinting::missingTemplateIsNamedAndNothingPrints()
