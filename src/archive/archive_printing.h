@@ -3,7 +3,11 @@
 // 打印 of both staff archive windows: the staff list as a table, the archive of the current or of
 // every listed staff member, the landscape and portrait work cards, and the designer on the
 // three archive templates. Each window hands over its list and datasets; the eight commands
-// work on those alone.
+// work on those alone. A window makes one and hangs PrintMenu under its 打印 button:
+//   Printing = new ArchivePrinting(this, StafferDBGridEh, {StafferADOQuery, ...});
+//   PrintBtn->setMenu(Printing->PrintMenu);
+// A current-staffer print suspends the list's controls while the list holds him alone, so a
+// window whose scroll handler reopens queries can leave them as they are meanwhile.
 
 #include <QObject>
 #include <QString>

@@ -29,9 +29,10 @@
 
 namespace {
 
-// Three staff members of 人事部 under 总公司: 张三 with a photo, the custom attribute 血型 and
-// rows of the five printed sub-record kinds (and a contract, which the archive does not print);
-// 李四 with one school only; 王五 with nothing. The three archive templates are in Reports.
+// Three staff members of 人事部 under 总公司 (财务部 has none): 张三 with a photo, the custom
+// attribute 血型 (and a value of an attribute not in use), rows of the five printed sub-record
+// kinds and a contract, which the archive does not print; 李四 with one school only; 王五 with
+// nothing. The three archive templates are in Reports.
 struct PrintFixture {
     TestDb t;
     ScriptedUi ui;
@@ -60,10 +61,11 @@ struct PrintFixture {
         exec("update H_StafferSX set Sfqy=1, Name='血型' where Id=1");
         db().execute(QStringLiteral("insert into H_Depart (Id, LvCode, PLvCode, Code, Name) values ('d1', '01', null, '01', '总公司')"));
         db().execute(QStringLiteral("insert into H_Depart (Id, LvCode, PLvCode, Code, Name) values ('d2', '0101', '01', 'A1', '人事部')"));
+        db().execute(QStringLiteral("insert into H_Depart (Id, LvCode, PLvCode, Code, Name) values ('d3', '0102', '01', 'B1', '财务部')"));
         addStaffer("s1", "A10001", "张三", QDate(1998, 3, 2));
         addStaffer("s2", "A10002", "李四", QDate(1999, 11, 20));
         addStaffer("s3", "A10003", "王五", QDate(2000, 7, 8));
-        exec("update H_Staffer set Zdyxm1='A型' where Id='s1'");
+        exec("update H_Staffer set Zdyxm1='A型', Zdyxm2='停用属性值' where Id='s1'");
         QImage photo(60, 80, QImage::Format_RGB32);
         photo.fill(Qt::darkBlue);
         QByteArray jpeg;
@@ -181,6 +183,7 @@ private slots:
     void everyVisibleArchiveCarriesItsOwnSubRecords();
     void currentStafferCommandsPrintHimAloneAndLeaveTheList_data();
     void currentStafferCommandsPrintHimAloneAndLeaveTheList();
+    void emptyListPrintsNoStaffer();
     void missingTemplateIsNamedAndNothingPrints();
     void listPrintsAsTheGridShowsIt();
 };
@@ -224,6 +227,7 @@ void TestArchivePrinting::everyVisibleArchiveCarriesItsOwnSubRecords()
         QVERIFY2(zhang.contains(QString::fromUtf8(expected)), expected);
     QVERIFY(!zhang.contains(QStringLiteral("HT-0099")));   // contracts are not offered to the archive
     QVERIFY(!zhang.contains(QStringLiteral("第一中学")));
+    QVERIFY(!zhang.contains(QStringLiteral("停用属性值")));   // an attribute not in use
     QCOMPARE(imageCount(doc.pages.at(0)), 1);
 
     // 李四: his school under its heading, no empty lists, no photo, no attribute of another.
@@ -252,20 +256,30 @@ void TestArchivePrinting::currentStafferCommandsPrintHimAloneAndLeaveTheList_dat
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("date");   // 李四's date of joining as the template prints it
-    QTest::newRow("archive") << "PrintDaBtn" << "职 员 档 案" << "1999-11-20";
-    QTest::newRow("landscape card") << "PrintCardHXBtn" << "工　作　证" << "1999年11月20日";
-    QTest::newRow("portrait card") << "PrintCardSXBtn" << "工　作　证" << "1999年11月20日";
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("date");   // the date of joining as the template prints it
+    QTest::addColumn<int>("photos");
+    QTest::newRow("archive") << "PrintDaBtn" << "职 员 档 案" << "s2" << "李四" << "A10002" << "1999-11-20" << 0;
+    QTest::newRow("landscape card") << "PrintCardHXBtn" << "工　作　证" << "s1" << "张三" << "A10001" << "1998年3月2日" << 1;
+    QTest::newRow("portrait card") << "PrintCardSXBtn" << "工　作　证" << "s1" << "张三" << "A10001" << "1998年3月2日" << 1;
+    QTest::newRow("portrait card, no photo") << "PrintCardSXBtn" << "工　作　证" << "s2" << "李四" << "A10002"
+                                              << "1999年11月20日" << 0;
 }
 
 void TestArchivePrinting::currentStafferCommandsPrintHimAloneAndLeaveTheList()
 {
     QFETCH(QString, command);
     QFETCH(QString, title);
+    QFETCH(QString, id);
+    QFETCH(QString, name);
+    QFETCH(QString, code);
     QFETCH(QString, date);
+    QFETCH(int, photos);
     PrintFixture fx;
     fx.selectDept(QStringLiteral("0101"));
-    fx.gotoStaffer("s2");
+    fx.gotoStaffer(qPrintable(id));
     const int listed = fx.staff().count();
     fx.command(qPrintable(command))->trigger();
     QCOMPARE(fx.shown.size(), 1);
@@ -273,20 +287,38 @@ void TestArchivePrinting::currentStafferCommandsPrintHimAloneAndLeaveTheList()
     QCOMPARE(doc.pageCount(), 1);
     const QString text = pageText(doc.pages.at(0));
     QVERIFY(text.contains(title));
-    QVERIFY(text.contains(QStringLiteral("李四")));
-    QVERIFY(text.contains(QStringLiteral("A10002")));
+    QVERIFY(text.contains(name));
+    QVERIFY(text.contains(code));
     QVERIFY(text.contains(date));
-    QVERIFY(!text.contains(QStringLiteral("张三")));
-    QVERIFY(!text.contains(QStringLiteral("王五")));
+    QCOMPARE(imageCount(doc.pages.at(0)), photos);
+    for (const QString &other : {QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")})
+        QVERIFY(other == name || !text.contains(other));
     const QString pdf = pdfText(doc, fx.files.filePath(QStringLiteral("current.pdf")));
-    QVERIFY(pdf.contains(QStringLiteral("李四")));
+    QVERIFY(pdf.contains(name));
     QVERIFY(pdf.contains(date));
 
     // The list is as it was: the same rows, the same current row, its controls back.
     QCOMPARE(fx.staff().count(), listed);
-    QCOMPARE(fx.staff().value(QStringLiteral("Id")).toString(), QStringLiteral("s2"));
+    QCOMPARE(fx.staff().value(QStringLiteral("Id")).toString(), id);
     QVERIFY(!fx.staff().controlsDisabled());
     QCOMPARE(fx.f().subRecord(QStringLiteral("JYJL"))->query->count(), 1);
+}
+
+void TestArchivePrinting::emptyListPrintsNoStaffer()
+{
+    PrintFixture fx;
+    fx.selectDept(QStringLiteral("0102"));
+    QVERIFY(fx.staff().isEmpty());
+    for (const char *name : {"PrintDaBtn", "PrintCardHXBtn", "PrintAllDaBtn"})
+        fx.command(name)->trigger();
+    QCOMPARE(fx.shown.size(), 3);
+    for (const ReportDocument &doc : std::as_const(fx.shown))
+        for (const ReportPage &page : doc.pages)
+            QVERIFY(!pageText(page).contains(QStringLiteral("A1000")));
+    QVERIFY(fx.staff().isEmpty());
+    QVERIFY(!fx.staff().controlsDisabled());
+    fx.selectDept(QStringLiteral("0101"));
+    QCOMPARE(fx.staff().count(), 3);
 }
 
 void TestArchivePrinting::missingTemplateIsNamedAndNothingPrints()
