@@ -192,6 +192,9 @@ void TstWindowRegistry::maximisedChildrenFillTheArea()
     QVERIFY(fills(a));
     ChildB *b = registry.openMaximisedChild<ChildB>(&area, small);
     QVERIFY(fills(b));
+    // Closing the maximised one brings the other forward maximised, not at its restored size.
+    b->close();   // as its own 返回 does
+    QTRY_VERIFY(area.subWindowList().size() == 1 && fills(a));
 }
 
 void TstWindowRegistry::singleChildClosedFromInsideIsGone()

@@ -4,6 +4,9 @@
 
 #include <QList>
 #include <QMdiSubWindow>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -42,6 +45,21 @@ void WindowRegistry::addChild(QMdiArea *area, const QString &key, QWidget *windo
     // A window that closes itself (its own close command) leaves an empty frame: free that too.
     QObject::connect(window, &QObject::destroyed, sub, &QObject::deleteLater);
     m_windows.insert(key, window);
+    // The area keeps only its active child maximised. When a maximised child closes, the one that
+    // comes forward is maximised too, so the clerk's windows stay full-size as they opened.
+    auto maximised = std::make_shared<bool>(false);
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub, [maximised](Qt::WindowStates, Qt::WindowStates now) {
+        *maximised = bool(now & Qt::WindowMaximized);
+    });
+    QPointer<QMdiArea> mdi(area);
+    QObject::connect(sub, &QObject::destroyed, area, [mdi, maximised] {
+        if (!*maximised)
+            return;
+        QTimer::singleShot(0, mdi, [mdi] {
+            if (QMdiSubWindow *next = mdi ? mdi->activeSubWindow() : nullptr; next && !next->isMinimized())
+                next->showMaximized();
+        });
+    });
     sub->show();
     area->setActiveSubWindow(sub);
 }
