@@ -270,6 +270,7 @@ void TestXlsReader::formatCodes_data()
     QTest::newRow("date with a colour") << "[Blue]yyyy-mm-dd" << born << "1990-05-03";
     QTest::newRow("date before 1900") << "yyyy-mm-dd" << -1.0 << QString();
     QTest::newRow("date past 9999") << "yyyy-mm-dd" << 2958466.0 << QString();
+    QTest::newRow("percent past a double") << "0.0E+0" + QString(200, u'%') << 1e300 << "inf";
 }
 
 void TestXlsReader::formatCodes()

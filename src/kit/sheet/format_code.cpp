@@ -294,6 +294,9 @@ QString renderNumber(const Section &s, double v)
         else if (s.tokens[t].kind == Token::Percent)
             v *= 100;
     }
+    // Enough percent signs take any number past what a double holds: show what is left plainly.
+    if (!std::isfinite(v))
+        return CellText::decimal(v);
     const qsizetype mantissaEnd = exponent < 0 ? s.tokens.size() : exponent;
     const qsizetype integerEnd = point < 0 ? mantissaEnd : point;
     QList<qsizetype> integerSlots;
