@@ -1,6 +1,9 @@
 #include "staffer_columns.h"
 
+#include "app_context.h"
 #include "data_set.h"
+#include "database.h"
+#include "text_helpers.h"
 #include "schema_tables.h"
 
 #include <QHash>
@@ -246,4 +249,32 @@ QVariant StafferSeniority(const QDate &date, const QDate &today, int mode)
     default:
         return {};
     }
+}
+
+void DeclareDeptTreeFields(DataSet &set)
+{
+    DeclareTableFields(set, QStringLiteral("H_Depart"),
+                       {QStringLiteral("Id"), QStringLiteral("LvCode"), QStringLiteral("Code"), QStringLiteral("Name"),
+                        QStringLiteral("PLvCode")});
+    set.addCalculatedField(QStringLiteral("Text"), QMetaType::QString, [](const DataRow &r) {
+        return QVariant(QStringLiteral("[") + r.value(QStringLiteral("Code")).toString() + QStringLiteral("]")
+                        + r.value(QStringLiteral("Name")).toString());
+    }).setSize(60);
+}
+
+const QString AllStatesText = QStringLiteral("所有状态的职员档案");
+static const QString kStateSuffix = QStringLiteral("状态的职员档案");
+
+QStringList StateComboTexts()
+{
+    QStringList out{AllStatesText};
+    QSqlQuery q = AppDb().exec(QStringLiteral("select name from S_DMDZB where dmfl=6 order by id"));
+    while (q.next())
+        out << q.value(0).toString() + kStateSuffix;
+    return out;
+}
+
+QString StateOfComboText(const QString &text)
+{
+    return text == AllStatesText || text.isEmpty() ? QString() : TextBefore(kStateSuffix, text);
 }

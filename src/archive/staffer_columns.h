@@ -74,6 +74,16 @@ void DeclareTableFields(DataSet &set, const QString &table, const QStringList &f
 // Every column of a table of the dictionary, in its order.
 QStringList TableFieldNames(const QString &table);
 
+// The department list of the archive windows' tree: Id, LvCode, Code, Name, PLvCode and the
+// node text "[Code]Name".
+void DeclareDeptTreeFields(DataSet &set);
+
+// The state combo of the archive windows: "所有状态的职员档案", then each staff state (code
+// category 6) followed by "状态的职员档案"; StateOfComboText gives back the state, empty for all.
+extern const QString AllStatesText;
+QStringList StateComboTexts();   // reads the code table (throws DbError)
+QString StateOfComboText(const QString &text);
+
 // The staff list's captions of the fields that are not H_Staffer columns.
 QString StafferFieldCaption(const QString &field);
 

@@ -46,8 +46,6 @@
 
 namespace {
 
-const QString kAllStates = QStringLiteral("所有状态的职员档案");
-const QString kStateSuffix = QStringLiteral("状态的职员档案");
 const QString kNoPicture = QStringLiteral("none");
 const QString kPictureFilter = QStringLiteral("JPEG 图片 (*.jpg *.jpeg)");
 
@@ -93,13 +91,7 @@ void TStafferEditForm::buildDataSets()
     DeptADOQuery = new DataSet(this);
     DeptADOQuery->setObjectName(QStringLiteral("DeptADOQuery"));
     DeptADOQuery->setReadOnly(true);
-    DeclareTableFields(*DeptADOQuery, QStringLiteral("H_Depart"),
-                  {QStringLiteral("Id"), QStringLiteral("LvCode"), QStringLiteral("Code"), QStringLiteral("Name"),
-                   QStringLiteral("PLvCode")});
-    DeptADOQuery->addCalculatedField(QStringLiteral("Text"), QMetaType::QString, [](const DataRow &r) {
-        return QVariant(QStringLiteral("[") + r.value(QStringLiteral("Code")).toString() + QStringLiteral("]")
-                        + r.value(QStringLiteral("Name")).toString());
-    }).setSize(60);
+    DeclareDeptTreeFields(*DeptADOQuery);
 
     DeptBADOQuery = new DataSet(this);
     DeptBADOQuery->setObjectName(QStringLiteral("DeptBADOQuery"));
@@ -185,7 +177,7 @@ void TStafferEditForm::buildToolBar()
     StateBarCombo = new QComboBox(ToolBar);
     StateBarCombo->setObjectName(QStringLiteral("StateBarCombo"));
     StateBarCombo->setFixedWidth(127 + 40);
-    StateBarCombo->addItem(kAllStates);
+    StateBarCombo->addItem(AllStatesText);
     ToolBar->addWidget(StateBarCombo);
 
     const auto add = [this](const char *name, const char *caption, QStyle::StandardPixmap icon,
@@ -487,12 +479,10 @@ void TStafferEditForm::fillCodedEditors()
 
 void TStafferEditForm::fillStateCombo()
 {
-    QSqlQuery q = AppDb().exec(QStringLiteral("select name from S_DMDZB where dmfl=6 order by id"));
+    const QStringList texts = StateComboTexts();
     const QSignalBlocker block(StateBarCombo);
     StateBarCombo->clear();
-    StateBarCombo->addItem(kAllStates);
-    while (q.next())
-        StateBarCombo->addItem(q.value(0).toString() + kStateSuffix);
+    StateBarCombo->addItems(texts);
 }
 
 void TStafferEditForm::applySeniorityUnits()
@@ -570,8 +560,8 @@ void TStafferEditForm::applyStafferFilter(const QString &deptLvCode)
     // The department's subtree (a node without a code shows nobody), and one state or all.
     const QString dept = deptLvCode.trimmed();
     const QString combo = StateBarCombo->currentText();
-    const bool allStates = combo == kAllStates || combo.isEmpty();
-    const QString state = allStates ? QString() : TextBefore(kStateSuffix, combo);
+    const bool allStates = combo == AllStatesText || combo.isEmpty();
+    const QString state = StateOfComboText(combo);
     const int deptField = StafferADOQuery->fieldIndex(QStringLiteral("DeptLvCode"));
     const int stateField = StafferADOQuery->fieldIndex(QStringLiteral("State"));
     try {

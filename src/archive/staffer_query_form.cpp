@@ -37,8 +37,6 @@
 
 namespace {
 
-const QString kAllStates = QStringLiteral("所有状态的职员档案");
-const QString kStateSuffix = QStringLiteral("状态的职员档案");
 const QString kAllPattern = QStringLiteral("%%");
 
 } // namespace
@@ -80,13 +78,7 @@ void TStafferQueryForm::buildDataSets()
     DeptADOQuery = new DataSet(this);
     DeptADOQuery->setObjectName(QStringLiteral("DeptADOQuery"));
     DeptADOQuery->setReadOnly(true);
-    DeclareTableFields(*DeptADOQuery, QStringLiteral("H_Depart"),
-                       {QStringLiteral("Id"), QStringLiteral("LvCode"), QStringLiteral("Code"), QStringLiteral("Name"),
-                        QStringLiteral("PLvCode")});
-    DeptADOQuery->addCalculatedField(QStringLiteral("Text"), QMetaType::QString, [](const DataRow &r) {
-        return QVariant(QStringLiteral("[") + r.value(QStringLiteral("Code")).toString() + QStringLiteral("]")
-                        + r.value(QStringLiteral("Name")).toString());
-    }).setSize(60);
+    DeclareDeptTreeFields(*DeptADOQuery);
 
     StafferADOQuery = new DataSet(this);
     StafferADOQuery->setObjectName(QStringLiteral("StafferADOQuery"));
@@ -146,7 +138,7 @@ void TStafferQueryForm::buildToolBar()
     StateBarCombo = new QComboBox(ToolBar);
     StateBarCombo->setObjectName(QStringLiteral("StateBarCombo"));
     StateBarCombo->setFixedWidth(127 + 40);
-    StateBarCombo->addItem(kAllStates);
+    StateBarCombo->addItem(AllStatesText);
     ToolBar->addWidget(StateBarCombo);
 
     const auto add = [this](const char *name, const char *caption, QStyle::StandardPixmap icon,
@@ -372,12 +364,10 @@ bool TStafferQueryForm::FormCreate()
 
 void TStafferQueryForm::fillStateCombo()
 {
-    QSqlQuery q = AppDb().exec(QStringLiteral("select name from S_DMDZB where dmfl=6 order by id"));
+    const QStringList texts = StateComboTexts();
     const QSignalBlocker block(StateBarCombo);
     StateBarCombo->clear();
-    StateBarCombo->addItem(kAllStates);
-    while (q.next())
-        StateBarCombo->addItem(q.value(0).toString() + kStateSuffix);
+    StateBarCombo->addItems(texts);
 }
 
 void TStafferQueryForm::applySeniorityUnits()
@@ -430,7 +420,8 @@ void TStafferQueryForm::DeptdxDBTreeViewChange()
 void TStafferQueryForm::StateBarComboChange()
 {
     const QString text = StateBarCombo->currentText();
-    StatePattern = text == kAllStates ? kAllPattern : QLatin1Char('%') + TextBefore(kStateSuffix, text) + QLatin1Char('%');
+    const QString state = StateOfComboText(text);
+    StatePattern = state.isEmpty() ? kAllPattern : QLatin1Char('%') + state + QLatin1Char('%');
     openStaff();
 }
 
