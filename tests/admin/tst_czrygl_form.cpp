@@ -1,4 +1,4 @@
-#include "admin_fixture.h"
+#include "app_fixture.h"
 #include "admin_openers.h"
 #include "czrygl_form.h"
 #include "data_grid.h"
@@ -106,7 +106,7 @@ private Q_SLOTS:
 
     void looksAsDesigned()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         Window w;
         QVERIFY(w.form->isOpened());
         QCOMPARE(w.form->windowTitle(), QStringLiteral("操作人员管理"));
@@ -148,7 +148,7 @@ private Q_SLOTS:
     // (hidden functions too, none allowed); saved with the rights ticked, and read back.
     void addSaveAndReopen()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         addHiddenFunction(f.db());
         QString id;
         {
@@ -191,7 +191,7 @@ private Q_SLOTS:
     // Deleting removes the operator's rights whatever their XTbs, saved or not.
     void deleteRemovesRights()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         addHiddenFunction(f.db());
         Window w;
         const QString saved = w.add(QStringLiteral("a1"), QStringLiteral("甲"));
@@ -223,7 +223,7 @@ private Q_SLOTS:
     // other title sorts.
     void titleClicks()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         addHiddenFunction(f.db());
         Window w;
         const QString other = w.add(QStringLiteral("c1"), QStringLiteral("丙"));
@@ -282,7 +282,7 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(bool, closed);
         QFETCH(int, allowedAfter);
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         f.db().execute(QStringLiteral("insert into S_CZRYB (Id, Code, Name, DeptLvCode) values ('1', 'zz', '末位', '01')"));
         Window w;
         w.form->show();
@@ -309,7 +309,7 @@ private Q_SLOTS:
     // once the cause is gone, the next save stores each row once.
     void failedSaveKeepsEverything()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         Window w;
         w.form->show();
         const QString id = w.add(QStringLiteral("d1"), QStringLiteral("丁"));
@@ -357,7 +357,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, code);
         QFETCH(bool, refused);
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         Window w;
         const QString id = w.add(code, QStringLiteral("戊"));
         // Codes may stay empty in several operators.
@@ -401,7 +401,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, touched);
         QFETCH(bool, movedOn);
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         Window w;
         w.operators().append();
         const QString id = w.currentId();
@@ -423,7 +423,7 @@ private Q_SLOTS:
     // operator's subtree.
     void departmentLookup()
     {
-        AdminFixture f(AdminFixture::withDemoData(true));
+        AppFixture f(AppFixture::withDemoData(true));
         Window w;
         w.form->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
@@ -461,7 +461,7 @@ private Q_SLOTS:
     // change.
     void shutDownAsksOnce()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         QMdiArea area;
         area.show();
         WindowRegistry windows;
@@ -484,7 +484,7 @@ private Q_SLOTS:
     // 增加 with a code and name typed, then 返回 and 否: the database is as it was.
     void addThenCloseWithNo()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         const QMap<QString, QStringList> before = dumpAll(f.db());
         Window w;
         w.form->show();
@@ -500,7 +500,7 @@ private Q_SLOTS:
     // Restored from maximised, the window keeps every column of both grids readable.
     void restoredWindowShowsEveryColumn()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         QMdiArea area;
         area.resize(1200, 800);
         area.show();
@@ -520,7 +520,7 @@ private Q_SLOTS:
     // The menu's opener: one maximised child, brought forward on the second call.
     void openerKeepsOneChild()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         QMdiArea area;
         area.resize(900, 600);
         area.show();

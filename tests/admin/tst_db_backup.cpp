@@ -1,4 +1,4 @@
-#include "admin_fixture.h"
+#include "app_fixture.h"
 #include "admin_openers.h"
 #include "database_backup.h"
 #include "db_backup_form.h"
@@ -78,7 +78,7 @@ private Q_SLOTS:
 
     void proposesNamesAndBrowses()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         f.ui.clock.setNow(QDateTime(QDate(2024, 1, 5), QTime(14, 30, 0)));
         TDBFileBackupForm file;
         TDBBackupForm server;
@@ -118,7 +118,7 @@ private Q_SLOTS:
     void openerChoosesByDatabaseKind()
     {
         QFETCH(bool, server);
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         SqlServerMode = server;
         QString opened;
         QTimer::singleShot(0, [&opened] {
@@ -145,7 +145,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, backupName);
         QFETCH(QString, restoreName);
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         auto form = makeForm();
         form->SaveFileButtonEdit->setText(backupName);
         form->ReadFileButtonEdit->setText(restoreName);
@@ -163,7 +163,7 @@ private Q_SLOTS:
     // replaces a file of that name.
     void backupAndRestoreRoundTrip()
     {
-        AdminFixture f(AdminFixture::withDemoData(true));
+        AppFixture f(AppFixture::withDemoData(true));
         f.db().execute(QStringLiteral("update H_Staffer set Photo = :p, MyMemo = :m where Id = (select min(Id) from H_Staffer)"),
                        QVariantMap{{QStringLiteral("p"), QByteArray("\xff\xd8\x00\x01'\"\\x00", 10)},
                                    {QStringLiteral("m"), QStringLiteral("O'Brien; drop table H_Staffer; --")}});
@@ -206,7 +206,7 @@ private Q_SLOTS:
 
     void restoreAnsweredNoChangesNothing()
     {
-        AdminFixture f(AdminFixture::withDemoData(true));
+        AppFixture f(AppFixture::withDemoData(true));
         QTemporaryDir media;
         const QString file = QDir(media.path()).filePath(QStringLiteral("b.Bak"));
         auto form = makeForm();
@@ -227,7 +227,7 @@ private Q_SLOTS:
     // engine, and the automatic keys follow its rows, not the ones replaced.
     void restoresAFileMadeElsewhere()
     {
-        AdminFixture f(AdminFixture::withDemoData(true));
+        AppFixture f(AppFixture::withDemoData(true));
         QTemporaryDir media;
         const QString file = QDir(media.path()).filePath(QStringLiteral("elsewhere.Bak"));
         CreateOptions options;
@@ -274,7 +274,7 @@ private Q_SLOTS:
     void refusesFilesThatAreNoDatabase()
     {
         QFETCH(QString, kind);
-        AdminFixture f(AdminFixture::withDemoData(true));
+        AppFixture f(AppFixture::withDemoData(true));
         QTemporaryDir media;
         const QString file = QDir(media.path()).filePath(QStringLiteral("bad.Bak"));
         if (kind == QLatin1String("text")) {
@@ -344,7 +344,7 @@ private Q_SLOTS:
     {
         if (!TestDb::serverRequested())
             QSKIP("the server database only");
-        AdminFixture f(AdminFixture::withDemoData(true));
+        AppFixture f(AppFixture::withDemoData(true));
         QTemporaryDir media;
         const QString file = QDir(media.path()).filePath(QStringLiteral("long.Bak"));
         CreateOptions options;
@@ -376,7 +376,7 @@ private Q_SLOTS:
     {
         if (TestDb::serverRequested())
             QSKIP("the embedded database only");
-        AdminFixture f(AdminFixture::withDemoData(true));
+        AppFixture f(AppFixture::withDemoData(true));
         QTemporaryDir media;
         const QString file = QDir(media.path()).filePath(QStringLiteral("b.Bak"));
         BackupEmbeddedDatabase(f.db(), file);
@@ -400,7 +400,7 @@ private Q_SLOTS:
     {
         if (!TestDb::serverRequested())
             QSKIP("the server database only");
-        AdminFixture f(AdminFixture::withDemoData(true));
+        AppFixture f(AppFixture::withDemoData(true));
         QTemporaryDir media;
         const QString file = QDir(media.path()).filePath(QStringLiteral("b.Bak"));
         BackupServerDatabase(f.db(), file);
@@ -424,7 +424,7 @@ private Q_SLOTS:
     {
         if (!TestDb::serverRequested())
             QSKIP("the server database only");
-        AdminFixture f(AdminFixture::withDemoData(true));
+        AppFixture f(AppFixture::withDemoData(true));
         QTemporaryDir media;
         const QString file = QDir(media.path()).filePath(QStringLiteral("b.Bak"));
         BackupServerDatabase(f.db(), file);
@@ -449,7 +449,7 @@ private Q_SLOTS:
     {
         if (!TestDb::serverRequested())
             QSKIP("the server database only");
-        AdminFixture f(AdminFixture::withDemoData(true));
+        AppFixture f(AppFixture::withDemoData(true));
         QTemporaryDir media;
         const QString file = QDir(media.path()).filePath(QStringLiteral("b.Bak"));
         BackupServerDatabase(f.db(), file);
@@ -487,7 +487,7 @@ private Q_SLOTS:
 
     void backupFailureIsReported()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         auto form = makeForm();
         form->SaveFileButtonEdit->setText(QStringLiteral("/nonexistent-folder/Quendrel20240105.Bak"));
         form->BackBtn->click();
@@ -499,7 +499,7 @@ private Q_SLOTS:
     {
         if (TestDb::serverRequested())
             QSKIP("the embedded database only");
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         TDBFileBackupForm form;
         form.SaveFileButtonEdit->setText(f.db().embeddedPath());
         form.BackBtn->click();

@@ -1,4 +1,4 @@
-#include "admin_fixture.h"
+#include "app_fixture.h"
 #include "data_grid.h"
 #include "data_set.h"
 #include "dataset_helpers.h"
@@ -82,7 +82,7 @@ private Q_SLOTS:
 
     void opensOnTheFirstCategory()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         addCategories(f.db());
         Window w;
         QVERIFY(w.form.isOpened());
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QFETCH(int, category);
         QFETCH(QStringList, deleteFirst);
         QFETCH(QString, code);
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         addCategories(f.db());
         Window w;
         QVERIFY(w.chooseCategory(category));
@@ -152,7 +152,7 @@ private Q_SLOTS:
 
     void appendNeedsACategory()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         f.db().execute(QStringLiteral("update S_DMMC set Xtbs = 0"));
         Window w;
         QCOMPARE(w.form.currentCategory(), -1);
@@ -164,7 +164,7 @@ private Q_SLOTS:
 
     void deleteTheLastValue()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         addCategories(f.db());
         f.db().execute(QStringLiteral("delete from S_DMDZB where DMFL = 81 and CODE <> '02'"));
         Window w;
@@ -201,7 +201,7 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(bool, closed);
         QFETCH(QString, nameAfter);
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         addCategories(f.db());
         Window w;
         w.form.show();
@@ -234,7 +234,7 @@ private Q_SLOTS:
     // the corrected save stores each row once.
     void failedSaveThenCorrected()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         addCategories(f.db());
         refuseBadNames(f.db());
         Window w;
@@ -276,7 +276,7 @@ private Q_SLOTS:
     // that row.
     void generatedKeyThenEdit()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         addCategories(f.db());
         Window w;
         QVERIFY(w.chooseCategory(80));
@@ -306,7 +306,7 @@ private Q_SLOTS:
     void rowsBeingInserted()
     {
         QFETCH(bool, touched);
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         addCategories(f.db());
         Window w;
         QVERIFY(w.chooseCategory(81));
@@ -338,7 +338,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QString, name);
         QFETCH(QString, message);
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         addCategories(f.db());
         // Repeats already in the database are left alone: only changes are checked.
         f.db().execute(QStringLiteral("insert into S_DMDZB (DMFL, CODE, Name) values (82, '01', '又藏')"));
@@ -371,7 +371,7 @@ private Q_SLOTS:
 
     void lastColumnFillsTheGrid()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         Window w;
         w.form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.form));
@@ -384,7 +384,7 @@ private Q_SLOTS:
 
     void openEditorIsSaved()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         addCategories(f.db());
         Window w;
         w.form.show();

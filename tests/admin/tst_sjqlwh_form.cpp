@@ -1,4 +1,4 @@
-#include "admin_fixture.h"
+#include "app_fixture.h"
 #include "sjqlwh_form.h"
 
 #include <QPushButton>
@@ -18,9 +18,9 @@ const QStringList KeptTables{QStringLiteral("S_CZRYB"),     QStringLiteral("S_CZ
                              QStringLiteral("S_SJDRGZ"),    QStringLiteral("H_StafferSX"),    QStringLiteral("H_StafferSXXX")};
 
 // The demo database with at least one row in each of the thirteen tables.
-struct CleanupFixture : AdminFixture {
+struct CleanupFixture : AppFixture {
     CleanupFixture()
-        : AdminFixture(withDemoData(true))
+        : AppFixture(withDemoData(true))
     {
         for (const QString &table : ClearedTables) {
             if (count(table) == 0)

@@ -1,4 +1,4 @@
-#include "admin_fixture.h"
+#include "app_fixture.h"
 #include "xtcssz_form.h"
 
 #include <QApplication>
@@ -55,7 +55,7 @@ private Q_SLOTS:
     {
         QFETCH(QVariant, row0);
         QFETCH(QVariant, row1);
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         setParameters(f.db(), row0, row1);
 
         TXtcsszForm form;
@@ -79,7 +79,7 @@ private Q_SLOTS:
         QFETCH(bool, rowsPresent);
         QFETCH(bool, tick);
         QFETCH(int, index);
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         if (rowsPresent)
             setParameters(f.db(), QStringLiteral("1"), QStringLiteral("1"));
         else
@@ -101,7 +101,7 @@ private Q_SLOTS:
 
     void returnWritesNothing()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         TXtcsszForm form;
         form.sfsxCheckBox->setChecked(false);
         form.gljsfsComboBox->setCurrentIndex(3);
@@ -116,7 +116,7 @@ private Q_SLOTS:
     // values it shows in their place over the stored ones.
     void failedReadWritesNothing()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         setParameters(f.db(), QStringLiteral("1"), QStringLiteral("3"));
         f.db().execute(QStringLiteral("alter table S_XTCS rename to S_XTCS_away"));
         TXtcsszForm form;
@@ -144,7 +144,7 @@ private Q_SLOTS:
     void failedSaveRollsBackBoth()
     {
         QFETCH(bool, row1Present);
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         f.db().execute(QStringLiteral("drop table S_XTCS"));
         f.db().execute(QStringLiteral("create table S_XTCS (CSBH integer primary key, "
                                       "CSSZ varchar(200) check (CSBH <> 1 or CSSZ <> '3'))"));
@@ -175,7 +175,7 @@ private Q_SLOTS:
 
     void enterMovesToTheNextField()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         TXtcsszForm form;
         form.show();
         QApplication::setActiveWindow(&form);

@@ -1,4 +1,4 @@
-#include "../admin/admin_fixture.h"
+#include "app_fixture.h"
 
 #include "archive_openers.h"
 #include "dakzsxsz_form.h"
@@ -66,7 +66,7 @@ private Q_SLOTS:
     // The menu item's opener shows the dialog modally and frees it.
     void opener()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         WindowRegistry windows;
         QWidget owner;
         QPointer<TDAKZSXSZForm> shown;
@@ -85,7 +85,7 @@ private Q_SLOTS:
 
     void looksAsDesigned()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         Dialog d;
         QVERIFY(d.form->isOpened());
         QCOMPARE(d.form->windowTitle(), QStringLiteral("职工档案扩展属性设置"));
@@ -109,7 +109,7 @@ private Q_SLOTS:
     // The value list follows the attribute; 删除选项 and editing only while there are values.
     void valuesFollowTheAttribute()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         f.db().execute(QStringLiteral("delete from H_StafferSXXX"));
         f.db().execute(QStringLiteral("insert into H_StafferSXXX (SxId, Name) values (2, '甲'), (2, '乙'), (3, '丙')"));
         Dialog d;
@@ -140,7 +140,7 @@ private Q_SLOTS:
     // Changes of several attributes and their values go out in one save.
     void roundTrip()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         f.db().execute(QStringLiteral("delete from H_StafferSXXX"));
         f.db().execute(QStringLiteral("insert into H_StafferSXXX (SxId, Name) values (2, '甲'), (2, '乙')"));
         Dialog d;
@@ -173,7 +173,7 @@ private Q_SLOTS:
     // The value column holds 250 characters and no more.
     void valueLength()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         Dialog d;
         d.form->AppendxxButton->click();
         QCOMPARE(d.values().field(QStringLiteral("Name")).size(), 250);
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(bool, closes);
         QFETCH(QString, name);
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         Dialog d;
         d.form->show();
         d.setCell(d.form->SXDBGridEh, 0, QStringLiteral("Name"), QStringLiteral("学历层次"));
@@ -208,7 +208,7 @@ private Q_SLOTS:
     // A failed save says so, keeps every change and the dialog open after Yes.
     void failedSaveKeepsEverything()
     {
-        AdminFixture f(AdminFixture::withDemoData(false));
+        AppFixture f(AppFixture::withDemoData(false));
         f.db().execute(QStringLiteral("delete from H_StafferSXXX"));
         Dialog d;
         d.form->show();

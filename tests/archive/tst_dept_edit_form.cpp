@@ -1,4 +1,4 @@
-#include "../admin/admin_fixture.h"
+#include "app_fixture.h"
 
 #include "choose_dept_form.h"
 #include "choosers.h"
@@ -25,8 +25,8 @@ namespace {
 
 const QString kSaveQuestion = QStringLiteral("数据已经修改，需要保存吗？");
 
-struct Fixture : AdminFixture {
-    Fixture() : AdminFixture(withDemoData(false)) { OperatorDeptLvCode = QStringLiteral("00"); }
+struct Fixture : AppFixture {
+    Fixture() : AppFixture(withDemoData(false)) { OperatorDeptLvCode = QStringLiteral("00"); }
 
     // Departments written as "id:LvCode:PLvCode" ("-" for a root).
     void departments(const QString &rows)

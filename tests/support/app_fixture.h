@@ -14,11 +14,11 @@
 // A fresh database shared through the application context as the program shares its own, with
 // scripted message boxes, file dialogs and clock. The fixture's own connection is closed, so the
 // program's connection is the only one on the database.
-struct AdminFixture {
+struct AppFixture {
     TestDb t;
     ScriptedUi ui;
 
-    explicit AdminFixture(const CreateOptions &options)
+    explicit AppFixture(const CreateOptions &options)
     {
         CreateDatabaseContent(t.db(), options);
         t.db().close();
@@ -26,7 +26,7 @@ struct AdminFixture {
         ResetProgramGlobals();
         SqlServerMode = TestDb::serverRequested();
     }
-    ~AdminFixture() { AppContext::instance().setDatabase(nullptr); }
+    ~AppFixture() { AppContext::instance().setDatabase(nullptr); }
 
     static CreateOptions withDemoData(bool demo)
     {
