@@ -40,11 +40,12 @@ class TstPdfText : public QObject {
     Q_OBJECT
 
 public:
-    // Latin letters before digits, an e-mail address, ideographs whose glyphs the CJK faces share
-    // with radicals (工 ⼯, 日 ⽇, 门 ⻔, 见 ⻅, 长 ⻓, 户 ⼾), a ligature, blanks between them.
+    // Runs of letters and digits (stated as ranges in the file), Latin letters before digits, an
+    // e-mail address, ideographs whose glyphs the CJK faces share with radicals (工 ⼯, 日 ⽇,
+    // 门 ⻔, 见 ⻅, 长 ⻓, 户 ⼾), a ligature, full-width forms, blanks between them.
     static QStringList printed()
     {
-        return {QStringLiteral("HT000001"), QStringLiteral("合计 12345.67 元 No.890"), QStringLiteral("mc857@example.com"),
+        return {QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789"), QStringLiteral("HT000001"), QStringLiteral("合计 12345.67 元 No.890"), QStringLiteral("mc857@example.com"),
                 QStringLiteral("工 日 门 见 长"), QStringLiteral("工作 日期 户口 office"), QStringLiteral("（１２）〈附件〉")};
     }
 
