@@ -1,12 +1,19 @@
 #include "program_look.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QFont>
 #include <QHash>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
+#include <QTextBrowser>
+#include <QTextEdit>
 #include <QTranslator>
+
+#include <optional>
 
 namespace {
 
@@ -28,6 +35,56 @@ public:
             {"QAbstractFileIconProvider|Unknown", QStringLiteral("未知")},
         };
         return texts.value(QByteArray(context) + '|' + sourceText);
+    }
+};
+
+// A box that cannot be typed into shows the window's colour where an editable one is white, as
+// the platform's read-only boxes do; Qt's own style draws both alike. Every box of every window
+// gets this look when it is first shown and whenever it turns read-only or editable again.
+class ReadOnlyLook : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::Polish || event->type() == QEvent::ReadOnlyChange) && watched->isWidgetType())
+            show(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    static constexpr const char *EditableLook = "quendrelEditablePalette";
+
+    // Read-only, not read-only, or not a box one types into.
+    static std::optional<bool> readOnly(const QWidget *w)
+    {
+        if (const auto *line = qobject_cast<const QLineEdit *>(w))
+            return line->isReadOnly();
+        if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(w))
+            return spin->isReadOnly();
+        if (const auto *plain = qobject_cast<const QPlainTextEdit *>(w))
+            return plain->isReadOnly();
+        if (const auto *text = qobject_cast<const QTextEdit *>(w); text && !qobject_cast<const QTextBrowser *>(w))
+            return text->isReadOnly();
+        return std::nullopt;
+    }
+
+    static void show(QWidget *w)
+    {
+        const std::optional<bool> locked = readOnly(w);
+        if (!locked)
+            return;
+        const QVariant editable = w->property(EditableLook);
+        if (*locked && !editable.isValid()) {
+            QPalette palette = w->palette();
+            w->setProperty(EditableLook, palette);
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+                palette.setBrush(group, QPalette::Base, palette.brush(group, QPalette::Window));
+            w->setPalette(palette);
+        } else if (!*locked && editable.isValid()) {
+            w->setProperty(EditableLook, QVariant());
+            w->setPalette(editable.value<QPalette>());
+        }
     }
 };
 
@@ -66,6 +123,7 @@ void ApplyProgramLook(QApplication &app)
     QApplication::setFont(font);
 
     QApplication::setWindowIcon(ProgramIcon());
+    app.installEventFilter(new ReadOnlyLook(&app));
 }
 
 QIcon ProgramIcon()

@@ -11,8 +11,8 @@ class QIcon;
 void PrepareChineseEnvironment();
 
 // Once the QApplication exists: the Chinese locale as the default, Qt's own texts in Chinese,
-// one CJK font family (with its own Latin glyphs) for the windows and the prints, and the
-// program's icon on every window.
+// one CJK font family (with its own Latin glyphs) for the windows and the prints, the program's
+// icon on every window, and read-only boxes drawn on the window's colour.
 void ApplyProgramLook(QApplication &app);
 
 // The family every window and print uses.

@@ -7,6 +7,7 @@
 
 #include <QPaintEngine>
 #include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextItem>
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void macros_data();
     void macros();
     void pdfHasThePages();
+    void pdfReadsAsPrinted();
 
 private:
     // A grid of `rows` rows and `columns` columns 150 pixels wide (four fit across A4 with
@@ -245,6 +247,45 @@ void TstGridPrinter::pdfHasThePages()
 
     QCOMPARE(printer.printToPdf(dir.filePath(QStringLiteral("missing/list.pdf"))), 0);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing/list.pdf"))));
+}
+
+// pdftotext (another program) reads back the text that was printed: digits after letters, the
+// ideographs whose glyphs the CJK faces share with radicals, the blanks between them.
+void TstGridPrinter::pdfReadsAsPrinted()
+{
+    const QStringList printed{QStringLiteral("HT000001"), QStringLiteral("合计 12345.67 元 No.890"),
+                              QStringLiteral("mc857@example.com"), QStringLiteral("工 日 门 见 长"),
+                              QStringLiteral("工作 日期 户口 office")};
+    m_set = std::make_unique<DataSet>();
+    m_set->addField(QStringLiteral("F1"), QMetaType::QString, 40).setLabel(QStringLiteral("工作单位"));
+    m_set->openInMemory();
+    for (const QString &text : printed) {
+        m_set->append();
+        m_set->setValue(0, text);
+        m_set->post();
+    }
+    m_grid = std::make_unique<DataGrid>();
+    m_grid->setDataSet(m_set.get());
+    m_grid->column(0).setWidth(400);
+    GridPrinter printer(m_grid.get());
+    printer.setHeaderLines({QStringLiteral("职员名单 No.890")});
+    printer.setFooterRight(QStringLiteral("第&[Page]页 共&[Pages]页"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.pdf"));
+    QCOMPARE(printer.printToPdf(path), 1);
+
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                                          QStringLiteral("-")});
+    QVERIFY2(p.waitForFinished(60000) && p.exitCode() == 0, "pdftotext (poppler-utils) is needed");
+    // A reader that had to rebuild the file's cross-reference table says so here.
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        lines.append(line.trimmed());
+    for (const QString &text : printed + QStringList{QStringLiteral("职员名单 No.890"), QStringLiteral("工作单位"),
+                                                     QStringLiteral("第1页 共1页")})
+        QVERIFY2(lines.contains(text), qPrintable(text + QStringLiteral(" not in:\n") + lines.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TstGridPrinter)

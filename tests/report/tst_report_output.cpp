@@ -348,12 +348,10 @@ void TstReportOutput::samplePdfHoldsTheExpectedTexts()
     pdftotext.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
     QVERIFY2(pdftotext.waitForFinished(), "pdftotext (poppler-utils) is needed");
     QCOMPARE(pdftotext.exitCode(), 0);
-    // The CJK font draws some ideographs and their radicals with one glyph, so the text read
-    // back may hold the radical: Kangxi radicals fold back under NFKC, and a character of the
-    // radicals supplement stands for the ideograph expected there.
+    // Read back as printed: the ideographs whose glyphs the CJK faces share with radicals too.
     QStringList lines;
     for (const QString &line : QString::fromUtf8(pdftotext.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        const QString squeezed = line.simplified().normalized(QString::NormalizationForm_KC);
+        const QString squeezed = line.simplified();
         if (!squeezed.isEmpty())
             lines.append(squeezed);
     }
@@ -369,17 +367,6 @@ void TstReportOutput::samplePdfHoldsTheExpectedTexts()
                                   "合计 12,300.75 壹万贰仟叁佰元零柒角伍分",
                                   "平均 4100.25 ※[1 +]",
                                   "第1页 共1页" };
-    for (QString &line : expected)
-        line = line.normalized(QString::NormalizationForm_KC);
-    for (int i = 0; i < qMin(lines.size(), expected.size()); ++i) {
-        if (lines.at(i).size() != expected.at(i).size())
-            continue;
-        for (qsizetype c = 0; c < lines.at(i).size(); ++c) {
-            const char16_t radical = lines.at(i).at(c).unicode();
-            if (radical >= 0x2E80 && radical <= 0x2EFF && expected.at(i).at(c).unicode() >= 0x4E00)
-                lines[i][c] = expected.at(i).at(c);
-        }
-    }
     QCOMPARE(lines, expected);
 }
 

@@ -6,12 +6,16 @@
 #include "single_instance_guard.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDialog>
 #include <QFont>
 #include <QFontInfo>
 #include <QIcon>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QUuid>
 #include <QtTest>
 
@@ -30,6 +34,7 @@ private Q_SLOTS:
     void qtDialogsSpeakChinese();
     void oneCjkFontFamily();
     void programIcon();
+    void readOnlyBoxesLookReadOnly();
     void secondStartDuringConnectionQuestion();
 };
 
@@ -78,6 +83,47 @@ void TstProgramLook::programIcon()
     QVERIFY(!ProgramIcon().isNull());
     QVERIFY(!QApplication::windowIcon().isNull());
     QCOMPARE(QApplication::windowIcon().pixmap(32).toImage(), ProgramIcon().pixmap(32).toImage());
+}
+
+// What a box shows behind its text: a pixel near its right edge, inside the frame.
+static QColor boxFill(QWidget *box)
+{
+    const QImage image = box->grab().toImage();
+    return image.pixelColor(image.width() - 6, image.height() / 2);
+}
+
+void TstProgramLook::readOnlyBoxesLookReadOnly()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *editable = new QLineEdit;
+    auto *line = new QLineEdit;
+    line->setReadOnly(true);
+    auto *memo = new QPlainTextEdit;
+    memo->setReadOnly(true);
+    auto *date = new QDateEdit;
+    date->setReadOnly(true);
+    for (QWidget *w : {static_cast<QWidget *>(editable), static_cast<QWidget *>(line), static_cast<QWidget *>(memo),
+                       static_cast<QWidget *>(date)})
+        layout->addWidget(w);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QColor white = window.palette().color(QPalette::Base);
+    const QColor face = window.palette().color(QPalette::Window);
+    QVERIFY(white != face);
+    QCOMPARE(boxFill(editable), white);
+    QCOMPARE(boxFill(line), face);
+    QCOMPARE(memo->viewport()->palette().color(memo->viewport()->backgroundRole()), face);
+    QCOMPARE(boxFill(date->findChild<QLineEdit *>()), face);
+
+    // A box that changes its mind changes its look.
+    line->setReadOnly(false);
+    editable->setReadOnly(true);
+    memo->setReadOnly(false);
+    QCOMPARE(boxFill(line), white);
+    QCOMPARE(boxFill(editable), face);
+    QCOMPARE(memo->viewport()->palette().color(memo->viewport()->backgroundRole()), white);
 }
 
 void TstProgramLook::secondStartDuringConnectionQuestion()

@@ -62,6 +62,8 @@ private Q_SLOTS:
     void scriptMismatchesAreReportedNotBlocking();
     void widgetPrompterShowsChineseButtons_data();
     void widgetPrompterShowsChineseButtons();
+    void boxIsWideEnoughForItsCaption_data();
+    void boxIsWideEnoughForItsCaption();
     void enterPressesTheDefaultButton_data();
     void enterPressesTheDefaultButton();
     void scriptedUiReplacesAndRestoresServices();
@@ -213,6 +215,37 @@ void TstUiServices::widgetPrompterShowsChineseButtons()
     QCOMPARE(seenCaption, caption);
     QCOMPARE(seenIcon, icon);
     QCOMPARE(seenLabel, QStringLiteral("数据库连接错误！是否现在重新设置！\n<b>no such host</b>"));
+}
+
+void TstUiServices::boxIsWideEnoughForItsCaption_data()
+{
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("export done") << Call::Info << QStringLiteral("导出成功！");
+    QTest::newRow("change failed") << Call::Warning << QStringLiteral("修改失败！");
+    QTest::newRow("question") << Call::Ask << QStringLiteral("删除吗？");
+    QTest::newRow("connection retry") << Call::AskConnectionRetry << QStringLiteral("重试？");
+}
+
+// The window manager writes the caption in the title bar, often bold, beside an icon and three
+// buttons: a box as narrow as its short text shows "Q…" there.
+void TstUiServices::boxIsWideEnoughForItsCaption()
+{
+    QFETCH(Call, call);
+    QFETCH(QString, text);
+    int width = 0;
+    int needed = 0;
+    whenModal(this, [&](QWidget *modal) {
+        QFont bold = modal->font();
+        bold.setBold(true);
+        needed = QFontMetrics(bold).horizontalAdvance(modal->windowTitle()) + 120;
+        width = modal->width();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    WidgetPrompter prompter;
+    ::call(prompter, call, text);
+    QVERIFY(needed > 120);
+    QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
 }
 
 void TstUiServices::enterPressesTheDefaultButton_data()

@@ -4,6 +4,7 @@
 #include "data_grid.h"
 #include "data_set.h"
 #include "grid_date_edit.h"
+#include "pdf_text.h"
 #include "ui_services.h"
 
 #include <QGuiApplication>
@@ -21,7 +22,7 @@ QFont paperFont(QFont font)
 {
     if (font.pixelSize() > 0)
         font.setPointSizeF(font.pixelSize() * 72.0 / 96.0);
-    return font;
+    return PdfText::paperFont(font);
 }
 
 // One line of text in a box, on a baseline set by the font itself: a text whose characters come
@@ -251,6 +252,7 @@ int GridPrinter::paintOn(QPrinter &printer) const
     const QRectF paper = printer.pageLayout().fullRectPixels(printer.resolution());
     const int pages = paint(painter, paper, printer.resolution(), [&printer] { printer.newPage(); });
     painter.end();
+    PdfText::repairPrinted(&printer);
     return pages;
 }
 

@@ -1,5 +1,6 @@
 #include "report_document.h"
 
+#include "pdf_text.h"
 #include "report_page_grid.h"
 #include "report_renderer.h"
 
@@ -123,7 +124,10 @@ bool ReportDocument::paint(QPagedPaintDevice *device, int firstPage, int lastPag
         painter.scale(scale, scale);
         ReportRenderer::paintPage(&painter, pages.at(i));
     }
-    return painter.end();
+    if (!painter.end())
+        return false;
+    PdfText::repairPrinted(device);
+    return true;
 }
 
 bool ReportDocument::writePdf(const QString &path, QString *error) const
@@ -141,7 +145,7 @@ bool ReportDocument::writePdf(const QString &path, QString *error) const
             *error = QStringLiteral("无法写入文件：%1").arg(path);
         return false;
     }
-    return true;
+    return PdfText::repairFile(path, error);
 }
 
 bool ReportDocument::writeCsv(const QString &path, QString *error) const

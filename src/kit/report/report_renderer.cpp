@@ -1,5 +1,6 @@
 #include "report_renderer.h"
 
+#include "pdf_text.h"
 #include "report_object.h"
 #include "report_rich_text.h"
 
@@ -13,7 +14,7 @@ namespace {
 // a millimetre: shrink the point size by the same factor the transformation enlarges it.
 QFont deviceFont(const QPainter *painter, const QFont &font)
 {
-    QFont f(font);
+    QFont f = PdfText::paperFont(font);
     const double dpi = painter->device()->logicalDpiY();
     if (dpi > 0 && font.pointSizeF() > 0)
         f.setPointSizeF(font.pointSizeF() * 254.0 / dpi);

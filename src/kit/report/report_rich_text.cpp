@@ -1,5 +1,6 @@
 #include "report_rich_text.h"
 
+#include "pdf_text.h"
 #include "report_text_layout.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -68,7 +69,7 @@ void ReportRichText::paint(QPainter *painter, const ReportPrimitive &p, double u
     QTextDocument doc;
     doc.documentLayout()->setPaintDevice(painter->device());
     doc.setDocumentMargin(0);
-    doc.setDefaultFont(p.font);
+    doc.setDefaultFont(PdfText::paperFont(p.font));
     doc.setHtml(p.html);
     doc.setTextWidth((p.rect.width() - 2 * ReportTextLayout::PaddingX) * unitScale);
     painter->save();

@@ -1,5 +1,7 @@
 #include "report_text_layout.h"
 
+#include "pdf_text.h"
+
 #include <QFontMetricsF>
 #include <QImage>
 #include <QTextLayout>
@@ -38,7 +40,7 @@ QList<ReportTextLayout::Line> ReportTextLayout::layout(const QString &text, cons
             continue;
         }
         const qsizetype firstLine = out.size();
-        QTextLayout layout(paragraph, font, referenceDevice());
+        QTextLayout layout(paragraph, PdfText::paperFont(font), referenceDevice());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);

@@ -1,8 +1,30 @@
 #include "widget_prompter.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+// The window manager writes the caption in the title bar beside its icon and buttons, in a
+// font of its own, often bold. A box sized for a short text alone shows "Q…" there; one as
+// wide as the caption with that room beside it shows the whole caption.
+void makeRoomForCaption(QMessageBox &box)
+{
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    const int barHeight = qMax(box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box), metrics.height() + 8);
+    const int needed = metrics.horizontalAdvance(box.windowTitle()) + 5 * barHeight;
+    // The box fixes its own size from its layout's minimum when shown: widen the layout.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
+} // namespace
 
 Prompter::Answer WidgetPrompter::present(const Message &message)
 {
@@ -48,6 +70,7 @@ Prompter::Answer WidgetPrompter::present(const Message &message)
         }
     }
 
+    makeRoomForCaption(box);
     box.exec();
     const auto *clicked = box.clickedButton();
     if (clicked == nullptr)
