@@ -32,7 +32,9 @@ const RecordQueryKind kContracts{
     "TRSHTCXForm", "人事合同查询", "H_HTGL", "QDRQ", "a.QDRQ", "合同记录", "HTJL.rls",
     "HTGLADOQuery", "HTGLDBGridEh", 3, QueryStatement::StaffAndDept,
     {{"HTBH"}, {"HTLX"}, {"HTMC"}, {"zybh"}, {"zyname"}, {"sex"}, {"csrq"}, {"deptname"}, {"QDRQ"},
-     {"KSRQ"}, {"SXRQ"}, {"QDDW"}, {"DWDB"}, {"MyMemo", nullptr, true, false}},
+     {"KSRQ"}, {"SXRQ"}, {"QDDW"}, {"DWDB"}, {"MyMemo", nullptr, true, false},
+     // Printed by the contract report beside the columns shown.
+     {"IdCard", "", false}, {"HTZT", "", false}},
     true};
 
 // Its caption is the management window's: the clerks know it by that name.
@@ -62,14 +64,15 @@ const RecordQueryKind kTitles{
      {"JSJQK", "职称计算机情况", true, false}, {"JSJTGRQ", nullptr, true, false}, {"MyMemo", nullptr, false}}};
 
 // The level codes of the departments before and after are titled apart from the names shown,
-// so that the find dialog's 调前部门 and 调后部门 search the names the operator sees.
+// so that the find dialog's 调前部门 and 调后部门 search the names the operator sees. The
+// transfer report names the staff member's number and name as the management window does.
 const RecordQueryKind kTransfers{
     "TZYDDCXForm", "职员调动查询", "H_DDJL", "DDRQ", "a.DDRQ", "调动记录", "DDJL.rls",
     "ZYDDADOQuery", "DDJLDBGridEh", 3, QueryStatement::Transfers,
     {{"DDRQ"}, {"zybh"}, {"zyname"}, {"sex"}, {"csrq"}, {"dqbmName"}, {"dhbmname"}, {"DQZW"}, {"DHZW"},
      {"DDYY", nullptr, true, false}, {"JBRY", nullptr, true, false}, {"DQDW", nullptr, false},
      {"DHDW", nullptr, false}, {"DQBM", "调前部门层次号", false}, {"DHBM", "调后部门层次号", false},
-     {"MyMemo", "", false}}};
+     {"MyMemo", "", false}, {"StafferCode", "", false}, {"StafferName", "", false}}};
 
 // Its caption is the management window's, as for training.
 const RecordQueryKind kExaminations{
@@ -88,7 +91,8 @@ const JoinedField kJoinedFields[] = {
     {"zybh", "职员编号", QMetaType::QString, 20},   {"zyname", "职员姓名", QMetaType::QString, 10},
     {"sex", "性别", QMetaType::QString, 4},         {"csrq", "出生日期", QMetaType::QDate, 0},
     {"deptname", "所属部门", QMetaType::QString, 50}, {"dqbmName", "调前部门", QMetaType::QString, 80},
-    {"dhbmname", "调后部门", QMetaType::QString, 80},
+    {"dhbmname", "调后部门", QMetaType::QString, 80}, {"IdCard", "身份证号", QMetaType::QString, 18},
+    {"StafferCode", "职员编号", QMetaType::QString, 20}, {"StafferName", "职员姓名", QMetaType::QString, 10},
 };
 
 const char *const kContractStates[] = {"所有合同", "有效合同", "失效合同"};
@@ -273,6 +277,7 @@ QString RecordQueryWindow::statement() const
         // Every transfer whose staff member exists; a department code that names no
         // department leaves its name empty.
         sql = QStringLiteral("SELECT a.*, b.Code AS zybh, b.Name AS zyname, b.Sex, b.CSRQ, "
+                             "b.Code AS StafferCode, b.Name AS StafferName, "
                              "c.Name AS dqbmName, d.Name AS dhbmname FROM %1 a "
                              "INNER JOIN H_Staffer b ON a.StafferId = b.Id "
                              "LEFT JOIN H_Depart c ON a.DQBM = c.LvCode "
@@ -280,10 +285,10 @@ QString RecordQueryWindow::statement() const
                   .arg(table);
     } else {
         // Only records whose staff member exists and belongs to an existing department.
-        sql = QStringLiteral("SELECT a.*, b.Code AS zybh, b.Name AS zyname, b.Sex, b.CSRQ, c.Name AS DeptName "
+        sql = QStringLiteral("SELECT a.*, b.Code AS zybh, b.Name AS zyname, b.Sex, b.CSRQ, c.Name AS DeptName%2 "
                              "FROM %1 a INNER JOIN H_Staffer b ON a.StafferId = b.Id "
                              "INNER JOIN H_Depart c ON b.DeptId = c.Id ")
-                  .arg(table);
+                  .arg(table, m_kind.contractState ? QStringLiteral(", b.IdCard") : QString());
     }
     sql += QStringLiteral("WHERE %1 >= :minDate AND %1 <= :maxDate").arg(key);
     if (StateComboBox) {
@@ -302,15 +307,17 @@ void RecordQueryWindow::load(const QDate &from, const QDate &to)
     QVariantMap params{{QStringLiteral("minDate"), from}, {QStringLiteral("maxDate"), to}};
     if (StateComboBox && StateComboBox->currentIndex() > 0)
         params.insert(QStringLiteral("today"), UiServices::clock().today());
-    // The report says what was loaded, whatever the boxes were changed to since.
-    m_loadedRangeText = GridDateEdit::toText(from) + QStringLiteral("至") + GridDateEdit::toText(to);
-    if (StateComboBox)
-        m_loadedRangeText.prepend(StateComboBox->currentText());
     try {
         RecordQuery->open(AppDb(), statement(), params);
     } catch (const DbError &e) {
         UiServices::prompter().error(e.message());
+        return;
     }
+    // The report says what was loaded, whatever the boxes were changed to since; a load that
+    // failed loaded nothing and changes nothing of it.
+    m_loadedRangeText = GridDateEdit::toText(from) + QStringLiteral("至") + GridDateEdit::toText(to);
+    if (StateComboBox)
+        m_loadedRangeText.prepend(StateComboBox->currentText());
 }
 
 void RecordQueryWindow::RefreshBtnClick()
@@ -333,8 +340,10 @@ void RecordQueryWindow::ToExcelBtnClick()
     ExportGridWithDialog(RecordGrid, text(m_kind.kindWord));
 }
 
-void RecordQueryWindow::prepareReport()
+void RecordQueryWindow::PrepareGridReport(bool forPrint)
 {
+    if (forPrint)
+        QueryDateText = m_loadedRangeText;
     ReportObjects &reports = AppContext::instance().reports();
     for (ReportDataLink *link : {&reports.MyRMDBDataSet, &reports.shgxRMDBDataSet, &reports.jyjlRMDBDataSet,
                                  &reports.gzjlRMDBDataSet, &reports.TJJLRMDBDataSet, &reports.PXJLRMDBDataSet})
@@ -344,8 +353,7 @@ void RecordQueryWindow::prepareReport()
 
 void RecordQueryWindow::PrintBtnClick()
 {
-    QueryDateText = m_loadedRangeText;
-    prepareReport();
+    PrepareGridReport(true);
     // The report walks the list from its first row; the operator's row is current again after.
     const int current = RecordQuery->bookmark();
     AppContext::instance().reports().MyRMGridReport.ShowReport(this);
@@ -355,7 +363,7 @@ void RecordQueryWindow::PrintBtnClick()
 
 void RecordQueryWindow::DisnBtnClick()
 {
-    prepareReport();
+    PrepareGridReport(false);
     const int current = RecordQuery->bookmark();
     AppContext::instance().reports().MyRMGridReport.DesignReport(this);
     if (current >= 0)

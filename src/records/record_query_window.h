@@ -87,6 +87,10 @@ public:
     // The contract window's row colours: none for a contract without an end date, the border
     // colour for one that has ended, ivory for one still running.
     QColor contractRowColor(int viewRow) const;
+    // What 打印 and 设计 do before they show the report: the six links bound to the records and
+    // the template loaded into MyRMGridReport; for 打印 also "cxrq", the range (and contract
+    // state) of the last successful load.
+    void PrepareGridReport(bool forPrint);
     // What the report's "cxrq" says: the range (and contract state) of the last load.
     QString loadedRangeText() const { return m_loadedRangeText; }
 
@@ -97,7 +101,6 @@ private:
     // Loads the range; on a database error the list is left closed and empty.
     void load(const QDate &from, const QDate &to);
     QString statement() const;
-    void prepareReport();
 
     const RecordQueryKind &m_kind;
     QString m_loadedRangeText;

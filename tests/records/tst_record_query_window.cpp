@@ -501,19 +501,31 @@ void TstRecordQueryWindow::transferDepartments()
     QVERIFY(f.ui.errors().isEmpty());
 }
 
-// A list the database cannot give is reported; the window opens with it empty and still prints.
+// A list the database cannot give is reported; the window keeps it empty and still prints, under
+// the range of the last list it did load (none: no range).
 void TstRecordQueryWindow::unreadableListIsReported()
 {
     QUENDREL_REQUIRE_DB();
     QueryFixture f;
-    AppDb().execute(QStringLiteral("drop table H_TJJL"));
+    f.addRecords(QStringLiteral("H_TJJL"), QStringLiteral("Tjrq"));
     f.writeTemplate(QStringLiteral("TJJL.rls"));
-    TZYTJCXForm w;
+    TZYTJCXForm loaded;
+    QCOMPARE(values(*loaded.RecordQuery, QStringLiteral("zybh")).size(), 2);
+    AppDb().execute(QStringLiteral("drop table H_TJJL"));
+    loaded.minDateEdit->setText(QStringLiteral("2024-01-01"));
+    loaded.maxDateEdit->setText(QStringLiteral("2024-01-31"));
+    loaded.RefreshBtnClick();
     QCOMPARE(f.ui.prompter.shown().size(), 1);
     QCOMPARE(f.ui.prompter.last().message.icon, Prompter::Icon::Stop);
+    QVERIFY(!loaded.RecordQuery->isOpen());
+    QCOMPARE(printedTexts(loaded), (QStringList{"2024-02-01至2024-03-15", "共0|"}));
+
+    TZYTJCXForm w;
+    QCOMPARE(f.ui.prompter.shown().size(), 2);
+    QCOMPARE(f.ui.prompter.last().message.icon, Prompter::Icon::Stop);
     QVERIFY(!w.RecordQuery->isOpen());
-    QCOMPARE(printedTexts(w), (QStringList{"2024-02-01至2024-03-15", "共0|"}));
-    QCOMPARE(f.ui.prompter.shown().size(), 1);
+    QCOMPARE(printedTexts(w), QStringList{"共0|"});
+    QCOMPARE(f.ui.prompter.shown().size(), 2);
 }
 
 // Each menu item opens its window, maximised, once: a second choice brings it forward.

@@ -333,6 +333,67 @@ private Q_SLOTS:
         QVERIFY(f.ui.errors().isEmpty());
     }
 
+    // A step that follows the save question's Yes (刷新, 返回, the contract window's 导入) runs
+    // only when the save went through. Another clerk's change to the same row fails the save:
+    // the step does not run and every change of the window stays pending.
+    void failedSaveStopsTheNextStep_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("textField");
+        QTest::addColumn<QString>("step");
+        const QList<std::tuple<const char *, const char *, const char *>> kinds{
+            {"training", "TZYPXGLForm", "PXMC"}, {"assessments", "TZYKHGLForm", "KHR"},
+            {"rewards", "TZYJCGLForm", "BZRY"},  {"titles", "TZCPDGLForm", "SPZW"},
+            {"examinations", "TZYTJGLForm", "Tjyy"}, {"contracts", "TRSHTGLForm", "HTBH"},
+            {"transfers", "TZYDDGLForm", "DQZW"}};
+        for (const auto &[row, className, field] : kinds) {
+            for (const char *step : {"refresh", "close"})
+                QTest::addRow("%s %s", row, step) << className << field << step;
+        }
+        QTest::addRow("contracts import") << "TRSHTGLForm" << "HTBH" << "import";
+    }
+    void failedSaveStopsTheNextStep()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, textField);
+        QFETCH(QString, step);
+        Fixture f;
+        const RecordKind &kind = kindOf(className);
+        const int id = f.addRecord(kind, QDate(2024, 2, 20), kStaffA, textField, QStringLiteral("loaded"));
+        int imports = 0;
+        RecordWindow::importRunner() = [&imports](TFromExcelForm &) { ++imports; };
+        const auto restore = qScopeGuard([] { RecordWindow::importRunner() = [](TFromExcelForm &form) { form.exec(); }; });
+
+        RecordWindow w(kind);
+        QVERIFY(w.RecordQuery->locate(QStringLiteral("Id"), id));
+        w.RecordQuery->edit();
+        w.RecordQuery->setValue(textField, QStringLiteral("mine"));
+        w.RecordQuery->post();
+        w.AppendBtn->trigger();
+        w.StaffCodeEntered(QStringLiteral("B02"));
+        {
+            std::unique_ptr<Database> other = f.t.openSecond();
+            other->execute(QStringLiteral("update %1 set %2='theirs' where Id=:id").arg(kind.table, textField),
+                           QVariantMap{{"id", id}});
+        }
+
+        f.ui.prompter.answer(Answer::Yes);
+        if (step == QLatin1String("refresh"))
+            w.RefreshBtn->trigger();
+        else if (step == QLatin1String("close"))
+            QVERIFY(!w.close());
+        else
+            w.FromExcelBtn->trigger();
+        QCOMPARE(f.ui.prompter.texts(), (QStringList{kSaveQuestion, kSaveFailed}));
+        QCOMPARE(imports, 0);
+        QCOMPARE(w.RecordQuery->pendingCount(), 2);
+        QCOMPARE(shown(w, textField).first(), QStringLiteral("mine"));
+        QCOMPARE(shown(w, codeField(kind)), (QStringList{"A01", "B02"}));
+        QCOMPARE(f.count(kind.table), 1);
+        QCOMPARE(f.db().scalar(QStringLiteral("select %1 from %2").arg(textField, kind.table)).toString(),
+                 QStringLiteral("theirs"));
+    }
+
     // 打印 lists the records of the last load under the range text of that load; 导出 writes
     // them to a workbook named after the kind.
     void printsAndExports_data() { addKinds(); }

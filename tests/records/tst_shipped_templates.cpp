@@ -1,0 +1,394 @@
+// Every template the program ships, printed from every window that prints it: each field the
+// template names must be in the dataset the window binds to that link, and each printed column
+// must show its value. A field the window lacks prints as an empty (or marked) column, which the
+// operator only notices on paper.
+
+#include "app_context.h"
+#include "archive_printing.h"
+#include "choosers.h"
+#include "data_set.h"
+#include "program_globals.h"
+#include "record_query_window.h"
+#include "record_window.h"
+#include "report.h"
+#include "report_data_link.h"
+#include "report_data_source.h"
+#include "report_objects.h"
+#include "schema.h"
+#include "schema_tables.h"
+#include "scripted_ui.h"
+#include "staffer_edit_form.h"
+#include "staffer_query_form.h"
+#include "test_db.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QDate kToday(2024, 3, 15);   // the record windows open on 2024-02-01 to 2024-03-15
+
+QByteArray jpegPicture()
+{
+    QImage photo(60, 80, QImage::Format_RGB32);
+    photo.fill(Qt::darkBlue);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    photo.save(&buffer, "JPG");
+    return jpeg;
+}
+
+// A value for every column of a table, as a clerk would have filled the whole form: texts are
+// the column's name and the row's number (cut to the column's size), so a printed cell says
+// which column it came from.
+QVariantMap filledRow(const QString &table, int number)
+{
+    QVariantMap row;
+    const TableDef *def = FindTable(table);
+    Q_ASSERT(def);
+    for (const FieldDef &f : def->fields) {
+        if (f.primaryKey || f.type == FieldType::AutoKey)
+            continue;
+        switch (f.type) {
+        case FieldType::Text: {
+            const QString text = f.name + QString::number(number);
+            row.insert(f.name, f.size > 0 && text.size() > f.size ? text.right(f.size) : text);
+            break;
+        }
+        case FieldType::Integer:
+        case FieldType::SmallInt:
+            row.insert(f.name, 1);
+            break;
+        case FieldType::Float:
+        case FieldType::Decimal:
+            row.insert(f.name, 1200.5 + number);
+            break;
+        case FieldType::Date:
+            row.insert(f.name, QDate(1990, 1, 1).addDays(number));
+            break;
+        case FieldType::Blob:
+            row.insert(f.name, jpegPicture());
+            break;
+        case FieldType::AutoKey:
+            break;
+        }
+    }
+    return row;
+}
+
+void insertRow(const QString &table, const QVariantMap &row)
+{
+    QStringList columns, values;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        columns << it.key();
+        values << QLatin1Char(':') + it.key();
+    }
+    AppDb().execute(QStringLiteral("insert into %1 (%2) values (%3)")
+                        .arg(table, columns.join(QLatin1Char(',')), values.join(QLatin1Char(','))),
+                    row);
+}
+
+// The record tables with their key dates.
+const QList<QPair<QString, QString>> kRecordTables{
+    {"H_HTGL", "QDRQ"}, {"H_PXJL", "KSRQ"}, {"H_KPJL", "KHRQ"}, {"H_JCJL", "QFRQ"},
+    {"H_ZCPD", "QDRQ"}, {"H_DDJL", "DDRQ"}, {"H_TJJL", "Tjrq"}};
+
+// Two staff members of 人事部 under 总公司, every column of theirs filled, each with a filled
+// record of every kind in the record windows' range and a filled row of every sub-record kind
+// the archive prints; the shipped templates in the program folder's Reports.
+struct Fixture {
+    TestDb t;
+    ScriptedUi ui;
+
+    Fixture()
+    {
+        CreateOptions options;
+        options.demoData = false;
+        CreateDatabaseContent(t.db(), options);
+        t.db().close();
+        AppContext::instance().setDatabase(t.openSecond());
+        InvalidateChoosers();
+        ResetProgramGlobals();
+        SqlServerMode = TestDb::serverRequested();
+        OrgName = QStringLiteral("红星机械厂");
+        OperatorId = QStringLiteral("op1");
+        OperatorDeptLvCode = QStringLiteral("01");
+        ui.clock.setNow(QDateTime(kToday, QTime(10, 0)));
+        AppDb().execute(QStringLiteral("delete from H_Staffer"));
+        AppDb().execute(QStringLiteral("delete from H_Depart"));
+        for (const auto &[id, lv, parent, name] :
+             {std::tuple{"d1", "01", "", "总公司"}, std::tuple{"d2", "0101", "01", "人事部"}, std::tuple{"d3", "0102", "01", "财务部"}})
+            AppDb().execute(QStringLiteral("insert into H_Depart (Id, LvCode, PLvCode, Code, Name) values (:id, :lv, :p, :lv, :n)"),
+                            {{"id", QString::fromLatin1(id)}, {"lv", QString::fromLatin1(lv)},
+                             {"p", *parent ? QVariant(QString::fromLatin1(parent)) : QVariant(QMetaType(QMetaType::QString))},
+                             {"n", QString::fromUtf8(name)}});
+        // Every custom attribute in use, so that the archive prints their values.
+        for (int n = 1; n <= 21; ++n)
+            AppDb().execute(QStringLiteral("update H_StafferSX set Sfqy=1, Name=:name where Id=:id"),
+                            {{"name", QStringLiteral("属性%1").arg(n)}, {"id", n}});
+        for (int n = 1; n <= 2; ++n) {
+            const QString staffer = QStringLiteral("s%1").arg(n);
+            QVariantMap staff = filledRow(QStringLiteral("H_Staffer"), n);
+            staff.insert(QStringLiteral("Id"), staffer);
+            staff.insert(QStringLiteral("Code"), QStringLiteral("1000%1").arg(n));
+            staff.insert(QStringLiteral("Name"), n == 1 ? QStringLiteral("张三") : QStringLiteral("李四"));
+            staff.insert(QStringLiteral("Sex"), QStringLiteral("男"));
+            staff.insert(QStringLiteral("State"), QStringLiteral("在职"));
+            staff.insert(QStringLiteral("DeptId"), QStringLiteral("d2"));
+            staff.insert(QStringLiteral("DeptLvCode"), QStringLiteral("0101"));
+            staff.insert(QStringLiteral("RZRQ"), QDate(2000, 3, 1));
+            staff.insert(QStringLiteral("GZRQ"), QDate(1995, 7, 1));
+            insertRow(QStringLiteral("H_Staffer"), staff);
+            for (const auto &[table, keyDate] : kRecordTables) {
+                QVariantMap record = filledRow(table, n);
+                record.insert(QStringLiteral("StafferId"), staffer);
+                record.insert(keyDate, QDate(2024, 2, 10 + n));
+                if (table == QLatin1String("H_DDJL")) {
+                    record.insert(QStringLiteral("DQBM"), QStringLiteral("0102"));
+                    record.insert(QStringLiteral("DHBM"), QStringLiteral("0101"));
+                }
+                insertRow(table, record);
+            }
+            for (const char *table : {"H_SHGX", "H_JYJL", "H_GZJL"}) {
+                QVariantMap record = filledRow(QString::fromLatin1(table), n);
+                record.insert(QStringLiteral("StafferId"), staffer);
+                insertRow(QString::fromLatin1(table), record);
+            }
+        }
+        const QString reports = t.programDir() + QStringLiteral("/Reports/");
+        QDir().mkpath(reports);
+        const QDir shipped(QStringLiteral(QUENDREL_REPORTS_DIR));
+        for (const QString &file : shipped.entryList(QDir::Files))
+            QFile::copy(shipped.filePath(file), reports + file);
+    }
+    ~Fixture()
+    {
+        ArchivePrinting::reportShower() = [](Report &r, QWidget *parent) { r.ShowReport(parent); };
+        InvalidateChoosers();
+        AppContext::instance().setDatabase(nullptr);
+    }
+};
+
+// A window that prints one template: made, then made to print, handing the report object with
+// the template loaded and the links bound to `check`.
+using Printer = std::function<void(const std::function<void(Report &)> &check)>;
+
+template<class W>
+Printer gridWindow()
+{
+    return [](const std::function<void(Report &)> &check) {
+        W window;
+        window.PrepareGridReport(true);
+        check(AppContext::instance().reports().MyRMGridReport);
+    };
+}
+
+template<class W>
+Printer archiveWindow(void (ArchivePrinting::*command)())
+{
+    return [command](const std::function<void(Report &)> &check) {
+        int shown = 0;
+        ArchivePrinting::reportShower() = [&](Report &r, QWidget *) {
+            ++shown;
+            check(r);
+        };
+        W window;
+        QVERIFY(window.isOpened());
+        (window.Printing->*command)();
+        QCOMPARE(shown, 1);
+    };
+}
+
+// Every "link.field" a template's text names, in brackets, in aggregates or in conditions.
+QList<QPair<QString, QString>> namedFields(const QString &templateText, const QStringList &links)
+{
+    const QRegularExpression ref(QStringLiteral("\\b(%1)\\.([A-Za-z_][A-Za-z0-9_]*)").arg(links.join(QLatin1Char('|'))));
+    QList<QPair<QString, QString>> out;
+    for (auto it = ref.globalMatch(templateText); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QPair<QString, QString> field{m.captured(1), m.captured(2)};
+        if (!out.contains(field))
+            out << field;
+    }
+    return out;
+}
+
+QString marker(int n, bool end)
+{
+    return QStringLiteral("{%1%2}").arg(end ? QStringLiteral("/") : QString()).arg(n);
+}
+
+// The text of a PDF as pdftotext reads it, without white space.
+QString pdfText(const ReportDocument &document, const QString &path)
+{
+    QString why;
+    if (!document.writePdf(path, &why)) {
+        qWarning() << why;
+        return {};
+    }
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000))
+        return {};
+    // pdftotext reads some CJK characters as their radical forms (⼈ for 人).
+    return QString::fromUtf8(p.readAllStandardOutput())
+        .normalized(QString::NormalizationForm_KC)
+        .remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Printer)
+
+class TestShippedTemplates : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { InstallSchemaTypeHints(); }
+    void everyNamedFieldIsBoundAndPrinted_data();
+    void everyNamedFieldIsBoundAndPrinted();
+};
+
+void TestShippedTemplates::everyNamedFieldIsBoundAndPrinted_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<Printer>("printer");
+    QTest::addColumn<int>("records");   // rows of the master band
+
+    const auto add = [](const char *window, const char *name, const Printer &printer, int records) {
+        QTest::addRow("%s %s", window, name) << QString::fromLatin1(name) << printer << records;
+    };
+    add("人事合同管理", "HTJL.rls", gridWindow<TRSHTGLForm>(), 2);
+    add("职员培训管理", "PXJL.rls", gridWindow<TZYPXGLForm>(), 2);
+    add("考核管理", "KHJL.rls", gridWindow<TZYKHGLForm>(), 2);
+    add("奖惩管理", "JCJL.rls", gridWindow<TZYJCGLForm>(), 2);
+    add("职称评定管理", "ZCPDJL.rls", gridWindow<TZCPDGLForm>(), 2);
+    add("职员调动管理", "DDJL.rls", gridWindow<TZYDDGLForm>(), 2);
+    add("职员体检管理", "TJJL.rls", gridWindow<TZYTJGLForm>(), 2);
+    add("人事合同查询", "HTJL.rls", gridWindow<TRSHTCXForm>(), 2);
+    add("职员培训查询", "PXJL.rls", gridWindow<TZYPXCXForm>(), 2);
+    add("职员考核查询", "KHJL.rls", gridWindow<TZYKHCXForm>(), 2);
+    add("奖惩查询", "JCJL.rls", gridWindow<TZYJCCXForm>(), 2);
+    add("职称评定查询", "ZCPDJL.rls", gridWindow<TZCPDCXForm>(), 2);
+    add("职员调动查询", "DDJL.rls", gridWindow<TZYDDCXForm>(), 2);
+    add("职员体检查询", "TJJL.rls", gridWindow<TZYTJCXForm>(), 2);
+    add("职员档案管理", "StafferDA.rmf", archiveWindow<TStafferEditForm>(&ArchivePrinting::PrintAllDaBtnClick), 2);
+    add("职员档案管理", "hxgzz.rmf", archiveWindow<TStafferEditForm>(&ArchivePrinting::PrintCardHXBtnClick), 1);
+    add("职员档案管理", "shgzz.rmf", archiveWindow<TStafferEditForm>(&ArchivePrinting::PrintCardSXBtnClick), 1);
+    add("职员档案查询", "StafferDA.rmf", archiveWindow<TStafferQueryForm>(&ArchivePrinting::PrintAllDaBtnClick), 2);
+    add("职员档案查询", "hxgzz.rmf", archiveWindow<TStafferQueryForm>(&ArchivePrinting::PrintCardHXBtnClick), 1);
+    add("职员档案查询", "shgzz.rmf", archiveWindow<TStafferQueryForm>(&ArchivePrinting::PrintCardSXBtnClick), 1);
+}
+
+void TestShippedTemplates::everyNamedFieldIsBoundAndPrinted()
+{
+    QFETCH(QString, templateName);
+    QFETCH(Printer, printer);
+    QFETCH(int, records);
+    QUENDREL_REQUIRE_DB();
+    Fixture f;
+    QFile file(QStringLiteral(QUENDREL_REPORTS_DIR "/") + templateName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString shippedText = QString::fromUtf8(file.readAll());
+
+    int checked = 0;
+    printer([&](Report &report) {
+        ++checked;
+        QVERIFY2(report.isLoaded(), qPrintable(report.loadError()));
+        QCOMPARE(QFileInfo(report.fileName()).fileName(), templateName);
+        QStringList links;
+        for (const ReportDataLink *link : report.links())
+            links << link->name();
+
+        // Every field named is in the dataset bound to its link.
+        const auto fields = namedFields(shippedText, links);
+        QVERIFY(!fields.isEmpty());
+        for (const auto &[linkName, field] : fields) {
+            const ReportDataLink *link = report.link(linkName);
+            QVERIFY2(link && link->source(), qPrintable(linkName + QStringLiteral(" is bound to nothing")));
+            QVERIFY2(link->source()->fieldNames().contains(field, Qt::CaseInsensitive),
+                     qPrintable(QStringLiteral("%1 has no field %2").arg(linkName, field)));
+        }
+
+        // Each field printed in a text, between markers, so that its printed value can be found.
+        ReportTemplate marked = report.reportTemplate();
+        const QRegularExpression bracketed(QStringLiteral("\\[(%1)\\.[A-Za-z_][A-Za-z0-9_]*\\]").arg(links.join(QLatin1Char('|'))));
+        QStringList printedFields;   // by marker number
+        int pictures = 0;
+        for (ReportBand &band : marked.bands) {
+            for (ReportObject &object : band.objects) {
+                if (object.kind == ReportObject::Kind::Picture && object.source.contains(bracketed)) {
+                    ++pictures;
+                    continue;
+                }
+                if (object.kind != ReportObject::Kind::Text)
+                    continue;
+                QString text;
+                qsizetype from = 0;
+                for (auto it = bracketed.globalMatch(object.text); it.hasNext();) {
+                    const QRegularExpressionMatch m = it.next();
+                    const int n = int(printedFields.size());
+                    printedFields << m.captured(0);
+                    text += object.text.mid(from, m.capturedStart() - from) + marker(n, false) + m.captured(0) + marker(n, true);
+                    from = m.capturedEnd();
+                }
+                object.text = text + object.text.mid(from);
+            }
+        }
+        QVERIFY(!printedFields.isEmpty());
+
+        const ReportDocument doc = report.prepareReport(marked);
+        QString all;
+        int images = 0;
+        for (const ReportPage &page : doc.pages) {
+            for (const ReportPrimitive &p : page.primitives) {
+                all += p.text();
+                images += p.kind == ReportPrimitive::Kind::Image && !p.image.isNull();
+            }
+        }
+        // The photograph is printed for every staff member printed.
+        QCOMPARE(images, pictures * records);
+        QStringList values;   // every printed value
+        for (int n = 0; n < printedFields.size(); ++n) {
+            const QRegularExpression cell(QRegularExpression::escape(marker(n, false)) + QStringLiteral("(.*?)")
+                                          + QRegularExpression::escape(marker(n, true)),
+                                          QRegularExpression::DotMatchesEverythingOption);
+            int cells = 0;
+            for (auto it = cell.globalMatch(all); it.hasNext();) {
+                const QString value = it.next().captured(1).trimmed();
+                ++cells;
+                QVERIFY2(!value.isEmpty() && !value.contains(QStringLiteral("※")),
+                         qPrintable(QStringLiteral("%1 printed as \"%2\"").arg(printedFields.at(n), value)));
+                values << value;
+            }
+            QVERIFY2(cells >= records, qPrintable(QStringLiteral("%1 printed %2 times").arg(printedFields.at(n)).arg(cells)));
+        }
+
+        // The template as shipped, written to a PDF, reads back with the values.
+        const ReportDocument plain = report.prepareReport();
+        const QString pdf = pdfText(plain, f.t.programDir() + QStringLiteral("/printed.pdf"));
+        QVERIFY(!pdf.isEmpty());
+        QVERIFY(!pdf.contains(QStringLiteral("※")));
+        for (const QString &value : std::as_const(values)) {
+            // Numbers, dates and Chinese texts: pdftotext loses the digits that follow letters in
+            // a text ("HTBH1" reads "HTBH"), so such values are checked on the pages only.
+            static const QRegularExpression readable(
+                QStringLiteral("^([0-9][\\x21-\\x7e]{2,}|[\\x{4e00}-\\x{9fff}]{2,})$"));
+            if (readable.match(value).hasMatch())
+                QVERIFY2(pdf.contains(value), qPrintable(value + QStringLiteral(" is not in the PDF")));
+        }
+    });
+    QCOMPARE(checked, 1);
+    QVERIFY(f.ui.errors().isEmpty());
+}
+
+QTEST_MAIN(TestShippedTemplates)
+#include "tst_shipped_templates.moc"
