@@ -238,9 +238,7 @@ QString pdfText(const ReportDocument &document, const QString &path)
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     if (!p.waitForFinished(60000))
         return {};
-    // pdftotext reads some CJK characters as their radical forms (⼈ for 人).
     return QString::fromUtf8(p.readAllStandardOutput())
-        .normalized(QString::NormalizationForm_KC)
         .remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
@@ -378,12 +376,8 @@ void TestShippedTemplates::everyNamedFieldIsBoundAndPrinted()
         QVERIFY(!pdf.isEmpty());
         QVERIFY(!pdf.contains(QStringLiteral("※")));
         for (const QString &value : std::as_const(values)) {
-            // Numbers, dates and Chinese texts: pdftotext loses the digits that follow letters in
-            // a text ("HTBH1" reads "HTBH"), so such values are checked on the pages only.
-            static const QRegularExpression readable(
-                QStringLiteral("^([0-9][\\x21-\\x7e]{2,}|[\\x{4e00}-\\x{9fff}]{2,})$"));
-            if (readable.match(value).hasMatch())
-                QVERIFY2(pdf.contains(value), qPrintable(value + QStringLiteral(" is not in the PDF")));
+            const QString compact = QString(value).remove(QRegularExpression(QStringLiteral("\\s")));
+            QVERIFY2(pdf.contains(compact), qPrintable(value + QStringLiteral(" is not in the PDF")));
         }
     });
     QCOMPARE(checked, 1);
