@@ -850,6 +850,8 @@ void TstMainForm::lostConnectionIsOneMessage()
     QAction *saveButton = nullptr;
     std::function<bool()> pending;
     if (auto *archive = s.form->windows().find<TStafferEditForm>()) {
+        // A new staff member: his pictures are looked for in the database until he is stored.
+        archive->AppendBtn->trigger();
         archive->StafferADOQuery->edit();
         archive->StafferADOQuery->setValue(QStringLiteral("Name"), QStringLiteral("李四"));
         archive->StafferADOQuery->post();
@@ -886,7 +888,7 @@ void TstMainForm::lostConnectionIsOneMessage()
     QCOMPARE(s.ui.prompter.shown().size(), 1);
     QVERIFY(!pending());
     if (item == QLatin1String("m_zydagl"))
-        QCOMPARE(s.t.db().scalar(QStringLiteral("select Name from H_Staffer where Id = 's1'")).toString(), QStringLiteral("李四"));
+        QCOMPARE(s.t.db().scalar(QStringLiteral("select count(*) from H_Staffer where Name = '李四'")).toInt(), 1);
     else
         QCOMPARE(s.t.db().scalar(QStringLiteral("select count(*) from H_PXJL")).toInt(), 1);
 }
