@@ -436,10 +436,10 @@ void TQuendrelMainForm::ResetOperatorRights()
             a->setEnabled(false);
         }
     }
-    hideEmptyMenus();
+    hideEmptyMenusAndBars();
 }
 
-void TQuendrelMainForm::hideEmptyMenus()
+void TQuendrelMainForm::hideEmptyMenusAndBars()
 {
     // A menu that would drop down nothing is not offered; a later login that grants one of its
     // items brings it back. Separators do not count as items.
@@ -449,6 +449,11 @@ void TQuendrelMainForm::hideEmptyMenus()
     for (QAction *top : menuBar()->actions()) {
         if (QMenu *menu = top->menu())
             top->setVisible(anyVisible(menu->actions()));
+    }
+    // Likewise a toolbar whose buttons are all hidden leaves no empty slot in the row.
+    for (QToolBar *bar : std::as_const(m_bars)) {
+        if (!bar->isHidden() && !anyVisible(bar->actions()))
+            bar->hide();
     }
 }
 
@@ -488,7 +493,7 @@ void TQuendrelMainForm::ApplyOperatorRights(const QString &operatorId)
         // The governed items stay as they were reset: nothing is granted.
         UiServices::prompter().error(FailureText(e));
     }
-    hideEmptyMenus();
+    hideEmptyMenusAndBars();
 }
 
 void TQuendrelMainForm::showEvent(QShowEvent *event)

@@ -94,7 +94,7 @@ private:
     void buildToolBars();
     void buildStatusBar();
     void loadBackgroundFromConfig();
-    void hideEmptyMenus();
+    void hideEmptyMenusAndBars();
     void MainImageContextMenu(const QPoint &viewportPos);
 
     QMdiArea *m_mdi = nullptr;

@@ -20,6 +20,8 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString AdminId = QStringLiteral("20010100000000000001");
@@ -340,8 +342,15 @@ void TstLogin::rights()
 
     QCOMPARE(form.statusPanel(1)->text(), QStringLiteral("登录人：[zhang]张三  | 登录时间：08:05:07"));
     QVERIFY(form.action(QStringLiteral("m_xgmim"))->isEnabled());
-    for (const char *bar : {"Custom 4", "Custom 5", "Custom 6"})
-        QVERIFY(form.toolBar(QString::fromLatin1(bar))->isVisible());
+    // The three bars are shown, each as far as it holds a button: an empty one leaves no gap.
+    for (const char *bar : {"Custom 4", "Custom 5", "Custom 6"}) {
+        QToolBar *tb = form.toolBar(QString::fromLatin1(bar));
+        const QList<QAction *> buttons = tb->actions();
+        const bool any = std::any_of(buttons.cbegin(), buttons.cend(), [&granted](const QAction *a) {
+            return granted.contains(a->objectName());
+        });
+        QCOMPARE(tb->isVisible(), any);
+    }
     for (const char *free : {"m_xtdl", "m_Exit", "m_help", "m_About", "b_xtdl", "b_Exit"})
         QVERIFY2(form.action(QString::fromLatin1(free))->isVisible() && form.action(QString::fromLatin1(free))->isEnabled(), free);
     for (const QString &name : TQuendrelMainForm::governedItems()) {
@@ -397,10 +406,14 @@ void TstLogin::menusWithoutVisibleItems()
     form.ApplyOperatorRights(ZhangId);
     QCOMPARE(menusShown(), (QStringList{QStringLiteral("m_xtgl"), QStringLiteral("m_rsgl"), QStringLiteral("m_recx"),
                                         QStringLiteral("m_xtbz")}));
+    // The statistics bar lost all its buttons: it leaves no gap in the row.
+    QVERIFY(form.toolBar(QStringLiteral("Custom 4"))->isVisible());
+    QVERIFY(!form.toolBar(QStringLiteral("Custom 5"))->isVisible());
     // A later login that grants them brings the menus back.
     OperatorId = AdminId;
     form.ApplyOperatorRights(AdminId);
     QCOMPARE(menusShown(), all);
+    QVERIFY(form.toolBar(QStringLiteral("Custom 5"))->isVisible());
     QVERIFY(f.ui.errors().isEmpty());
 }
 
