@@ -146,8 +146,6 @@ TCZRYGLForm::TCZRYGLForm(QWidget *parent)
     connect(CZRYADOQuery, &DataSet::afterScroll, this, &TCZRYGLForm::CZRYADOQueryAfterScroll);
     connect(DeptADOQuery, &DataSet::afterScroll, this, &TCZRYGLForm::CZRYADOQueryAfterScroll);
     connect(CZRYADOQuery, &DataSet::afterPost, this, &TCZRYGLForm::addNewOperatorRights);
-    for (DataSet *set : {CZRYADOQuery, CZQXADOQuery})
-        connect(set, &DataSet::dataMutated, this, [this] { m_discardAgreed = false; });
 
     m_opened = FormCreate();
 }
@@ -391,7 +389,7 @@ bool TCZRYGLForm::mayClose()
 {
     m_operatorEditing->commitEditor();
     m_rightsEditing->commitEditor();
-    return MayCloseAfterAsking(hasPendingUpdates(), m_discardAgreed, [this] { return SaveBtnClick(); });
+    return MayCloseAfterAsking(this, hasPendingUpdates(), [this] { return SaveBtnClick(); });
 }
 
 void TCZRYGLForm::closeEvent(QCloseEvent *event)

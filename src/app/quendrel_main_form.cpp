@@ -9,6 +9,7 @@
 #include "app_context.h"
 #include "change_pass_form.h"
 #include "choosers.h"
+#include "close_query.h"
 #include "common.h"
 #include "db_connection.h"
 #include "file_dialogs.h"
@@ -34,6 +35,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+
+#include <algorithm>
 
 QPointer<TQuendrelMainForm> QuendrelMainForm;
 
@@ -433,6 +436,25 @@ void TQuendrelMainForm::ResetOperatorRights()
             a->setEnabled(false);
         }
     }
+    hideEmptyMenusAndBars();
+}
+
+void TQuendrelMainForm::hideEmptyMenusAndBars()
+{
+    // A menu that would drop down nothing is not offered; a later login that grants one of its
+    // items brings it back. Separators do not count as items.
+    const auto anyVisible = [](const QList<QAction *> &actions) {
+        return std::any_of(actions.cbegin(), actions.cend(), [](const QAction *a) { return !a->isSeparator() && a->isVisible(); });
+    };
+    for (QAction *top : menuBar()->actions()) {
+        if (QMenu *menu = top->menu())
+            top->setVisible(anyVisible(menu->actions()));
+    }
+    // Likewise a toolbar whose buttons are all hidden leaves no empty slot in the row.
+    for (QToolBar *bar : std::as_const(m_bars)) {
+        if (!bar->isHidden() && !anyVisible(bar->actions()))
+            bar->hide();
+    }
 }
 
 void TQuendrelMainForm::ApplyOperatorRights(const QString &operatorId)
@@ -471,6 +493,7 @@ void TQuendrelMainForm::ApplyOperatorRights(const QString &operatorId)
         // The governed items stay as they were reset: nothing is granted.
         UiServices::prompter().error(FailureText(e));
     }
+    hideEmptyMenusAndBars();
 }
 
 void TQuendrelMainForm::showEvent(QShowEvent *event)
@@ -602,7 +625,8 @@ void TQuendrelMainForm::m_xgmimClick()
 
 bool TQuendrelMainForm::closeChildWindows()
 {
-    // Every window is asked before any closes, so a Cancel leaves all of them as they were.
+    // Every window is asked before any closes, so a Cancel leaves all of them as they were; a
+    // No given before that Cancel counts for nothing afterwards.
     return WindowRegistry::mayCloseChildren(m_mdi) && WindowRegistry::closeChildren(m_mdi);
 }
 
@@ -630,8 +654,14 @@ QWidget *TQuendrelMainForm::bringProgramForward()
 bool TQuendrelMainForm::FormCloseQuery()
 {
     // Every child may refuse first (each asks its own save question); then the exit question.
-    return WindowRegistry::mayCloseChildren(m_mdi)
-        && UiServices::prompter().ask(QStringLiteral("真的要退出系统吗？")) == Prompter::Answer::Yes;
+    if (!WindowRegistry::mayCloseChildren(m_mdi))
+        return false;
+    if (UiServices::prompter().ask(QStringLiteral("真的要退出系统吗？")) != Prompter::Answer::Yes) {
+        // A child's No counted for this shut-down only: it asks again at its own close.
+        CloseRound::end();
+        return false;
+    }
+    return true;   // the children's answers stand while FormClose closes them
 }
 
 bool TQuendrelMainForm::FormClose()

@@ -94,6 +94,7 @@ private:
     void buildToolBars();
     void buildStatusBar();
     void loadBackgroundFromConfig();
+    void hideEmptyMenusAndBars();
     void MainImageContextMenu(const QPoint &viewportPos);
 
     QMdiArea *m_mdi = nullptr;

@@ -159,7 +159,6 @@ TDeptEditForm::TDeptEditForm(QWidget *parent)
     connect(FromExcelButton, &QAction::triggered, this, &TDeptEditForm::FromExcelButtonClick);
     connect(ToExcelButton, &QAction::triggered, this, &TDeptEditForm::ToExcelButtonClick);
     connect(CloseBtn, &QAction::triggered, this, &TDeptEditForm::CloseBtnClick);
-    connect(DeptADOQuery, &DataSet::dataMutated, this, [this] { m_discardAgreed = false; });
 
     runImport = [](QWidget *owner) {
         TFromExcelForm form(owner);
@@ -540,7 +539,7 @@ void TDeptEditForm::CloseBtnClick()
 bool TDeptEditForm::mayClose()
 {
     m_editing->commitEditor();
-    return MayCloseAfterAsking(HasPendingUpdates(DeptADOQuery), m_discardAgreed, [this] { return SaveBtnClick(); });
+    return MayCloseAfterAsking(this, HasPendingUpdates(DeptADOQuery), [this] { return SaveBtnClick(); });
 }
 
 void TDeptEditForm::closeEvent(QCloseEvent *event)

@@ -87,8 +87,5 @@ private:
     void showError(const QString &text);
 
     bool m_opened = false;
-    // "No" to the save question: the shut-down asks every window first and then closes them,
-    // which must not ask again. Any later change makes the question due again.
-    bool m_discardAgreed = false;
     GridEditFinisher *m_editing = nullptr;
 };

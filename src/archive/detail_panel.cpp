@@ -295,7 +295,10 @@ void DetailPanel::write(const QString &field, const QVariant &value)
         m_set->post();
     } catch (const DbError &e) {
         m_set->cancel();
-        UiServices::prompter().error(e.message());
+        // A refused value is told under the caption the operator typed it at.
+        const QLabel *shown = label(field);
+        const QString caption = shown && !shown->text().isEmpty() ? shown->text() : DetailCaption(m_rows.value(editor(field)));
+        UiServices::prompter().error(e.namingField(field, caption).message());
         refresh();
     }
 }

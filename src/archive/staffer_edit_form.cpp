@@ -158,10 +158,6 @@ void TStafferEditForm::buildDataSets()
             && transfers->state() != DataSet::State::Browse)
             moveAfterTransfer();
     });
-    for (DataSet *set : {StafferADOQuery, PhotoADOQuery})
-        connect(set, &DataSet::dataMutated, this, [this] { m_discardAgreed = false; });
-    for (const SubRecordTab &tab : std::as_const(subRecords))
-        connect(tab.query, &DataSet::dataMutated, this, [this] { m_discardAgreed = false; });
 }
 
 void TStafferEditForm::buildToolBar()
@@ -605,7 +601,12 @@ void TStafferEditForm::StafferADOQueryAfterScroll()
         updateSubRecordButtons(tab);
     }
     if (!m_saving) {
-        ShowPicture(QStringLiteral("Photo"), PhotoImage);
+        // The three come from one read: when it fails, it is told once and the boxes stay empty.
+        if (!ShowPicture(QStringLiteral("Photo"), PhotoImage)) {
+            LeftImage->setBytes({});
+            RightImage->setBytes({});
+            return;
+        }
         ShowPicture(QStringLiteral("Lefthand"), LeftImage);
         ShowPicture(QStringLiteral("Righthand"), RightImage);
     }
@@ -764,12 +765,12 @@ int TStafferEditForm::pictureRow(const QString &id)
     return PhotoADOQuery->locate(QStringLiteral("Id"), id) ? PhotoADOQuery->bookmark() : -1;
 }
 
-void TStafferEditForm::ShowPicture(const QString &name, PictureBox *image)
+bool TStafferEditForm::ShowPicture(const QString &name, PictureBox *image)
 {
     const QString id = currentStafferId();
     if (id.isEmpty()) {
         image->setBytes({});
-        return;
+        return true;
     }
     try {
         if (pictureRow(id) < 0) {
@@ -791,7 +792,7 @@ void TStafferEditForm::ShowPicture(const QString &name, PictureBox *image)
         }
         if (pictureRow(id) >= 0) {
             image->setBytes(PhotoADOQuery->value(name).toByteArray());
-            return;
+            return true;
         }
         image->setBytes({});
         if (pictureRow(kNoPicture) < 0) {
@@ -804,7 +805,9 @@ void TStafferEditForm::ShowPicture(const QString &name, PictureBox *image)
         PhotoADOQuery->cancel();
         image->setBytes({});
         UiServices::prompter().error(e.message());
+        return false;
     }
+    return true;
 }
 
 void TStafferEditForm::LoadPictureFromFile(const QString &name, PictureBox *image)
@@ -917,6 +920,7 @@ bool TStafferEditForm::SaveBtnClick()
     m_saving = true;
     StafferADOQuery->disableControls();
     bool saved = false;
+    QString failure;
     try {
         // Every cached row is sent, whatever the filters show: the staff first, so that the
         // sub-records and pictures of a staff member added since the last save find his row.
@@ -927,7 +931,8 @@ bool TStafferEditForm::SaveBtnClick()
         writePictures();
         save.commit();
         saved = true;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        failure = e.saveFailureText(QStringLiteral("保存失败！"));
     }
     if (saved) {
         // Written pictures are as stored now: later saves leave them alone.
@@ -942,12 +947,15 @@ bool TStafferEditForm::SaveBtnClick()
         }
     }
     StafferADOQuery->enableControls();
-    m_saving = false;
+    // After a failed save the pictures are as they were: they are not read again (with the
+    // server gone that would only fail again, in a message of its own).
+    m_saving = !saved;
     if (current >= 0)
         StafferADOQuery->gotoBookmark(current);
     StafferADOQueryAfterScroll();
+    m_saving = false;
     if (!saved)
-        UiServices::prompter().error(QStringLiteral("保存失败！"));
+        UiServices::prompter().error(failure);
     return saved;
 }
 
@@ -970,7 +978,7 @@ bool TStafferEditForm::mayClose()
     StafferPanel->commitEditors();
     for (SubRecordTab &tab : subRecords)
         tab.editing->commitEditor();
-    return MayCloseAfterAsking(hasPendingUpdates(), m_discardAgreed, [this] { return SaveBtnClick(); });
+    return MayCloseAfterAsking(this, hasPendingUpdates(), [this] { return SaveBtnClick(); });
 }
 
 void TStafferEditForm::closeEvent(QCloseEvent *event)

@@ -105,8 +105,9 @@ public:
     void subRecordDelete(SubRecordTab &tab);
 
     // The pictures of the current staff member: fetched once into the cache, shown; loaded from
-    // a JPEG file, written to a file, cleared. `name` is Photo, Lefthand or Righthand.
-    void ShowPicture(const QString &name, PictureBox *image);
+    // a JPEG file, written to a file, cleared. `name` is Photo, Lefthand or Righthand. Showing
+    // is false when the pictures could not be read (the operator has been told).
+    bool ShowPicture(const QString &name, PictureBox *image);
     void LoadPictureFromFile(const QString &name, PictureBox *image);
     void SavePictureToFile(PictureBox *image);
     void ClearPicture(const QString &name, PictureBox *image);
@@ -146,6 +147,5 @@ private:
     bool m_opened = false;
     bool Ready = false;
     bool m_saving = false;
-    bool m_discardAgreed = false;
     GridEditFinisher *m_stafferEditing = nullptr;
 };

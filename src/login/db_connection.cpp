@@ -60,11 +60,12 @@ ServerParams BuildConnStr(const QString &server, const QString &database, const 
     ServerParams p;
     p.database = database;
     p.host = server;
-    // The port follows a comma, or a single colon: a socket folder or a bare IPv6 address keeps
-    // its colons.
+    // The port follows a comma, or a colon: the single one of a host name, the last one of a
+    // socket folder. A bare IPv6 address keeps its colons, and so does a folder whose last colon
+    // is followed by no port number.
     qsizetype sep = server.lastIndexOf(QLatin1Char(','));
-    if (sep < 0 && !server.startsWith(QLatin1Char('/')) && server.count(QLatin1Char(':')) == 1)
-        sep = server.indexOf(QLatin1Char(':'));
+    if (sep < 0 && (server.startsWith(QLatin1Char('/')) || server.count(QLatin1Char(':')) == 1))
+        sep = server.lastIndexOf(QLatin1Char(':'));
     if (sep > 0) {
         bool ok = false;
         const int port = server.mid(sep + 1).toInt(&ok);

@@ -32,7 +32,8 @@ struct DbConfig {
 // The server connection parameters for a DbConfig.ini entry. Kind "1": user and password,
 // over the local socket when no server is named; "2": user and password over TCP; "3": the
 // operating-system login (no user, no password); any other kind is taken as "1". The server
-// may be "host", "host:port" or "host,port" ("folder,port" for a socket folder).
+// may be "host", "host:port" or "host,port", and a socket folder likewise ("folder:port",
+// "folder,port").
 ServerParams BuildConnStr(const QString &server, const QString &database, const QString &user,
                           const QString &password, const QString &kind);
 

@@ -284,8 +284,6 @@ RecordWindow::RecordWindow(const RecordKind &kind, QWidget *parent)
     for (auto signal : {&DataSet::afterScroll, &DataSet::afterPost, &DataSet::viewReset, &DataSet::stateChanged})
         connect(RecordQuery, signal, this, &RecordWindow::showCurrent);
     connect(RecordQuery, &DataSet::fieldChanged, this, &RecordWindow::showCurrent);
-    connect(RecordQuery, &DataSet::dataMutated, this, [this] { m_discardAgreed = false; });
-    connect(StafferADOQuery, &DataSet::dataMutated, this, [this] { m_discardAgreed = false; });
 
     m_opened = FormCreate();
 }
@@ -709,7 +707,6 @@ bool RecordWindow::load(const QDate &minDate, const QDate &maxDate)
         return false;
     }
     m_loadedRangeText = stateText() + GridDateEdit::toText(minDate) + QStringLiteral("至") + GridDateEdit::toText(maxDate);
-    m_discardAgreed = false;
     UpdateEditState();
     showCurrent();
     return true;
@@ -774,7 +771,8 @@ void RecordWindow::writeEditor(const RecordEditor &e, const QVariant &value)
         RecordQuery->post();
     } catch (const DbError &err) {
         RecordQuery->cancel();
-        UiServices::prompter().error(err.message());
+        // A refused value is told under the editor's caption, where the operator typed it.
+        UiServices::prompter().error(err.namingField(e.field, e.caption).message());
         showCurrent();
     }
 }
@@ -904,8 +902,8 @@ bool RecordWindow::SaveBtnClick()
         if (m_kind.variant == RecordVariant::Transfers)
             save.apply(*StafferADOQuery, QStringLiteral("H_Staffer"), {QStringLiteral("id")});
         save.commit();
-    } catch (const DbError &) {
-        UiServices::prompter().error(kSaveFailed);
+    } catch (const DbError &e) {
+        UiServices::prompter().error(e.saveFailureText(kSaveFailed));
         return false;
     }
     showCurrent();
@@ -1079,7 +1077,7 @@ bool RecordWindow::hasPendingUpdates() const
 bool RecordWindow::mayClose()
 {
     commitEditors();
-    return MayCloseAfterAsking(hasPendingUpdates(), m_discardAgreed, [this] { return SaveBtnClick(); });
+    return MayCloseAfterAsking(this, hasPendingUpdates(), [this] { return SaveBtnClick(); });
 }
 
 void RecordWindow::closeEvent(QCloseEvent *event)

@@ -185,7 +185,6 @@ private:
     const RecordKind &m_kind;
     bool m_opened = false;
     bool m_showing = false;        // the editors are being filled from the current record
-    bool m_discardAgreed = false;  // "No" to the save question on close
     QString m_loadedRangeText;
     QHash<QString, QWidget *> m_editors;   // lower-case field name -> editor
     QList<QWidget *> m_switched;           // the editors UpdateEditState turns on and off

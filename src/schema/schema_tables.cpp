@@ -401,6 +401,27 @@ void InstallSchemaTypeHints()
         const FieldDef *f = FindField(table, field);
         return (f && f->type == FieldType::Text) ? f->size : 0;
     });
+    // Field name (lower case) -> its caption where every table that has it agrees, else empty.
+    static const QHash<QString, QString> captionByName = [] {
+        QHash<QString, QString> h;
+        for (const TableDef &t : SchemaTables()) {
+            for (const FieldDef &f : t.fields) {
+                const QString k = f.name.toLower();
+                const auto it = h.constFind(k);
+                if (it == h.constEnd())
+                    h.insert(k, f.caption);
+                else if (it.value() != f.caption)
+                    h.insert(k, QString());
+            }
+        }
+        return h;
+    }();
+    setCaptionHintProvider([](const QString &table, const QString &field) {
+        if (table.isEmpty())
+            return captionByName.value(field.toLower());
+        const FieldDef *f = FindField(table, field);
+        return f ? f->caption : QString();
+    });
     setScaleHintProvider([](const QString &table, const QString &field) {
         const FieldDef *f = FindField(table, field);
         return (f && f->type == FieldType::Decimal) ? 2 : -1;   // NUMERIC(18,2)

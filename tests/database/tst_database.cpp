@@ -31,6 +31,8 @@ private Q_SLOTS:
     void dateWrittenAsDateTimeChangesThroughCache();
     void reopenDropsWhatNamesGoneFields();
     void lostServerConnectionComesBack();
+    void refusalsNameTheCaption_data();
+    void refusalsNameTheCaption();
 };
 
 namespace {
@@ -397,6 +399,78 @@ void TstDatabase::lostServerConnectionComesBack()
     QVERIFY_THROWS_EXCEPTION(DbError, db.execute(QStringLiteral("INSERT INTO T_Probe VALUES (2, 'c')")));
     db.rollback();
     QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM T_Probe")).toInt(), 1);
+}
+
+void TstDatabase::refusalsNameTheCaption_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("select");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("label");   // the window's caption; empty: none
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("atSave");     // refused by the database as the row is sent
+    QTest::addColumn<QString>("message");
+    const QString training = QStringLiteral("select * from H_PXJL");
+    // A computed column: its size is unknown to the cache, so only the database refuses.
+    const QString trainingComputed = QStringLiteral("select Id, StafferId, PXMC || '' as PXMC from H_PXJL");
+    const QString rights = QStringLiteral("select * from S_CZRYFunction");
+    const QString tooLong(31, QChar(u'训'));
+    QTest::newRow("type, schema caption") << "H_PXJL" << training << "PXFY" << "" << QVariant("abc") << false
+                                          << "字段“培训费”的值“abc”类型不符";
+    QTest::newRow("type, window caption") << "H_PXJL" << training << "PXFY" << "培训费用" << QVariant("abc") << false
+                                          << "字段“培训费用”的值“abc”类型不符";
+    QTest::newRow("date") << "H_PXJL" << training << "KSRQ" << "" << QVariant("2024-02-30") << false
+                          << "字段“开始日期”的值“2024-02-30”类型不符";
+    QTest::newRow("range") << "S_CZRYFunction" << rights << "CZQX" << "" << QVariant("3000000000") << false
+                           << "字段“操作权限”的值“3000000000”超出范围";
+    QTest::newRow("length") << "H_PXJL" << training << "PXMC" << "" << QVariant(tooLong) << false
+                            << "字段“培训名称”最多30个字符";
+    QTest::newRow("length, window caption") << "H_PXJL" << training << "PXMC" << "课程名称" << QVariant(tooLong) << false
+                                            << "字段“课程名称”最多30个字符";
+    QTest::newRow("length from the database") << "H_PXJL" << trainingComputed << "PXMC" << "" << QVariant(tooLong) << true
+                                              << "字段“培训名称”最多30个字符";
+    QTest::newRow("length from the database, window caption") << "H_PXJL" << trainingComputed << "PXMC" << "课程名称"
+                                                              << QVariant(tooLong) << true << "字段“课程名称”最多30个字符";
+}
+
+// A refused value is named by its field's caption in the window (the label it declares), else
+// by the schema's caption of its column: never by the column's name, whether the cache or the
+// database (SQLite's check named table.column, PostgreSQL's varchar) refuses it.
+void TstDatabase::refusalsNameTheCaption()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, select);
+    QFETCH(QString, field);
+    QFETCH(QString, label);
+    QFETCH(QVariant, value);
+    QFETCH(bool, atSave);
+    QFETCH(QString, message);
+    QUENDREL_REQUIRE_DB();
+    TestDb t;
+    Database &db = t.db();
+    for (const QString &statement : CreateTableStatements(*FindTable(table), db.kind()))
+        db.execute(statement);
+    if (table == QLatin1String("H_PXJL"))
+        db.execute(QStringLiteral("insert into H_PXJL (StafferId, PXMC) values ('s1', 'a')"));
+    else
+        db.execute(QStringLiteral("insert into S_CZRYFunction (RYId, FId, XTbs, CZQX) values ('r1', 'f1', 1, 1)"));
+    DataSet set;
+    set.open(db, select);
+    if (!label.isEmpty())
+        set.field(set.fieldIndex(field)).setLabel(label);
+    set.edit();
+    try {
+        set.setValue(field, value);
+        QVERIFY2(atSave, "the cache took the value");
+        set.post();
+        SaveTransaction save(db);
+        save.apply(set, table, {QStringLiteral("Id")});
+        save.commit();
+        QFAIL("the database took the value");
+    } catch (const DbError &e) {
+        QCOMPARE(e.message(), message);
+    }
+    QCOMPARE(set.hasPendingUpdates(), atSave);   // a refusal at the save keeps the change pending
 }
 
 QTEST_GUILESS_MAIN(TstDatabase)

@@ -128,6 +128,8 @@ private Q_SLOTS:
     void retryLoop_data();
     void retryLoop();
     void retryWithGoodSettingsConnects();
+    void socketFolderWithPort_data();
+    void socketFolderWithPort();
     void serverWithoutOwnTablesIsRefused();
     void kind3CreatesMissingDatabase();
     void linkTest();
@@ -151,7 +153,11 @@ void TstDbConnection::buildConnStr_data()
     QTest::newRow("7 counts as 1") << "" << "7" << "" << 0 << true;
     QTest::newRow("empty kind counts as 1") << "db.example" << "" << "db.example" << 0 << true;
     QTest::newRow("socket folder,port") << "/run/postgresql,5433" << "1" << "/run/postgresql" << 5433 << true;
+    QTest::newRow("socket folder:port") << "/run/postgresql:5433" << "1" << "/run/postgresql" << 5433 << true;
+    QTest::newRow("socket folder:port, kind 3") << "/run/postgresql:5433" << "3" << "/run/postgresql" << 5433 << false;
+    QTest::newRow("socket folder with colons:port") << "/tmp/a:b:5433" << "1" << "/tmp/a:b" << 5433 << true;
     QTest::newRow("socket folder with colon") << "/tmp/a:b" << "1" << "/tmp/a:b" << 0 << true;
+    QTest::newRow("socket folder:bad port") << "/run/postgresql:70000" << "1" << "/run/postgresql:70000" << 0 << true;
     QTest::newRow("IPv6 address") << "::1" << "2" << "::1" << 0 << true;
     QTest::newRow("no port number") << "db.example:abc" << "2" << "db.example:abc" << 0 << true;
 }
@@ -392,6 +398,39 @@ void TstDbConnection::retryWithGoodSettingsConnects()
     QCOMPARE(db->serverParams().database, t.serverParams().database);
     QCOMPARE(ReadOrgName(*db), QStringLiteral("示范单位"));
     QCOMPARE(DbConfig::read(path).dataSource, serverText());
+}
+
+void TstDbConnection::socketFolderWithPort_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("folder,port") << ",";
+    QTest::newRow("folder:port") << ":";
+}
+
+void TstDbConnection::socketFolderWithPort()
+{
+    QFETCH(QString, separator);
+    if (!TestDb::serverRequested())
+        QSKIP("needs the PostgreSQL test server");
+    QUENDREL_REQUIRE_DB();
+    const ServerParams m = TestDb::maintenanceParams();
+    if (!m.host.startsWith(QLatin1Char('/')) || m.port <= 0)
+        QSKIP("the test server is not reached through a socket folder and a port of its own");
+    TestDb t;
+    CreateOptions options;
+    options.demoData = false;
+    CreateDatabaseContent(t.db(), options);
+    DbConfig config;
+    config.connDbType = QStringLiteral("1");
+    config.dataSource = m.host + separator + QString::number(m.port);
+    config.dataBaseName = t.serverParams().database;
+    config.userId = m.user;
+
+    std::unique_ptr<Database> db = OpenServerDb(config);
+
+    QCOMPARE(db->serverParams().host, m.host);
+    QCOMPARE(db->serverParams().port, m.port);
+    QCOMPARE(ReadOrgName(*db), QStringLiteral("示范单位"));
 }
 
 void TstDbConnection::serverWithoutOwnTablesIsRefused()

@@ -13,10 +13,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolBar>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -88,6 +92,7 @@ private Q_SLOTS:
     void rights_data();
     void rights();
     void rightsQueryFails();
+    void menusWithoutVisibleItems();
     void changePassword_data();
     void changePassword();
     void changePasswordFailure_data();
@@ -337,8 +342,15 @@ void TstLogin::rights()
 
     QCOMPARE(form.statusPanel(1)->text(), QStringLiteral("登录人：[zhang]张三  | 登录时间：08:05:07"));
     QVERIFY(form.action(QStringLiteral("m_xgmim"))->isEnabled());
-    for (const char *bar : {"Custom 4", "Custom 5", "Custom 6"})
-        QVERIFY(form.toolBar(QString::fromLatin1(bar))->isVisible());
+    // The three bars are shown, each as far as it holds a button: an empty one leaves no gap.
+    for (const char *bar : {"Custom 4", "Custom 5", "Custom 6"}) {
+        QToolBar *tb = form.toolBar(QString::fromLatin1(bar));
+        const QList<QAction *> buttons = tb->actions();
+        const bool any = std::any_of(buttons.cbegin(), buttons.cend(), [&granted](const QAction *a) {
+            return granted.contains(a->objectName());
+        });
+        QCOMPARE(tb->isVisible(), any);
+    }
     for (const char *free : {"m_xtdl", "m_Exit", "m_help", "m_About", "b_xtdl", "b_Exit"})
         QVERIFY2(form.action(QString::fromLatin1(free))->isVisible() && form.action(QString::fromLatin1(free))->isEnabled(), free);
     for (const QString &name : TQuendrelMainForm::governedItems()) {
@@ -355,6 +367,53 @@ void TstLogin::rights()
         QCOMPARE(a->isVisible() && a->isEnabled(), granted.contains(name));
         QCOMPARE(a->isVisible(), a->isEnabled());
     }
+    QVERIFY(f.ui.errors().isEmpty());
+}
+
+void TstLogin::menusWithoutVisibleItems()
+{
+    QUENDREL_REQUIRE_DB();
+    Fixture f;
+    // Every item of 系统维护 and of 人事工作统计分析 refused, one item of 人事工作管理 granted.
+    const QStringList refused{QStringLiteral("m_czygl"), QStringLiteral("m_xtcssz"), QStringLiteral("m_dazdyxmsz"),
+                              QStringLiteral("m_jcdmwh"), QStringLiteral("m_csqlwh"), QStringLiteral("m_DbBackUp"),
+                              QStringLiteral("m_zygcfx"), QStringLiteral("m_zyfbhzb"), QStringLiteral("m_zygzhz"),
+                              QStringLiteral("m_zygljghzb"), QStringLiteral("m_bdwgljghzb"), QStringLiteral("m_zynljghzb"),
+                              QStringLiteral("m_zywhcdhzb")};
+    for (const QString &code : refused + QStringList{QStringLiteral("m_zydagl")}) {
+        const QVariant fid = f.t.db().scalar(QStringLiteral("select Id from S_FunctionList where Code = :code"),
+                                             QVariantMap{{QStringLiteral("code"), code}});
+        QVERIFY2(fid.isValid(), qPrintable(code));
+        f.t.db().execute(QStringLiteral("insert into S_CZRYFunction (RYId, FId, XTbs, CZQX) values (:ry, :fid, 1, :right)"),
+                         QVariantMap{{QStringLiteral("ry"), ZhangId}, {QStringLiteral("fid"), fid},
+                                     {QStringLiteral("right"), refused.contains(code) ? 0 : 1}});
+    }
+    TQuendrelMainForm form;
+    form.show();
+    const auto menusShown = [&form] {
+        QStringList shown;
+        for (QAction *top : form.menuBar()->actions())
+            if (top->menu() && top->isVisible())
+                shown << top->menu()->objectName();
+        return shown;
+    };
+    const QStringList all{QStringLiteral("m_xtgl"), QStringLiteral("m_rsgl"), QStringLiteral("m_recx"),
+                          QStringLiteral("m_cjgzsjhzb"), QStringLiteral("m_xtwh"), QStringLiteral("m_xtbz")};
+    // Before any login every item is there, if disabled: every menu drops down.
+    QCOMPARE(menusShown(), all);
+
+    OperatorId = ZhangId;
+    form.ApplyOperatorRights(ZhangId);
+    QCOMPARE(menusShown(), (QStringList{QStringLiteral("m_xtgl"), QStringLiteral("m_rsgl"), QStringLiteral("m_recx"),
+                                        QStringLiteral("m_xtbz")}));
+    // The statistics bar lost all its buttons: it leaves no gap in the row.
+    QVERIFY(form.toolBar(QStringLiteral("Custom 4"))->isVisible());
+    QVERIFY(!form.toolBar(QStringLiteral("Custom 5"))->isVisible());
+    // A later login that grants them brings the menus back.
+    OperatorId = AdminId;
+    form.ApplyOperatorRights(AdminId);
+    QCOMPARE(menusShown(), all);
+    QVERIFY(form.toolBar(QStringLiteral("Custom 5"))->isVisible());
     QVERIFY(f.ui.errors().isEmpty());
 }
 

@@ -274,7 +274,8 @@ void TstSchema::datesPicturesAndLongTextsRoundTrip()
 }
 
 // Each engine refuses the same values: a text longer than its column, counted in characters, and
-// a date column's value that is no day. A refused text is told by its field, however written.
+// a date column's value that is no day. A refused text is told by its field's caption (the
+// column's name where it has none), however written.
 void TstSchema::columnsRefuseAlike_data()
 {
     QTest::addColumn<QString>("sql");
@@ -284,15 +285,15 @@ void TstSchema::columnsRefuseAlike_data()
     const QString insertName = QStringLiteral("INSERT INTO S_CZRYB (Id, Code, Name) VALUES ('x2', 'c2', :v)");
     const QString setDate = QStringLiteral("UPDATE H_DDJL SET DDRQ = :v");
     QTest::newRow("stored-password text of 68 characters") << updatePass << QVariant(QString(68, QLatin1Char('A')))
-                                                            << "字段“S_CZRYB.Pass”最多40个字符";
+                                                            << "字段“Pass”最多40个字符";
     QTest::newRow("40 characters fit") << updatePass << QVariant(QString(40, QLatin1Char('A'))) << "";
     QTest::newRow("20 Chinese characters fit") << insertName << QVariant(QString(20, QChar(u'张'))) << "";
-    QTest::newRow("21 Chinese characters") << insertName << QVariant(QString(21, QChar(u'张'))) << "字段“S_CZRYB.Name”最多20个字符";
+    QTest::newRow("21 Chinese characters") << insertName << QVariant(QString(21, QChar(u'张'))) << "字段“操作员”最多20个字符";
     QTest::newRow("a date") << setDate << QVariant(QDate(2024, 2, 29)) << "";
     QTest::newRow("a date as text") << setDate << QVariant(QStringLiteral("2024-02-29")) << "";
-    QTest::newRow("30 February") << setDate << QVariant(QStringLiteral("2024-02-30")) << "H_DDJL.DDRQ";
-    QTest::newRow("empty text for a date") << setDate << QVariant(QStringLiteral("")) << "H_DDJL.DDRQ";
-    QTest::newRow("no date at all") << setDate << QVariant(QStringLiteral("abc")) << "H_DDJL.DDRQ";
+    QTest::newRow("30 February") << setDate << QVariant(QStringLiteral("2024-02-30")) << "调动日期";
+    QTest::newRow("empty text for a date") << setDate << QVariant(QStringLiteral("")) << "调动日期";
+    QTest::newRow("no date at all") << setDate << QVariant(QStringLiteral("abc")) << "调动日期";
 }
 
 void TstSchema::columnsRefuseAlike()

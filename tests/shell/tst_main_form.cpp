@@ -9,7 +9,14 @@
 #include "login_form.h"
 #include "program_folder.h"
 #include "program_globals.h"
+#include "czrygl_form.h"
+#include "data_grid.h"
+#include "detail_panel.h"
+#include "dataset_helpers.h"
 #include "quendrel_main_form.h"
+#include "record_window.h"
+#include "staffer_edit_form.h"
+#include "sub_record_kinds.h"
 #include "schema.h"
 #include "scripted_ui.h"
 #include "sjqlwh_form.h"
@@ -175,6 +182,12 @@ private Q_SLOTS:
     void aboutBox();
     void shutdown_data();
     void shutdown();
+    void cancelledShutdownForgetsTheNo_data();
+    void cancelledShutdownForgetsTheNo();
+    void refusalsNameTheCaption_data();
+    void refusalsNameTheCaption();
+    void lostConnectionIsOneMessage_data();
+    void lostConnectionIsOneMessage();
     void newLoginClosesTheWindows_data();
     void newLoginClosesTheWindows();
     void menuHintsInTheStatusBar();
@@ -653,6 +666,231 @@ void TstMainForm::shutdown()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(s.form->mdiArea()->subWindowList().size(), open);
+}
+
+void TstMainForm::cancelledShutdownForgetsTheNo_data()
+{
+    QTest::addColumn<bool>("exitYes");
+    QTest::newRow("exit question No") << false;
+    QTest::newRow("exit question Yes") << true;
+}
+
+// 系统退出 with changes in an archive, a record and an admin window, each answered 否: when the
+// exit question is answered 否 too, each window asks again at its own 返回; when the shut-down
+// goes on, none asks twice.
+void TstMainForm::cancelledShutdownForgetsTheNo()
+{
+    QFETCH(bool, exitYes);
+    QUENDREL_REQUIRE_DB();
+    Shell s;
+    QVERIFY(s.form->FormCreate());
+    s.t.db().execute(QStringLiteral("insert into H_Depart (Id, Code, Name, LvCode, PLvCode) values ('d1', '01', '一部', '0101', '01')"));
+    s.t.db().execute(QStringLiteral("insert into H_Staffer (Id, Code, Name, DeptId, DeptLvCode, State) "
+                                    "values ('s1', '010001', '张三', 'd1', '0101', '在职')"));
+    s.logInAs(AdminId, QStringLiteral("Admin"));
+    for (const char *item : {"m_zydagl", "m_zypxgl", "m_czygl"})
+        QVERIFY2(s.form->openFunction(QString::fromLatin1(item)), item);
+    QPointer<TStafferEditForm> archive = s.form->windows().find<TStafferEditForm>();
+    QPointer<TZYPXGLForm> training = s.form->windows().find<TZYPXGLForm>();
+    QPointer<TCZRYGLForm> operators = s.form->windows().find<TCZRYGLForm>();
+    QVERIFY(archive && training && operators);
+    archive->StafferADOQuery->edit();
+    archive->StafferADOQuery->setValue(QStringLiteral("Name"), QStringLiteral("李四"));
+    archive->StafferADOQuery->post();
+    training->AppendBtn->trigger();
+    operators->AppendBtn->trigger();
+    QVERIFY(archive->hasPendingUpdates() && training->hasPendingUpdates() && HasPendingUpdates(operators->CZRYADOQuery));
+    QVERIFY(s.ui.prompter.shown().isEmpty());
+
+    const QString save = QStringLiteral("数据已经修改，需要保存吗？");
+    const QString exit = QStringLiteral("真的要退出系统吗？");
+    s.ui.prompter.answer({Prompter::Answer::No, Prompter::Answer::No, Prompter::Answer::No,
+                          exitYes ? Prompter::Answer::Yes : Prompter::Answer::No});
+    s.form->action(QStringLiteral("m_Exit"))->trigger();
+    QCOMPARE(s.ui.prompter.texts(), (QStringList{save, save, save, exit}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (exitYes) {
+        QVERIFY(!archive && !training && !operators);
+        QVERIFY(!AppDb().isOpen());
+        return;
+    }
+    QVERIFY(AppDb().isOpen());
+    QCOMPARE(s.form->mdiArea()->subWindowList().size(), 3);
+
+    // Each edit is still there, and 返回 asks for it again: 取消 keeps the window, 否 closes it.
+    const QList<QPair<QWidget *, QAction *>> windows{{archive, archive->CloseBtn}, {training, training->CloseBtn},
+                                                     {operators, operators->CloseBtn}};
+    for (const auto &[window, closeButton] : windows) {
+        const qsizetype before = s.ui.prompter.shown().size();
+        s.ui.prompter.answer(Prompter::Answer::Cancel);
+        closeButton->trigger();
+        QCOMPARE(s.ui.prompter.shown().size(), before + 1);
+        QCOMPARE(s.ui.prompter.last().message.text, save);
+        QVERIFY(!window->isHidden());
+        s.ui.prompter.answer(Prompter::Answer::No);
+        closeButton->trigger();
+        QCOMPARE(s.ui.prompter.shown().size(), before + 2);
+        QCOMPARE(s.ui.prompter.last().message.text, save);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!archive && !training && !operators);
+    QCOMPARE(s.t.db().scalar(QStringLiteral("select Name from H_Staffer where Id = 's1'")).toString(), QStringLiteral("张三"));
+    QVERIFY(s.ui.errors().isEmpty());
+}
+
+void TstMainForm::refusalsNameTheCaption_data()
+{
+    QTest::addColumn<QString>("item");    // the menu item that opens the window
+    QTest::addColumn<QString>("where");   // editor, grid; archive: detail, training
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    const QString tooLongName(31, QChar(u'训'));
+    QTest::newRow("training editor, type") << "m_zypxgl" << "editor" << "PXFY" << "abc" << "字段“培训费用”的值“abc”类型不符";
+    QTest::newRow("training grid, type") << "m_zypxgl" << "grid" << "PXFY" << "abc" << "字段“培训费”的值“abc”类型不符";
+    QTest::newRow("training grid, date") << "m_zypxgl" << "grid" << "JSRQ" << "2024-02-30" << "字段“结束日期”的值“2024-02-30”类型不符";
+    QTest::newRow("training grid, length") << "m_zypxgl" << "grid" << "PXMC" << tooLongName << "字段“培训名称”最多30个字符";
+    QTest::newRow("archive record, length") << "m_zydagl" << "detail" << "Name" << QString(21, QChar(u'张'))
+                                            << "字段“职员姓名”最多20个字符";
+    QTest::newRow("archive training list, type") << "m_zydagl" << "training" << "PXFY" << "abc" << "字段“培训费”的值“abc”类型不符";
+    QTest::newRow("archive training list, date") << "m_zydagl" << "training" << "KSRQ" << "2024-13-01"
+                                                 << "字段“开始日期”的值“2024-13-01”类型不符";
+    QTest::newRow("operators, length") << "m_czygl" << "grid" << "Code" << QString(21, QLatin1Char('a')) << "字段“登录编号”最多20个字符";
+    QTest::newRow("operators' rights, range") << "m_czygl" << "rights" << "CZQX" << "3000000000"
+                                              << "字段“操作权限”的值“3000000000”超出范围";
+}
+
+// A refused value, typed in a window opened from its menu, is named by its caption there.
+void TstMainForm::refusalsNameTheCaption()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, where);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    QUENDREL_REQUIRE_DB();
+    Shell s;
+    QVERIFY(s.form->FormCreate());
+    s.t.db().execute(QStringLiteral("insert into H_Depart (Id, Code, Name, LvCode, PLvCode) values ('d1', '01', '一部', '0101', '01')"));
+    s.t.db().execute(QStringLiteral("insert into H_Staffer (Id, Code, Name, DeptId, DeptLvCode, State) "
+                                    "values ('s1', '010001', '张三', 'd1', '0101', '在职')"));
+    s.t.db().execute(QStringLiteral("insert into H_PXJL (StafferId, PXMC, KSRQ) values ('s1', '安全', :d)"),
+                     QVariantMap{{QStringLiteral("d"), QDate(2024, 3, 1)}});
+    s.logInAs(AdminId, QStringLiteral("Admin"));
+    QVERIFY(s.form->openFunction(item));
+
+    const auto setCell = [](DataGrid *grid, const QString &name, const QVariant &v) {
+        QVERIFY(grid->dataSet() && !grid->dataSet()->isEmpty());
+        QAbstractItemModel *model = grid->model();
+        QVERIFY(!model->setData(model->index(grid->dataSet()->recNo() - 1, grid->dataSet()->fieldIndex(name)), v));
+    };
+    if (item == QLatin1String("m_zypxgl")) {
+        auto *w = s.form->windows().find<TZYPXGLForm>();
+        QVERIFY(w);
+        w->AppendBtn->trigger();
+        if (where == QLatin1String("editor")) {
+            auto *edit = qobject_cast<QLineEdit *>(w->editor(field));
+            QVERIFY(edit);
+            edit->setText(value);
+            Q_EMIT edit->editingFinished();
+        } else {
+            setCell(w->Grid, field, value);
+        }
+    } else if (item == QLatin1String("m_zydagl")) {
+        auto *w = s.form->windows().find<TStafferEditForm>();
+        QVERIFY(w);
+        QVERIFY(w->StafferADOQuery->locate(QStringLiteral("Id"), QStringLiteral("s1")));
+        if (where == QLatin1String("detail")) {
+            auto *edit = qobject_cast<QLineEdit *>(w->StafferPanel->editor(field));
+            QVERIFY(edit);
+            edit->setText(value);
+            Q_EMIT edit->editingFinished();
+        } else {
+            const auto tab = std::find_if(w->subRecords.cbegin(), w->subRecords.cend(), [](const auto &t) {
+                return t.kind->table == QLatin1String("H_PXJL");
+            });
+            QVERIFY(tab != w->subRecords.cend());
+            setCell(tab->grid, field, value);
+        }
+    } else {
+        auto *w = s.form->windows().find<TCZRYGLForm>();
+        QVERIFY(w);
+        setCell(where == QLatin1String("rights") ? w->CZQXDBGridEh : w->CZRYDBGridEh, field, value);
+    }
+    QCOMPARE(s.ui.prompter.texts(), QStringList{message});
+    QVERIFY(s.ui.errors().isEmpty());
+}
+
+void TstMainForm::lostConnectionIsOneMessage_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("failed");   // the window's own text of a failed save
+    QTest::newRow("archive") << "m_zydagl" << "保存失败！";
+    QTest::newRow("training records") << "m_zypxgl" << "数据存储失败！";
+}
+
+// The server goes away under an open window: 保存 says so once, in Chinese with the server's
+// own words, and keeps every change for the save that goes through once it is back.
+void TstMainForm::lostConnectionIsOneMessage()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, failed);
+    QUENDREL_REQUIRE_DB();
+    if (!TestDb::serverRequested())
+        QSKIP("a lost connection is a server matter");
+    Shell s;
+    QVERIFY(s.form->FormCreate());
+    s.t.db().execute(QStringLiteral("insert into H_Depart (Id, Code, Name, LvCode, PLvCode) values ('d1', '01', '一部', '0101', '01')"));
+    s.t.db().execute(QStringLiteral("insert into H_Staffer (Id, Code, Name, DeptId, DeptLvCode, State) "
+                                    "values ('s1', '010001', '张三', 'd1', '0101', '在职')"));
+    s.logInAs(AdminId, QStringLiteral("Admin"));
+    QVERIFY(s.form->openFunction(item));
+    QAction *saveButton = nullptr;
+    std::function<bool()> pending;
+    if (auto *archive = s.form->windows().find<TStafferEditForm>()) {
+        // A new staff member: his pictures are looked for in the database until he is stored.
+        archive->AppendBtn->trigger();
+        archive->StafferADOQuery->edit();
+        archive->StafferADOQuery->setValue(QStringLiteral("Name"), QStringLiteral("李四"));
+        archive->StafferADOQuery->post();
+        saveButton = archive->SaveBtn;
+        pending = [archive] { return archive->hasPendingUpdates(); };
+    } else {
+        auto *training = s.form->windows().find<TZYPXGLForm>();
+        QVERIFY(training);
+        training->AppendBtn->trigger();
+        saveButton = training->SaveBtn;
+        pending = [training] { return training->hasPendingUpdates(); };
+    }
+    QVERIFY(pending());
+
+    // The server lets nobody in any more, and the window's session ends.
+    const QString dbName = s.t.serverParams().database;
+    auto admin = Database::openServer(TestDb::maintenanceParams());
+    admin->execute(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(dbName));
+    const QVariant pid = AppDb().scalar(QStringLiteral("select pg_backend_pid()"));
+    admin->scalar(QStringLiteral("select pg_terminate_backend(:p)"), QVariantMap{{QStringLiteral("p"), pid}});
+    QTRY_COMPARE(admin->scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = :p"),
+                               QVariantMap{{QStringLiteral("p"), pid}}).toInt(), 0);
+
+    saveButton->trigger();
+    QCOMPARE(s.ui.prompter.shown().size(), 1);
+    const QString text = s.ui.prompter.last().message.text;
+    QVERIFY2(text.startsWith(failed + QStringLiteral("\n与数据库服务器的连接已断开！\n")), qPrintable(text));
+    QVERIFY2(text.contains(dbName), qPrintable(text));   // the server's own words name the database
+    QVERIFY(pending());
+
+    // The server is back: the same save goes through, without a word.
+    admin->execute(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(dbName));
+    saveButton->trigger();
+    QCOMPARE(s.ui.prompter.shown().size(), 1);
+    QVERIFY(!pending());
+    if (item == QLatin1String("m_zydagl"))
+        QCOMPARE(s.t.db().scalar(QStringLiteral("select count(*) from H_Staffer where Name = '李四'")).toInt(), 1);
+    else
+        QCOMPARE(s.t.db().scalar(QStringLiteral("select count(*) from H_PXJL")).toInt(), 1);
 }
 
 void TstMainForm::newLoginClosesTheWindows_data()

@@ -1,4 +1,6 @@
 #include "close_query.h"
+#include "editing_window.h"
+#include "scripted_ui.h"
 #include "window_registry.h"
 
 #include <QCloseEvent>
@@ -93,6 +95,22 @@ private:
     QStringList *m_log;
 };
 
+// A window with unsaved changes that asks the editing windows' close question.
+class EditingChild : public QWidget, public CloseQuery {
+    Q_OBJECT
+
+public:
+    explicit EditingChild(const QString &name) { setObjectName(name); }
+    bool mayClose() override { return MayCloseAfterAsking(this, true, [] { return false; }); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (!mayClose())
+            event->ignore();
+    }
+};
+
 } // namespace
 
 class TstWindowRegistry : public QObject {
@@ -106,6 +124,8 @@ private Q_SLOTS:
     void maximisedChildrenFillTheArea();
     void shutDownAsksAllThenClosesLastToFirst_data();
     void shutDownAsksAllThenClosesLastToFirst();
+    void aNoCountsForItsClosingOnly_data();
+    void aNoCountsForItsClosingOnly();
 };
 
 void TstWindowRegistry::modalIsCreatedRunOnceAndFreed_data()
@@ -266,6 +286,50 @@ void TstWindowRegistry::shutDownAsksAllThenClosesLastToFirst()
     for (QMdiSubWindow *sub : area.subWindowList(QMdiArea::CreationOrder))
         open.append(sub->widget()->objectName());
     QCOMPARE(open, left);
+}
+
+void TstWindowRegistry::aNoCountsForItsClosingOnly_data()
+{
+    // Two windows with changes, a then b: b is asked first and answers 否.
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<Prompter::Answer>("aAnswers");
+    QTest::addColumn<int>("questions");   // in the closing, then at b's own 返回
+    QTest::newRow("a says 取消") << "" << Prompter::Answer::Cancel << 3;
+    QTest::newRow("the closing is called off") << "call off" << Prompter::Answer::No << 3;
+    QTest::newRow("the closing goes on") << "close" << Prompter::Answer::No << 2;
+}
+
+void TstWindowRegistry::aNoCountsForItsClosingOnly()
+{
+    QFETCH(QString, then);
+    QFETCH(Prompter::Answer, aAnswers);
+    QFETCH(int, questions);
+    ScriptedUi ui;
+    QMdiArea area;
+    area.show();
+    WindowRegistry registry;
+    QPointer<EditingChild> a = registry.openSingleChild<EditingChild>(&area, QStringLiteral("a"), [] { return new EditingChild("a"); });
+    QPointer<EditingChild> b = registry.openSingleChild<EditingChild>(&area, QStringLiteral("b"), [] { return new EditingChild("b"); });
+
+    ui.prompter.answer({Prompter::Answer::No, aAnswers});
+    const bool may = WindowRegistry::mayCloseChildren(&area);
+    QCOMPARE(may, aAnswers == Prompter::Answer::No);
+    QCOMPARE(ui.prompter.shown().size(), 2);
+    if (then == QLatin1String("close")) {
+        QVERIFY(WindowRegistry::closeChildren(&area));
+    } else {
+        if (then == QLatin1String("call off"))
+            CloseRound::end();   // the exit question answered 否
+        // b's No counted for that closing only: its own close asks again.
+        ui.prompter.answer(Prompter::Answer::No);
+        QVERIFY(b->close());
+    }
+    processDeferredDeletes();
+    QCOMPARE(ui.prompter.shown().size(), questions);
+    QVERIFY(!b);
+    QCOMPARE(a.isNull(), then == QLatin1String("close"));
+    QVERIFY(!CloseRound::isOpen());
+    QVERIFY(ui.errors().isEmpty());
 }
 
 QTEST_MAIN(TstWindowRegistry)

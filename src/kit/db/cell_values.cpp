@@ -59,14 +59,15 @@ QDateTime dateTimeFromText(const QString &text)
     return dt;
 }
 
+// The field's caption goes where "%1" stands; the value follows it, so it is never taken for one.
 [[noreturn]] void conversionError(const QVariant &v, const QString &fieldName)
 {
-    throw DbError(QStringLiteral("字段“%1”的值“%2”类型不符").arg(fieldName, cellText(v)));
+    throw DbError::fieldRefusal(fieldName, fieldName, QStringLiteral("字段“%1”的值“") + cellText(v) + QStringLiteral("”类型不符"));
 }
 
 [[noreturn]] void rangeError(const QVariant &v, const QString &fieldName)
 {
-    throw DbError(QStringLiteral("字段“%1”的值“%2”超出范围").arg(fieldName, cellText(v)));
+    throw DbError::fieldRefusal(fieldName, fieldName, QStringLiteral("字段“%1”的值“") + cellText(v) + QStringLiteral("”超出范围"));
 }
 
 // Whether an integer fits an integral type; converting would wrap it silently.

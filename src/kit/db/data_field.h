@@ -42,6 +42,9 @@ public:
     DataField &setLabel(const QString &label);
     // The label, or the name when there is no label: what titles and dialogs show.
     QString displayName() const { return m_label.isEmpty() ? m_name : m_label; }
+    // How the messages of refused values name the field: the label, else the caption the schema
+    // gives its column (captionHint), else the name. Never a column name where a caption exists.
+    QString caption() const;
 
     // Longest text the field accepts, in characters; 0 means no limit. Enforced when a value is
     // set, because SQLite itself does not enforce column sizes.

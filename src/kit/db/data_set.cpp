@@ -699,9 +699,9 @@ void DataSet::setValue(int fieldIndex, const QVariant &value)
         throw DbError(QStringLiteral("数据集不在编辑状态"));
     const DataField &f = *m_fields.at(fieldIndex);
     if (f.isCalculated())
-        throw DbError(QStringLiteral("计算字段“%1”不能修改").arg(f.displayName()));
+        throw DbError(QStringLiteral("计算字段“%1”不能修改").arg(f.caption()));
     if (f.isReadOnly())
-        throw DbError(QStringLiteral("字段“%1”是只读的").arg(f.displayName()));
+        throw DbError(QStringLiteral("字段“%1”是只读的").arg(f.caption()));
     if (f.isLookup()) {
         const int keyIndex = requireFieldIndex(f.keyField());
         if (cellIsNull(value) || (value.typeId() == QMetaType::QString && value.toString().isEmpty())) {
@@ -710,7 +710,7 @@ void DataSet::setValue(int fieldIndex, const QVariant &value)
         }
         const DataSet *source = f.lookupDataSet();
         if (!source || !source->isOpen())
-            throw DbError(QStringLiteral("查找字段“%1”的数据来源没有打开").arg(f.displayName()));
+            throw DbError(QStringLiteral("查找字段“%1”的数据来源没有打开").arg(f.caption()));
         // The row whose shown value is the chosen one gives the key.
         const int resultIndex = source->requireFieldIndex(f.lookupResultField());
         const int sourceKey = source->requireFieldIndex(f.lookupKeyField());
@@ -720,13 +720,18 @@ void DataSet::setValue(int fieldIndex, const QVariant &value)
                 return;
             }
         }
-        throw DbError(QStringLiteral("“%1”不是“%2”的可选值").arg(cellText(value), f.displayName()));
+        throw DbError(QStringLiteral("“%1”不是“%2”的可选值").arg(cellText(value), f.caption()));
     }
-    const QVariant converted = convertCell(value, f.type(), f.name());
+    QVariant converted;
+    try {
+        converted = convertCell(value, f.type(), f.name());
+    } catch (const DbError &e) {
+        throw e.namingField(f.name(), f.caption());
+    }
     if (f.size() > 0 && converted.typeId() == QMetaType::QString) {
         const QString s = converted.toString();
         if (s.size() > f.size() && characterCount(s) > f.size())
-            throw DbError(QStringLiteral("字段“%1”最多%2个字符").arg(f.displayName()).arg(f.size()));
+            throw DbError::fieldRefusal(f.name(), f.caption(), QStringLiteral("字段“%1”最多") + QString::number(f.size()) + QStringLiteral("个字符"));
     }
     setValueUnchecked(fieldIndex, converted);
 }
@@ -1571,6 +1576,18 @@ void DataSet::applyUpdates(Database &db, const QString &table, const QStringList
                 m_apply->rows.push_back(row);
             }
         }
+    } catch (const DbError &e) {
+        undoApply();
+        // A value of one of this table's columns refused by the database: named as the window
+        // names the field, where it does; else the database's message names it by the schema.
+        const QString column = e.field().section(QLatin1Char('.'), 1);
+        if (!column.isEmpty() && e.field().section(QLatin1Char('.'), 0, 0).compare(table, Qt::CaseInsensitive) == 0) {
+            for (const auto &f : m_fields) {
+                if (f->isData() && !f->label().isEmpty() && columnOfSlot[f->m_slot].compare(column, Qt::CaseInsensitive) == 0)
+                    throw e.namingField(e.field(), f->label());
+            }
+        }
+        throw;
     } catch (...) {
         undoApply();
         throw;

@@ -111,7 +111,8 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
         m_set->setValue(index.column(), value);
         return true;
     } catch (const DbError &e) {
-        Q_EMIT editFailed(e.message());
+        Q_EMIT editFailed(m_columnCaption ? e.namingField(m_set->field(index.column()).name(), m_columnCaption(index.column())).message()
+                                          : e.message());
         return false;
     }
 }

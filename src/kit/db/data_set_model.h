@@ -4,6 +4,8 @@
 #include <QItemSelectionModel>
 #include <QPointer>
 
+#include <functional>
+
 class DataSet;
 
 // A table model over the view of a DataSet for the grids: one row per row of the view, one column
@@ -32,6 +34,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
+    // The caption under which a view shows a column (a grid's column title): a value refused in
+    // that column is reported under it. Without one, or where it gives none, the field's own
+    // caption names it.
+    void setColumnCaption(std::function<QString(int column)> caption) { m_columnCaption = std::move(caption); }
+
 Q_SIGNALS:
     // An edit or a move that the dataset refused (too long a text, a failed post ...); the grid
     // tells the operator.
@@ -46,4 +53,5 @@ private:
     QItemSelectionModel *m_selection;
     bool m_inReset = false;
     bool m_syncing = false;
+    std::function<QString(int column)> m_columnCaption;
 };

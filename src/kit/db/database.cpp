@@ -189,6 +189,49 @@ DbError::DbError(const QString &message, const QString &driverText)
 {
 }
 
+namespace {
+
+QString withCaption(const QString &pattern, const QString &caption)
+{
+    // Not QString::arg: a typed value in the pattern may itself hold "%1".
+    QString out = pattern;
+    const qsizetype at = out.indexOf(QLatin1String("%1"));
+    if (at >= 0)
+        out.replace(at, 2, caption);
+    return out;
+}
+
+} // namespace
+
+DbError DbError::fieldRefusal(const QString &field, const QString &caption, const QString &pattern, const QString &driverText)
+{
+    DbError e(withCaption(pattern, caption), driverText);
+    e.m_field = field;
+    e.m_pattern = pattern;
+    return e;
+}
+
+DbError DbError::connectionLost(const QString &driverText)
+{
+    DbError e(driverText.isEmpty() ? QStringLiteral("与数据库服务器的连接已断开！")
+                                   : QStringLiteral("与数据库服务器的连接已断开！\n") + driverText,
+              driverText);
+    e.m_connectionLost = true;
+    return e;
+}
+
+QString DbError::saveFailureText(const QString &windowText) const
+{
+    return m_connectionLost ? windowText + QLatin1Char('\n') + m_message : windowText;
+}
+
+DbError DbError::namingField(const QString &field, const QString &caption) const
+{
+    if (m_field.isEmpty() || caption.isEmpty() || m_field.compare(field, Qt::CaseInsensitive) != 0)
+        return *this;
+    return fieldRefusal(m_field, caption, m_pattern, m_driverText);
+}
+
 Database::Database(DbKind kind, const QString &connectionName)
     : m_kind(kind), m_connectionName(connectionName)
 {
@@ -377,10 +420,17 @@ void Database::failStatement(const QSqlError &error, const QString &sql, const Q
             size = sizeHint(check.captured(1), check.captured(2));
         }
     }
-    if (!field.isEmpty() && size > 0)
-        fail(QStringLiteral("字段“%1”最多%2个字符").arg(field).arg(size), driverText);
-    if (!field.isEmpty())
-        fail(QStringLiteral("字段“%1”的值不符合要求").arg(field), driverText);
+    if (!field.isEmpty()) {
+        // Named by the caption the clerks know; a dataset that sent the value names it by its
+        // own (DataSet::applyUpdates).
+        QString caption = captionHint(field.section(QLatin1Char('.'), 0, 0), field.section(QLatin1Char('.'), 1));
+        if (caption.isEmpty())
+            caption = field.section(QLatin1Char('.'), 1);
+        const QString pattern = size > 0 ? QStringLiteral("字段“%1”最多") + QString::number(size) + QStringLiteral("个字符")
+                                         : QStringLiteral("字段“%1”的值不符合要求");
+        m_lastDriverText = driverText;
+        throw DbError::fieldRefusal(field, caption, pattern, driverText);
+    }
     fail(driverText.isEmpty() ? QStringLiteral("执行数据库语句失败") : driverText, driverText);
 }
 
@@ -425,8 +475,9 @@ bool Database::reconnectIfLost()
     try {
         openOrThrow();
     } catch (const DbError &e) {
-        // The server is still away: say so in its own words.
-        fail(e.driverText().isEmpty() ? e.message() : e.driverText(), e.driverText());
+        // The server is still away: say so, with its own words.
+        m_lastDriverText = e.driverText();
+        throw DbError::connectionLost(e.driverText());
     }
     return true;
 }

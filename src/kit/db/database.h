@@ -23,9 +23,33 @@ public:
     QString message() const { return m_message; }
     QString driverText() const { return m_driverText; }
 
+    // A value that one field refuses (its type, range, length, a day that does not exist). The
+    // message names the field by `caption`; `pattern` holds "%1" where the caption goes (and
+    // nothing else is taken for a place-holder).
+    static DbError fieldRefusal(const QString &field, const QString &caption, const QString &pattern,
+                                const QString &driverText = {});
+    // The refused field: a dataset's field name, or "table.column" of a statement; empty for
+    // every other failure.
+    QString field() const { return m_field; }
+    // The same failure with the field named by `caption` (the caption under which the operator
+    // typed the value) when it is a refusal of `field` (ignoring case); other failures, and an
+    // empty caption, come back as they are.
+    DbError namingField(const QString &field, const QString &caption) const;
+
+    // The server connection was lost and could not be opened again: the message says so in
+    // Chinese, followed by the server's own words (driverText()).
+    static DbError connectionLost(const QString &driverText);
+    bool isConnectionLost() const { return m_connectionLost; }
+    // What a window shows when its save failed: its own text, and below it, when the connection
+    // was lost, this message (the clerk must know that nothing reached the server).
+    QString saveFailureText(const QString &windowText) const;
+
 private:
     QString m_message;
     QString m_driverText;
+    QString m_field;
+    QString m_pattern;
+    bool m_connectionLost = false;
 };
 
 // How to reach a PostgreSQL database. Every value is handed to the driver as its own connection
@@ -50,8 +74,9 @@ struct ServerParams {
 // compared with a DATE column as a date (the time of day dropped), and SQLite (dates as text
 // 'YYYY-MM-DD') gets the day's text, so a range over a DATE column finds the same days on both
 // engines, first and last included. The schema has no date-time columns; a time of day that must
-// be kept goes in as text. A text too long for its column fails on both engines with a DbError naming the
-// field ("table.column"). Identifiers are never quoted, so PostgreSQL folds them to lower case:
+// be kept goes in as text. A text too long for its column fails on both engines with a field
+// refusal (DbError::field() "table.column") whose message names the column by its caption
+// (captionHint). Identifiers are never quoted, so PostgreSQL folds them to lower case:
 // look fields up by name ignoring case.
 //
 // A server connection found broken (a restarted server) is opened again by the next statement

@@ -16,6 +16,11 @@ ScaleHintProvider &scaleProvider()
     static ScaleHintProvider p;
     return p;
 }
+CaptionHintProvider &captionProvider()
+{
+    static CaptionHintProvider p;
+    return p;
+}
 } // namespace
 
 void setTypeHintProvider(TypeHintProvider p)
@@ -49,4 +54,15 @@ int scaleHint(const QString &table, const QString &field)
 {
     const auto &p = scaleProvider();
     return (p && !table.isEmpty()) ? p(table, field) : -1;
+}
+
+void setCaptionHintProvider(CaptionHintProvider p)
+{
+    captionProvider() = std::move(p);
+}
+
+QString captionHint(const QString &table, const QString &field)
+{
+    const auto &p = captionProvider();
+    return p ? p(table, field) : QString();
 }

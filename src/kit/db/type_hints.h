@@ -29,3 +29,11 @@ using ScaleHintProvider = std::function<int(const QString &table, const QString 
 
 void setScaleHintProvider(ScaleHintProvider provider);
 int scaleHint(const QString &table, const QString &field);
+
+// Likewise the caption the clerks know a column by (PXFY: 培训费), for the messages of refused
+// values where no window names the field. `table` may be empty: the provider then answers by
+// field name alone when that name has one caption throughout. Empty when unknown.
+using CaptionHintProvider = std::function<QString(const QString &table, const QString &field)>;
+
+void setCaptionHintProvider(CaptionHintProvider provider);
+QString captionHint(const QString &table, const QString &field);

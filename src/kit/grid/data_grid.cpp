@@ -146,6 +146,10 @@ void DataGrid::setDataSet(DataSet *dataSet)
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DataGrid::dataChangedSomewhere);
     connect(m_model, &QAbstractItemModel::dataChanged, this, &DataGrid::dataChangedSomewhere);
     connect(m_model, &DataSetModel::editFailed, this, &DataGrid::reportError);
+    m_model->setColumnCaption([this](int modelColumn) {
+        const int c = columnOfModelColumn(modelColumn);
+        return c < 0 ? QString() : m_columns[c]->messageCaption();
+    });
     // After the model's own handler, so the model has finished its reset when the grid filters.
     if (dataSet)
         connect(dataSet, &DataSet::viewReset, m_model, [this] { windowFilterChanged(); });

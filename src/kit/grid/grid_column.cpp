@@ -57,6 +57,17 @@ GridColumn &GridColumn::setCaption(const QString &caption)
     return changed(false);
 }
 
+QString GridColumn::messageCaption() const
+{
+    if (!m_captionSet) {
+        const DataField *f = field();
+        return f ? f->caption() : m_fieldName;
+    }
+    QString c = lowerCaption().isEmpty() ? upperCaption() : lowerCaption();
+    c.remove(QChar(u'△')).remove(QChar(u'▽'));
+    return c.trimmed();
+}
+
 QString GridColumn::upperCaption() const
 {
     return caption().section(QLatin1Char('|'), 0, 0);

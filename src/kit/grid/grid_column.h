@@ -52,6 +52,9 @@ public:
     // caption and the lower part is empty.
     QString upperCaption() const;
     QString lowerCaption() const;
+    // How a message names the column's field: its title as the operator reads it (the lower part
+    // of a two-level title, no sort marker), or the field's caption when the column has none.
+    QString messageCaption() const;
 
     int width() const { return m_width; }   // pixels on screen
     GridColumn &setWidth(int pixels);

@@ -1,5 +1,6 @@
 #include "editing_window.h"
 
+#include "close_query.h"
 #include "prompter.h"
 #include "ui_services.h"
 
@@ -20,15 +21,15 @@ SaveAnswer AskToSaveChanges(const std::function<bool()> &save)
     }
 }
 
-bool MayCloseAfterAsking(bool pending, bool &discardAgreed, const std::function<bool()> &save)
+bool MayCloseAfterAsking(const QObject *window, bool pending, const std::function<bool()> &save)
 {
-    if (!pending || discardAgreed)
+    if (!pending || CloseRound::discardAgreed(window))
         return true;
     switch (AskToSaveChanges(save)) {
     case SaveAnswer::Saved:
         return true;
     case SaveAnswer::Discarded:
-        discardAgreed = true;
+        CloseRound::agreeToDiscard(window);
         return true;
     case SaveAnswer::Stay:
         break;

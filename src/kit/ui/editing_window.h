@@ -7,6 +7,7 @@
 #include <functional>
 
 class QAction;
+class QObject;
 class QToolBar;
 class QWidget;
 
@@ -21,10 +22,10 @@ enum class SaveAnswer {
 // `save` returns false when the save failed (it has said so itself).
 SaveAnswer AskToSaveChanges(const std::function<bool()> &save);
 
-// The close question of an editing window: true when it may close. With nothing pending, or
-// after a No that the window still remembers in `discardAgreed` (set here, cleared by the window
-// at its next change), it closes without asking.
-bool MayCloseAfterAsking(bool pending, bool &discardAgreed, const std::function<bool()> &save);
+// The close question of `window`: true when it may close. With nothing pending it closes without
+// asking, and so it does after a No given earlier in the same closing round (CloseRound); a No
+// given in a round that was called off counts for nothing afterwards.
+bool MayCloseAfterAsking(const QObject *window, bool pending, const std::function<bool()> &save);
 
 // The toolbar most editing windows share: 增加 (Ctrl+A), 删除 (Ctrl+D), 保存 (Ctrl+S), a rule,
 // 返回 (Ctrl+Q). The buttons are named AppendBtn, the given delete name, SaveBtn and CloseBtn.

@@ -90,10 +90,13 @@ void WindowRegistry::bringForward(QWidget *window)
 
 bool WindowRegistry::mayCloseChildren(QMdiArea *area)
 {
+    CloseRound::begin();
     for (const QPointer<QMdiSubWindow> &sub : childOrder(area)) {
         auto *query = sub ? dynamic_cast<CloseQuery *>(sub->widget()) : nullptr;
-        if (query && !query->mayClose())
+        if (query && !query->mayClose()) {
+            CloseRound::end();   // the closing is off: a No given to an earlier child is forgotten
             return false;
+        }
     }
     return true;
 }
@@ -101,9 +104,9 @@ bool WindowRegistry::mayCloseChildren(QMdiArea *area)
 bool WindowRegistry::closeChildren(QMdiArea *area)
 {
     const QList<QPointer<QMdiSubWindow>> children = childOrder(area);
-    for (auto it = children.crbegin(); it != children.crend(); ++it) {
-        if (*it && !(*it)->close())
-            return false;
-    }
-    return true;
+    bool closed = true;
+    for (auto it = children.crbegin(); it != children.crend() && closed; ++it)
+        closed = !*it || (*it)->close();
+    CloseRound::end();
+    return closed;
 }

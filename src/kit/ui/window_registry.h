@@ -102,11 +102,12 @@ public:
 
     // Shut-down, first step: asks every child of the area, the active (top-most) one first,
     // whether it may close (CloseQuery); stops at the first that refuses and returns false.
-    // Nothing is closed.
+    // Nothing is closed. The answers make a CloseRound, which a refusal ends at once; a caller
+    // that calls the closing off after a true ends it with CloseRound::end().
     static bool mayCloseChildren(QMdiArea *area);
     // Shut-down, last step: closes the children from the last in that order to the first
-    // (each runs its own close query again). Stops at a child that still refuses and returns
-    // false; the children before it stay open.
+    // (each runs its own close query again, where a No of the round stands). Stops at a child
+    // that still refuses and returns false; the children before it stay open. Ends the round.
     static bool closeChildren(QMdiArea *area);
 
 private:
