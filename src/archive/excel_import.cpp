@@ -64,8 +64,49 @@ struct ExcelImport::References {
         QVariant id;
         QVariant lvCode;
     };
-    QHash<QString, Department> departments;   // by Code
-    QHash<QString, QVariant> staff;           // Id by Code
+    // By Code, the department taken by default first: a number is shared by a root and its
+    // first child, and may be by departments under different roots.
+    QHash<QString, QList<Department>> departments;
+    // Where a number is shared: the department of each staff member already stored, by Code.
+    QHash<QString, QString> staffDepartment;
+    QHash<QString, QList<QVariant>> staff;    // Ids by Code, the one taken by default first
+    // Where a staff number is shared: the staff member of each contract already stored, by HTBH.
+    QHash<QString, QString> contractStaffer;
+
+    // The department of a sheet's staff row: the one the staff member is in already when the
+    // number names it, else the default. Null when the number names none; an empty number
+    // names none even where a department has an empty Code.
+    const Department *department(const QString &code, const QString &stafferCode) const
+    {
+        if (code.isEmpty())
+            return nullptr;
+        const auto it = departments.constFind(code);
+        if (it == departments.cend())
+            return nullptr;
+        if (it->size() > 1) {
+            const QString current = staffDepartment.value(stafferCode);
+            for (const Department &d : *it)
+                if (!current.isEmpty() && d.id.toString() == current)
+                    return &d;
+        }
+        return &it->constFirst();
+    }
+    // The staff member of a sheet's contract row, chosen the same way.
+    const QVariant *staffer(const QString &code, const QString &htbh) const
+    {
+        if (code.isEmpty())
+            return nullptr;
+        const auto it = staff.constFind(code);
+        if (it == staff.cend())
+            return nullptr;
+        if (it->size() > 1) {
+            const QString current = contractStaffer.value(htbh);
+            for (const QVariant &id : *it)
+                if (!current.isEmpty() && id.toString() == current)
+                    return &id;
+        }
+        return &it->constFirst();
+    }
 };
 
 ExcelImport::ExcelImport(const ImportTable &table, const Sheet &sheet, const QHash<QString, int> &columns,
@@ -193,29 +234,46 @@ QString ExcelImport::rowMessage(int row, int column, const QString &ending) cons
 ExcelImport::References ExcelImport::loadReferences(Database &db) const
 {
     References refs;
+    bool shared = false;
     if (isStaff(m_table)) {
-        // A number shared by departments under different roots: the first, in level-code order,
-        // of the operator's own subtree, else the first of all.
+        // A number shared by several departments: the operator's own subtree first, then the
+        // lowest level code.
         QSqlQuery q = db.exec(QStringLiteral("select Id, LvCode, Code from H_Depart order by LvCode"));
         const QString subtree = OperatorDeptLvCode;
-        QSet<QString> ownChoice;
+        QHash<QString, int> ownCount;   // of the own subtree's, at the head of each list
         while (q.next()) {
             const QString code = q.value(2).toString();
             const QString lvCode = q.value(1).toString();
-            const bool own = lvCode.startsWith(subtree);
-            const auto it = refs.departments.constFind(code);
-            if (it == refs.departments.cend() || (own && !ownChoice.contains(code))) {
-                refs.departments.insert(code, {q.value(0), q.value(1)});
-                if (own)
-                    ownChoice.insert(code);
+            QList<References::Department> &list = refs.departments[code];
+            shared = shared || !list.isEmpty();
+            const References::Department d{q.value(0), q.value(1)};
+            if (lvCode.startsWith(subtree))
+                list.insert(ownCount[code]++, d);
+            else
+                list.append(d);
+        }
+        if (shared) {
+            q = db.exec(QStringLiteral("select Code, DeptId from H_Staffer where DeptId is not null order by Id"));
+            while (q.next()) {
+                const QString code = q.value(0).toString();
+                if (!refs.staffDepartment.contains(code))
+                    refs.staffDepartment.insert(code, q.value(1).toString());
             }
         }
     } else if (isContracts(m_table)) {
         QSqlQuery q = db.exec(QStringLiteral("select Id, Code from H_Staffer order by Id"));
         while (q.next()) {
-            const QString code = q.value(1).toString();
-            if (!refs.staff.contains(code))
-                refs.staff.insert(code, q.value(0));
+            QList<QVariant> &ids = refs.staff[q.value(1).toString()];
+            shared = shared || !ids.isEmpty();
+            ids.append(q.value(0));
+        }
+        if (shared) {
+            q = db.exec(QStringLiteral("select HTBH, StafferId from H_HTGL where StafferId is not null order by Id"));
+            while (q.next()) {
+                const QString htbh = q.value(0).toString();
+                if (!refs.contractStaffer.contains(htbh))
+                    refs.contractStaffer.insert(htbh, q.value(1).toString());
+            }
         }
     }
     return refs;
@@ -273,9 +331,9 @@ ExcelImport::CheckResult ExcelImport::check(Database &db, const Progress &progre
             if (isContracts(m_table)) {
                 if (code.isEmpty())
                     return fail(rowMessage(r, c, QStringLiteral("列效验失败！职工编号不可为空！")));
-                if (!refs.staff.contains(code))
+                if (!refs.staffer(code, k))
                     return fail(rowMessage(r, c, QStringLiteral("列效验失败！职工编号不存在！")));
-            } else if (!refs.departments.contains(code)) {
+            } else if (!refs.department(code, k)) {
                 return fail(rowMessage(r, c, QStringLiteral("列效验失败！部门编号不存在！")));
             }
         }
@@ -334,6 +392,7 @@ std::optional<ExcelImport::Failure> ExcelImport::import(Database &db, int dataRo
     }
 
     const int nameField = indexOf(QStringLiteral("Name"));
+    const int keyField = indexOf(m_table.key);
     int reference = -1;
     for (qsizetype i = 0; i < m_table.fields.size(); ++i)
         if (isSheetOnly(m_table.fields.at(i).name))
@@ -374,14 +433,14 @@ std::optional<ExcelImport::Failure> ExcelImport::import(Database &db, int dataRo
             }
             if (staff) {
                 values << PinyinInitials(text(nameField, row));
-                const auto dept = refs.departments.constFind(text(reference, row));
-                if (dept == refs.departments.cend())
+                const References::Department *dept = refs.department(text(reference, row), text(keyField, row));
+                if (!dept)
                     return rowFailure(row);
                 values << dept->id << dept->lvCode;
             }
             if (contracts) {
-                const auto staffer = refs.staff.constFind(text(reference, row));
-                if (staffer == refs.staff.cend())
+                const QVariant *staffer = refs.staffer(text(reference, row), text(keyField, row));
+                if (!staffer)
                     return rowFailure(row);
                 values << *staffer;
             }

@@ -2,6 +2,7 @@
 // of departments, staff and contracts, on both engines.
 
 #include "from_excel_form.h"
+#include "staffer_edit_form.h"
 
 #include <QLabel>
 
@@ -34,10 +35,10 @@ struct Fixture {
     ScriptedUi ui;
     QTemporaryDir files;
 
-    Fixture()
+    explicit Fixture(bool demoData = false)
     {
         CreateOptions o;
-        o.demoData = false;
+        o.demoData = demoData;
         o.referenceDate = QDate(2024, 1, 5);
         CreateDatabaseContent(t.db(), o);
         t.db().close();
@@ -146,6 +147,8 @@ private slots:
     void departmentRoundTripKeepsTheTree();
     void staffInsertAndUpdate();
     void staffSharedDepartmentNumberInsertsOnce();
+    void sharedNumbersKeepTheCurrentReference();
+    void staffRoundTripOfTheDemoData();
     void contractsInsertAndUpdate();
     void failureRollsBackEverything();
     void stagingEmptyingFailureKeepsDialogOpen();
@@ -278,6 +281,10 @@ void TestFromExcel::checkMessages_data()
     QTest::newRow("staff department unknown")
         << QStringLiteral("H_Staffer") << Rows{staffRow(QStringLiteral("A1"), {}, QStringLiteral("99"))}
         << QStringLiteral("第2行，第8列效验失败！部门编号不存在！");
+    // A department with an empty number does not make an empty number valid.
+    QTest::newRow("staff department empty")
+        << QStringLiteral("H_Staffer") << Rows{staffRow(QStringLiteral("A1"), {}, QString())}
+        << QStringLiteral("第2行，第8列效验失败！部门编号不存在！");
     QTest::newRow("lowest failing row named")
         << QStringLiteral("H_Staffer")
         << Rows{staffRow(QStringLiteral("A1"), {}, s, {{5, QStringLiteral("x")}}), staffRow(QStringLiteral("A2"), {}, s),
@@ -310,6 +317,7 @@ void TestFromExcel::checkMessages()
 
     Fixture f;
     f.department(QStringLiteral("D1"), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("办公室"));
+    f.department(QStringLiteral("D0"), QStringLiteral("09"), QStringLiteral(""), QStringLiteral("无编号"));
     f.staffer(QStringLiteral("P1"), QStringLiteral("S1"), QStringLiteral("张三"), QStringLiteral("D1"), QStringLiteral("0101"));
     const int departments = f.count(QStringLiteral("H_Depart"));
     auto form = f.dialog(table, f.book(QStringLiteral("check"), rows));
@@ -496,11 +504,94 @@ void TestFromExcel::staffSharedDepartmentNumberInsertsOnce()
     QCOMPARE(f.count(QStringLiteral("H_Staffer")), 1);
     QCOMPARE(f.value(QStringLiteral("select DeptLvCode from H_Staffer where Code='N1'")).toString(), QStringLiteral("0201"));
 
+    // Over the whole tree a new staff member takes the lowest level code; N1 stays where he
+    // is, in a department of that number.
     OperatorDeptLvCode.clear();
-    auto again = f.dialog(QStringLiteral("H_Staffer"), path);
+    const QString both = f.book(QStringLiteral("both"), {staffRow(QStringLiteral("N1"), QStringLiteral("新人"), QStringLiteral("01")),
+                                                         staffRow(QStringLiteral("N2"), QStringLiteral("又一人"), QStringLiteral("01"))});
+    auto again = f.dialog(QStringLiteral("H_Staffer"), both);
     QVERIFY(again->ImportData());
-    QCOMPARE(f.count(QStringLiteral("H_Staffer")), 1);
-    QCOMPARE(f.value(QStringLiteral("select DeptLvCode from H_Staffer where Code='N1'")).toString(), QStringLiteral("0101"));
+    QCOMPARE(f.count(QStringLiteral("H_Staffer")), 2);
+    QCOMPARE(f.value(QStringLiteral("select DeptLvCode from H_Staffer where Code='N1'")).toString(), QStringLiteral("0201"));
+    QCOMPARE(f.value(QStringLiteral("select DeptLvCode from H_Staffer where Code='N2'")).toString(), QStringLiteral("0101"));
+}
+
+void TestFromExcel::sharedNumbersKeepTheCurrentReference()
+{
+    Fixture f;
+    // A root and its first child share the number 01, as the department window makes them.
+    f.department(QStringLiteral("D1"), QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("总公司"));
+    f.department(QStringLiteral("D2"), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("行政部"));
+    f.department(QStringLiteral("D3"), QStringLiteral("0102"), QStringLiteral("02"), QStringLiteral("财务部"));
+    f.staffer(QStringLiteral("P1"), QStringLiteral("S1"), QStringLiteral("在行政部"), QStringLiteral("D2"), QStringLiteral("0101"));
+    f.staffer(QStringLiteral("P2"), QStringLiteral("S2"), QStringLiteral("在总公司"), QStringLiteral("D1"), QStringLiteral("01"));
+    f.staffer(QStringLiteral("P3"), QStringLiteral("S3"), QStringLiteral("在财务部"), QStringLiteral("D3"), QStringLiteral("0102"));
+    // A staff number shared by two staff members; contract H1 belongs to the second.
+    f.staffer(QStringLiteral("P4"), QStringLiteral("S4"), QStringLiteral("甲"), QStringLiteral("D1"), QStringLiteral("01"));
+    f.staffer(QStringLiteral("P5"), QStringLiteral("S4"), QStringLiteral("乙"), QStringLiteral("D1"), QStringLiteral("01"));
+    f.db().execute(QStringLiteral("insert into H_HTGL(StafferId, HTBH) values('P5', 'H1')"));
+
+    // Each staff member stays in the department of that number he is in; one who moves to the
+    // number, or comes new, goes to the lowest level code.
+    const QString staff = f.book(QStringLiteral("staff"),
+                                 {staffRow(QStringLiteral("S1"), QStringLiteral("在行政部"), QStringLiteral("01")),
+                                  staffRow(QStringLiteral("S2"), QStringLiteral("在总公司"), QStringLiteral("01")),
+                                  staffRow(QStringLiteral("S3"), QStringLiteral("在财务部"), QStringLiteral("01")),
+                                  staffRow(QStringLiteral("N1"), QStringLiteral("新人"), QStringLiteral("01"))});
+    QVERIFY(f.dialog(QStringLiteral("H_Staffer"), staff)->ImportData());
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    const auto departmentOf = [&f](const char *code) {
+        return f.value(QStringLiteral("select DeptId || '/' || DeptLvCode from H_Staffer where Code=:c"),
+                       {{QStringLiteral("c"), QString::fromLatin1(code)}}).toString();
+    };
+    QCOMPARE(departmentOf("S1"), QStringLiteral("D2/0101"));
+    QCOMPARE(departmentOf("S2"), QStringLiteral("D1/01"));
+    QCOMPARE(departmentOf("S3"), QStringLiteral("D1/01"));
+    QCOMPARE(departmentOf("N1"), QStringLiteral("D1/01"));
+
+    // A contract keeps the staff member of that number it has; a new one takes the first.
+    const QString contracts = f.book(QStringLiteral("contracts"), {contractRow(QStringLiteral("H1"), QStringLiteral("S4")),
+                                                                   contractRow(QStringLiteral("H2"), QStringLiteral("S4"))});
+    QVERIFY(f.dialog(QStringLiteral("H_HTGL"), contracts)->ImportData());
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QCOMPARE(f.value(QStringLiteral("select StafferId from H_HTGL where HTBH='H1'")).toString(), QStringLiteral("P5"));
+    QCOMPARE(f.value(QStringLiteral("select StafferId from H_HTGL where HTBH='H2'")).toString(), QStringLiteral("P4"));
+}
+
+void TestFromExcel::staffRoundTripOfTheDemoData()
+{
+    Fixture f(true);
+    OperatorId = QStringLiteral("1");
+    OperatorDeptLvCode = f.value(QStringLiteral("select min(LvCode) from H_Depart")).toString();
+    const auto placement = [&f] {
+        QStringList rows;
+        QSqlQuery q = f.db().exec(QStringLiteral("select Code, DeptId, DeptLvCode from H_Staffer order by Code"));
+        while (q.next())
+            rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|') + q.value(2).toString();
+        return rows;
+    };
+    const QStringList before = placement();
+    QVERIFY(before.size() > 6);
+    // The root and 行政部 share their number; 行政部 has staff of its own.
+    QVERIFY(f.value(QStringLiteral("select count(*) from H_Staffer s join H_Depart d on d.Id=s.DeptId "
+                                   "where d.Name='行政部'")).toInt() > 0);
+
+    // The staff archive window exports the whole tree's list; the unchanged file comes back.
+    const QString path = f.files.filePath(QStringLiteral("职员档案.Xls"));
+    {
+        TStafferEditForm window;
+        QVERIFY(window.isOpened());
+        f.ui.fileDialogs.choose(path);
+        window.ToExcelBtn->trigger();
+        QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("导出成功！")});
+        f.ui.prompter.clear();
+    }
+    auto form = f.dialog(QStringLiteral("H_Staffer"), path);
+    QCOMPARE(form->GetCellText(7, 0), QStringLiteral("部门编号"));
+    form->SaveDBBtnClick();
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QCOMPARE(form->ImportDone, 1);
+    QCOMPARE(placement(), before);
 }
 
 void TestFromExcel::contractsInsertAndUpdate()
