@@ -18,6 +18,7 @@
 #include "sheet_model.h"
 #include "test_db.h"
 #include "workbook.h"
+#include "xls_reader.h"
 #include "xls_writer.h"
 
 #include <QMap>
@@ -158,6 +159,7 @@ private slots:
     void onlyTheActiveSheetIsRead();
     void unreadableWorkbookIsReported();
     void savingTheWorkbook();
+    void savingNeverOverwritesWhatItCannotKeep();
     void libreOfficeWorkbooks();
     void fiveThousandStaff();
 };
@@ -815,6 +817,64 @@ void TestFromExcel::savingTheWorkbook()
     QVERIFY(form->SaveFileBtnClick());
     QCOMPARE(form->FileName, f.files.filePath(QStringLiteral("saved.xls")));
     QVERIFY(QFile::exists(form->FileName));
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+}
+
+void TestFromExcel::savingNeverOverwritesWhatItCannotKeep()
+{
+    Fixture f;
+    const auto bytes = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // A clerk's workbook: a formula, a bold title row, a hidden second sheet.
+    const QString original = f.files.filePath(QStringLiteral("名单.xls"));
+    QVERIFY(QFile::copy(fixture("../../sheet/fixtures/clerk_book.xls"), original));
+    const QByteArray before = bytes(original);
+    auto form = f.dialog(QStringLiteral("H_Staffer"), original);
+    SheetModel *model = form->MySpreadSheet->model();
+    QVERIFY(model->setData(model->index(1, 2), QStringLiteral("张三丰")));
+
+    // The save dialog opens on a free name beside it; cancelled, nothing is written.
+    f.ui.fileDialogs.cancelNext();
+    QVERIFY(!form->SaveFileBtnClick());
+    const QString proposed = f.files.filePath(QStringLiteral("名单(2).xls"));
+    QCOMPARE(f.ui.fileDialogs.last().kind, FileDialogs::Kind::SaveFile);
+    QCOMPARE(f.ui.fileDialogs.last().proposedName, proposed);
+    QCOMPARE(bytes(original), before);
+    QCOMPARE(form->FileName, original);
+
+    // Taken: the copy holds the edit, the original is as it was, and the copy, the program's
+    // own now, is saved back in place from here on.
+    f.ui.fileDialogs.choose(proposed);
+    QVERIFY(form->SaveFileBtnClick());
+    QCOMPARE(form->FileName, proposed);
+    QCOMPARE(bytes(original), before);
+    QCOMPARE(ExcelImport::cellText(XlsReader::read(proposed).sheet(0), 2, 1, QLocale()), QStringLiteral("张三丰"));
+    QVERIFY(model->setData(model->index(2, 2), QStringLiteral("李四光")));
+    const int asked = int(f.ui.fileDialogs.requests().size());
+    QVERIFY(form->SaveFileBtnClick());
+    QCOMPARE(int(f.ui.fileDialogs.requests().size()), asked);
+    QCOMPARE(ExcelImport::cellText(XlsReader::read(proposed).sheet(0), 2, 2, QLocale()), QStringLiteral("李四光"));
+
+    // The next free name; the operator may still pick the original there (the dialog asks
+    // before it overwrites).
+    auto again = f.dialog(QStringLiteral("H_Staffer"), original);
+    f.ui.fileDialogs.choose(original);
+    QVERIFY(again->SaveFileBtnClick());
+    QCOMPARE(f.ui.fileDialogs.last().proposedName, f.files.filePath(QStringLiteral("名单(3).xls")));
+    QVERIFY(bytes(original) != before);
+    QCOMPARE(XlsReader::read(original).losses(), Workbook::Losses());
+
+    // A workbook the program wrote is saved back in place, without a dialog.
+    const QString own = f.book(QStringLiteral("own"), {staffRow(QStringLiteral("A1"), QStringLiteral("甲"), QStringLiteral("01"))});
+    auto mine = f.dialog(QStringLiteral("H_Staffer"), own);
+    QVERIFY(mine->MySpreadSheet->model()->setData(mine->MySpreadSheet->model()->index(1, 2), QStringLiteral("乙")));
+    const int dialogs = int(f.ui.fileDialogs.requests().size());
+    QVERIFY(mine->SaveFileBtnClick());
+    QCOMPARE(int(f.ui.fileDialogs.requests().size()), dialogs);
+    QCOMPARE(mine->FileName, own);
+    QCOMPARE(ExcelImport::cellText(XlsReader::read(own).sheet(0), 2, 1, QLocale()), QStringLiteral("乙"));
     QCOMPARE(f.ui.prompter.texts(), QStringList());
 }
 
