@@ -57,6 +57,80 @@ void lockImports(Database &db, const ImportTable &t)
             QVariantMap{{QStringLiteral("k"), 7000000 + qint64(qChecksum(t.table.toLatin1()))}});
 }
 
+// The server's name of a staging column's type, for an array of its values.
+QString serverType(const QString &staging, const QString &column)
+{
+    const FieldDef *f = FindField(staging, column);
+    switch (f ? f->type : FieldType::Text) {
+    case FieldType::Integer:
+    case FieldType::AutoKey:
+        return QStringLiteral("integer");
+    case FieldType::SmallInt:
+        return QStringLiteral("smallint");
+    case FieldType::Float:
+        return QStringLiteral("double precision");
+    case FieldType::Decimal:
+        return QStringLiteral("numeric");
+    case FieldType::Date:
+        return QStringLiteral("date");
+    case FieldType::Text:
+    case FieldType::Blob:
+        break;
+    }
+    return QStringLiteral("text");
+}
+
+// One array value in the server's text form: NULL, or the value between double quotes with
+// backslashes and double quotes escaped; a day as year-month-day, which any date style reads.
+void appendArrayElement(QString &out, const QVariant &v)
+{
+    if (v.isNull()) {
+        out += QLatin1String("NULL");
+        return;
+    }
+    QString text;
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        text = v.toDate().toString(Qt::ISODate);
+        break;
+    case QMetaType::QDateTime:
+        text = v.toDateTime().date().toString(Qt::ISODate);
+        break;
+    case QMetaType::Double:
+        text = QString::number(v.toDouble(), 'g', 17);
+        break;
+    default:
+        text = v.toString();
+        break;
+    }
+    out += QLatin1Char('"');
+    for (const QChar c : std::as_const(text)) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    out += QLatin1Char('"');
+}
+
+// Row-major values of whole rows, as one array text per column.
+QVariantList columnArrays(const QVariantList &values, int columns)
+{
+    const qsizetype rows = values.size() / columns;
+    QVariantList arrays;
+    arrays.reserve(columns);
+    for (int c = 0; c < columns; ++c) {
+        QString array(QLatin1Char('{'));
+        for (qsizetype r = 0; r < rows; ++r) {
+            if (r)
+                array += QLatin1Char(',');
+            appendArrayElement(array, values.at(r * columns + c));
+        }
+        array += QLatin1Char('}');
+        arrays << array;
+    }
+    return arrays;
+}
+
 } // namespace
 
 struct ExcelImport::References {
@@ -412,41 +486,82 @@ std::optional<ExcelImport::Failure> ExcelImport::import(Database &db, int dataRo
     if (progress)
         progress(0);
 
-    int row = 1;
-    try {
+    // One row's values in the order of the staging columns; false when a cell does not read
+    // as its field's kind or a reference finds nothing.
+    const auto rowValues = [&](int row, QVariantList &values) {
+        if (m_table.newId)
+            values << NewId();
+        for (int i = 0; i < fieldCount; ++i) {
+            const std::optional<QVariant> v = value(i, row);
+            if (!v)
+                return false;
+            values << *v;
+        }
+        if (staff) {
+            values << PinyinInitials(text(nameField, row));
+            const References::Department *dept = refs.department(text(reference, row), text(keyField, row));
+            if (!dept)
+                return false;
+            values << dept->id << dept->lvCode;
+        }
+        if (contracts) {
+            const QVariant *staffer = refs.staffer(text(reference, row), text(keyField, row));
+            if (!staffer)
+                return false;
+            values << *staffer;
+        }
+        return true;
+    };
+    const QString insertRow = [&] {
         QStringList marks;
         for (qsizetype i = 0; i < staging.size(); ++i)
             marks << QStringLiteral("?");
-        QSqlQuery insert = db.prepare(QStringLiteral("insert into %1(%2) values(%3)")
-                                          .arg(m_table.staging, staging.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        return QStringLiteral("insert into %1(%2) values(%3)")
+            .arg(m_table.staging, staging.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    }();
+    // On the server every row is a round trip: there the rows go a thousand at a time, each
+    // column as one array of its type, which the server unnests into rows.
+    const int perStatement = db.isServer() ? 1000 : 1;
+    const QString insertRows = [&] {
+        QStringList arrays;
+        for (const QString &column : staging)
+            arrays << QStringLiteral("cast(? as %1[])").arg(serverType(m_table.staging, column));
+        return QStringLiteral("insert into %1(%2) select * from unnest(%3)")
+            .arg(m_table.staging, staging.join(QLatin1Char(',')), arrays.join(QLatin1Char(',')));
+    }();
+
+    int row = 1;
+    int chunkEnd = 0;   // the rows of the statement that failed: [row, chunkEnd)
+    bool staged = false;
+    try {
+        std::optional<QSqlQuery> single;
         QVariantList values;
-        values.reserve(staging.size());
-        for (; row < dataRowCount; ++row) {
+        for (; row < dataRowCount; row = chunkEnd) {
+            chunkEnd = qMin(dataRowCount, row + perStatement);
             values.clear();
-            if (m_table.newId)
-                values << NewId();
-            for (int i = 0; i < fieldCount; ++i) {
-                const std::optional<QVariant> v = value(i, row);
-                if (!v)
-                    return rowFailure(row);
-                values << *v;
+            for (int r = row; r < chunkEnd; ++r) {
+                if (!rowValues(r, values))
+                    return rowFailure(r);
             }
-            if (staff) {
-                values << PinyinInitials(text(nameField, row));
-                const References::Department *dept = refs.department(text(reference, row), text(keyField, row));
-                if (!dept)
-                    return rowFailure(row);
-                values << dept->id << dept->lvCode;
+            if (perStatement > 1) {
+                db.execute(insertRows, columnArrays(values, int(staging.size())));
+            } else {
+                if (!single)
+                    single = db.prepare(insertRow);
+                db.run(*single, values);
             }
-            if (contracts) {
-                const QVariant *staffer = refs.staffer(text(reference, row), text(keyField, row));
-                if (!staffer)
-                    return rowFailure(row);
-                values << *staffer;
-            }
-            db.run(insert, values);
             if (progress)
-                progress(row * 100 / dataRowCount);
+                progress((chunkEnd - 1) * 100 / dataRowCount);
+        }
+        staged = true;
+
+        // The server plans the merge from its statistics, which know nothing yet of the rows
+        // just staged (nor, right after a large import, of the target's new rows): without
+        // them it pairs every staged row with every target row. The merge joins on the key
+        // alone, so the key is all the analysis samples; the staged rows stay unseen by others.
+        if (db.isServer()) {
+            db.execute(QStringLiteral("analyze %1 (%2)").arg(m_table.staging, m_table.key));
+            db.execute(QStringLiteral("analyze %1 (%2)").arg(m_table.table, m_table.key));
         }
 
         // Merge: the rows whose key is there take the sheet's values, the others are added.
@@ -467,6 +582,26 @@ std::optional<ExcelImport::Failure> ExcelImport::import(Database &db, int dataRo
         db.execute(QStringLiteral("delete from ") + m_table.staging);
         transaction->commit();
     } catch (const DbError &) {
+        transaction.reset();   // rolled back
+        if (staged)
+            return rowFailure(dataRowCount);
+        // A statement of several rows failed: the row that fails alone is the one to name.
+        // Staged rows meet no constraint of each other, so each is tried by itself.
+        try {
+            Transaction probe(db);
+            QSqlQuery single = db.prepare(insertRow);
+            QVariantList values;
+            for (int r = row; r < chunkEnd; ++r) {
+                values.clear();
+                rowValues(r, values);
+                try {
+                    db.run(single, values);
+                } catch (const DbError &) {
+                    return rowFailure(r);
+                }
+            }
+        } catch (const DbError &) {
+        }
         return rowFailure(row);
     }
     if (progress)

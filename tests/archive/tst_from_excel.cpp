@@ -148,6 +148,7 @@ private slots:
     void departmentRoundTripKeepsTheTree();
     void staffInsertAndUpdate();
     void staffSharedDepartmentNumberInsertsOnce();
+    void textsArriveAsTheSheetHoldsThem();
     void sharedNumbersKeepTheCurrentReference();
     void staffRoundTripOfTheDemoData();
     void contractsInsertAndUpdate();
@@ -516,6 +517,35 @@ void TestFromExcel::staffSharedDepartmentNumberInsertsOnce()
     QCOMPARE(f.count(QStringLiteral("H_Staffer")), 2);
     QCOMPARE(f.value(QStringLiteral("select DeptLvCode from H_Staffer where Code='N1'")).toString(), QStringLiteral("0201"));
     QCOMPARE(f.value(QStringLiteral("select DeptLvCode from H_Staffer where Code='N2'")).toString(), QStringLiteral("0101"));
+}
+
+void TestFromExcel::textsArriveAsTheSheetHoldsThem()
+{
+    Fixture f;
+    f.department(QStringLiteral("D1"), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("办公室"));
+    // Texts that mean something to a statement or to an array of values on the way.
+    const QStringList texts{QStringLiteral("引号\"与\\反斜杠"), QStringLiteral("NULL"), QStringLiteral("{甲,乙}"),
+                            QStringLiteral(" 前后空格 "), QStringLiteral("逗号,分号;'单引号'"), QString()};
+    QMap<int, QVariant> more{{5, QDate(1999, 12, 31)}, {23, 7}};
+    for (int i = 0; i < texts.size(); ++i)
+        more.insert(42 + i, texts.at(i));
+    QList<QMap<int, QVariant>> rows;
+    for (int i = 0; i < 1500; ++i)   // more rows than go to the server in one statement
+        rows << staffRow(QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("张\"三"), QStringLiteral("01"), more);
+    QVERIFY(f.dialog(QStringLiteral("H_Staffer"), f.book(QStringLiteral("texts"), rows))->ImportData());
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QCOMPARE(f.count(QStringLiteral("H_Staffer")), 1500);
+    QSqlQuery q = f.db().exec(QStringLiteral("select Name, CSRQ, Syqx, Zdyxm1, Zdyxm2, Zdyxm3, Zdyxm4, Zdyxm5, Zdyxm6, DeptId "
+                                             "from H_Staffer where Code='T1499'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("张\"三"));
+    QCOMPARE(q.value(1).toDate(), QDate(1999, 12, 31));
+    QCOMPARE(q.value(2).toInt(), 7);
+    for (int i = 0; i < texts.size(); ++i) {
+        QCOMPARE(q.value(3 + i).toString(), texts.at(i));
+        QVERIFY(!q.value(3 + i).isNull());
+    }
+    QCOMPARE(q.value(9).toString(), QStringLiteral("D1"));
 }
 
 void TestFromExcel::sharedNumbersKeepTheCurrentReference()
