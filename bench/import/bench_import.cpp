@@ -1,7 +1,10 @@
 // The staff import of 5,000 rows with all 62 columns of the default staff layout filled: the
-// check and the import (staging, merge, emptying, in one transaction) against a bare loop that
-// inserts the same rows, already typed, into H_Staffer with one prepared statement. On SQLite.
-// Prints the time and the ratio at the end.
+// check and the import (staging, merge, emptying, in one transaction) into an empty staff table,
+// the same sheet imported again right after (every row an update, before the server has any
+// statistics of the new rows), and a bare loop that inserts the same rows, already typed, into
+// H_Staffer with one prepared statement. On SQLite, and on PostgreSQL too when QUENDREL_PG_HOST
+// names a server (QUENDREL_PG_PORT and QUENDREL_PG_USER as for the tests; a database of its own
+// is made and dropped). Prints the times and the goals at the end.
 
 #include "excel_import.h"
 #include "excel_import_rules.h"
@@ -17,6 +20,7 @@
 #include <QDir>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +33,6 @@ namespace {
 
 constexpr int Rows = 5000;
 
-Database *g_db = nullptr;
 Sheet *g_sheet = nullptr;
 QStringList g_columns;               // the bare loop's H_Staffer columns
 QList<QVariantList> g_typedRows;     // the bare loop's values
@@ -95,49 +98,89 @@ void makeRows(Sheet &sheet)
     }
 }
 
-void emptyStaff(benchmark::State &state)
+void emptyStaff(Database &db, benchmark::State &state)
 {
     state.PauseTiming();
-    g_db->execute(QStringLiteral("delete from H_Staffer"));
+    db.execute(QStringLiteral("delete from H_Staffer"));
     state.ResumeTiming();
 }
 
-void BM_StaffRows_BarePrepared(benchmark::State &state)
+void barePrepared(Database &db, benchmark::State &state)
 {
     for (auto _ : state) {
-        emptyStaff(state);
+        emptyStaff(db, state);
         QStringList marks;
         for (int i = 0; i < g_columns.size(); ++i)
             marks << QStringLiteral("?");
-        Transaction tx(*g_db);
-        QSqlQuery q = g_db->prepare(QStringLiteral("insert into H_Staffer(%1) values(%2)")
-                                        .arg(g_columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        Transaction tx(db);
+        QSqlQuery q = db.prepare(QStringLiteral("insert into H_Staffer(%1) values(%2)")
+                                     .arg(g_columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
         for (const QVariantList &row : g_typedRows)
-            g_db->run(q, row);
+            db.run(q, row);
         tx.commit();
     }
 }
 
-void BM_StaffRows_CheckAndImport(benchmark::State &state)
+bool checkAndImport(Database &db, benchmark::State &state)
 {
     const QLocale locale(QLocale::Chinese, QLocale::China);
+    const ExcelImport import(staffTable(), *g_sheet, defaultColumns(), locale);
+    const ExcelImport::CheckResult checked = import.check(db);
+    if (!checked.valid || checked.dataRowCount != Rows + 1) {
+        state.SkipWithError(qPrintable(checked.message));
+        return false;
+    }
+    if (const auto failure = import.import(db, checked.dataRowCount)) {
+        state.SkipWithError(qPrintable(failure->message));
+        return false;
+    }
+    return true;
+}
+
+void importIntoEmpty(Database &db, benchmark::State &state)
+{
     for (auto _ : state) {
-        emptyStaff(state);
-        const ExcelImport import(staffTable(), *g_sheet, defaultColumns(), locale);
-        const ExcelImport::CheckResult checked = import.check(*g_db);
-        if (!checked.valid || checked.dataRowCount != Rows + 1) {
-            state.SkipWithError(qPrintable(checked.message));
+        emptyStaff(db, state);
+        if (!checkAndImport(db, state))
             return;
-        }
-        if (const auto failure = import.import(*g_db, checked.dataRowCount)) {
-            state.SkipWithError(qPrintable(failure->message));
-            return;
-        }
     }
 }
 
-BENCHMARK(BM_StaffRows_BarePrepared)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_StaffRows_CheckAndImport)->Unit(benchmark::kMillisecond)->Iterations(5);
+// The first import is not timed: the timed one finds every row there, just written.
+void importAgain(Database &db, benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.execute(QStringLiteral("delete from H_Staffer"));
+        const bool first = checkAndImport(db, state);
+        state.ResumeTiming();
+        if (!first || !checkAndImport(db, state))
+            return;
+    }
+}
+
+ServerParams serverParams(const QString &database)
+{
+    ServerParams p;
+    p.host = qEnvironmentVariable("QUENDREL_PG_HOST");
+    p.port = qEnvironmentVariableIntValue("QUENDREL_PG_PORT");
+    p.user = qEnvironmentVariable("QUENDREL_PG_USER", QStringLiteral("postgres"));
+    p.database = database;
+    return p;
+}
+
+void prepare(Database &db)
+{
+    CreateOptions options;
+    options.demoData = false;
+    CreateDatabaseContent(db, options);
+    db.execute(QStringLiteral("insert into H_Depart(Id, LvCode, Code, Name) values('D1', '0101', '01', '办公室')"));
+    if (db.isServer()) {
+        // "Right after": the server's own background analysis must not catch up between runs.
+        for (const char *table : {"H_Staffer", "H_Staffer_Temp"})
+            db.execute(QStringLiteral("alter table %1 set (autovacuum_enabled = false)").arg(QLatin1String(table)));
+    }
+}
 
 // Keeps each benchmark's time per iteration for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -158,27 +201,61 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+
+    struct Engine {
+        const char *name;
+        std::unique_ptr<Database> db;
+    };
+    std::vector<Engine> engines;
     QTemporaryDir dir;
-    std::unique_ptr<Database> db = Database::createEmbedded(QDir(dir.path()).filePath(QStringLiteral("bench.db")));
-    CreateOptions options;
-    options.demoData = false;
-    CreateDatabaseContent(*db, options);
-    db->execute(QStringLiteral("insert into H_Depart(Id, LvCode, Code, Name) values('D1', '0101', '01', '办公室')"));
-    g_db = db.get();
+    engines.push_back({"SQLite", Database::createEmbedded(QDir(dir.path()).filePath(QStringLiteral("bench.db")))});
+    QString pgDatabase;
+    if (!qEnvironmentVariableIsEmpty("QUENDREL_PG_HOST")) {
+        pgDatabase = QStringLiteral("bench_import_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+        Database::openServer(serverParams(QStringLiteral("postgres")))->execute(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(pgDatabase));
+        engines.push_back({"PostgreSQL", Database::openServer(serverParams(pgDatabase))});
+    } else {
+        std::printf("QUENDREL_PG_HOST is not set: PostgreSQL is left out\n");
+    }
+    for (Engine &e : engines)
+        prepare(*e.db);
+
     Sheet sheet(QStringLiteral("职员档案"));
     std::printf("making %d staff rows x 62 columns ...\n", Rows);
     makeRows(sheet);
     g_sheet = &sheet;
+
+    using Body = void (*)(Database &, benchmark::State &);
+    const std::pair<const char *, Body> bodies[] = {
+        {"BarePrepared", barePrepared}, {"CheckAndImport", importIntoEmpty}, {"ImportAgain", importAgain}};
+    for (Engine &e : engines)
+        for (const auto &[name, body] : bodies) {
+            Database *db = e.db.get();
+            benchmark::RegisterBenchmark((std::string(e.name) + "/" + name).c_str(),
+                                         [db, body = body](benchmark::State &state) { body(*db, state); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+        }
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     auto &t = reporter.times;
-    const double import = t["BM_StaffRows_CheckAndImport/iterations:5"];
-    const double bare = t["BM_StaffRows_BarePrepared/iterations:5"];
-    std::printf("\nStaff import of %d rows x 62 columns, SQLite:\n", Rows);
-    std::printf("  check + import                          : %.0f ms (goal < 3000 ms)\n", import);
-    std::printf("  check + import / bare prepared inserts  : %.2fx (goal <= 2x)\n", bare > 0 ? import / bare : 0.0);
+    std::printf("\nStaff import of %d rows x 62 columns (check + import, wall clock):\n", Rows);
+    for (const Engine &e : engines) {
+        const std::string n = e.name;
+        const double import = t[n + "/CheckAndImport/iterations:3"];
+        const double again = t[n + "/ImportAgain/iterations:3"];
+        const double bare = t[n + "/BarePrepared/iterations:3"];
+        const bool server = n == "PostgreSQL";
+        std::printf("  %-10s into an empty table  : %6.0f ms (goal < %d ms)\n", e.name, import, server ? 1000 : 3000);
+        std::printf("  %-10s again, all updates   : %6.0f ms (goal < %d ms)\n", e.name, again, server ? 1000 : 3000);
+        std::printf("  %-10s bare prepared inserts: %6.0f ms (import / bare %.2fx)\n", e.name, bare, bare > 0 ? import / bare : 0.0);
+    }
+
+    engines.clear();
+    if (!pgDatabase.isEmpty())
+        Database::openServer(serverParams(QStringLiteral("postgres")))->execute(QStringLiteral("DROP DATABASE ") + pgDatabase);
     return 0;
 }

@@ -57,6 +57,80 @@ void lockImports(Database &db, const ImportTable &t)
             QVariantMap{{QStringLiteral("k"), 7000000 + qint64(qChecksum(t.table.toLatin1()))}});
 }
 
+// The server's name of a staging column's type, for an array of its values.
+QString serverType(const QString &staging, const QString &column)
+{
+    const FieldDef *f = FindField(staging, column);
+    switch (f ? f->type : FieldType::Text) {
+    case FieldType::Integer:
+    case FieldType::AutoKey:
+        return QStringLiteral("integer");
+    case FieldType::SmallInt:
+        return QStringLiteral("smallint");
+    case FieldType::Float:
+        return QStringLiteral("double precision");
+    case FieldType::Decimal:
+        return QStringLiteral("numeric");
+    case FieldType::Date:
+        return QStringLiteral("date");
+    case FieldType::Text:
+    case FieldType::Blob:
+        break;
+    }
+    return QStringLiteral("text");
+}
+
+// One array value in the server's text form: NULL, or the value between double quotes with
+// backslashes and double quotes escaped; a day as year-month-day, which any date style reads.
+void appendArrayElement(QString &out, const QVariant &v)
+{
+    if (v.isNull()) {
+        out += QLatin1String("NULL");
+        return;
+    }
+    QString text;
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        text = v.toDate().toString(Qt::ISODate);
+        break;
+    case QMetaType::QDateTime:
+        text = v.toDateTime().date().toString(Qt::ISODate);
+        break;
+    case QMetaType::Double:
+        text = QString::number(v.toDouble(), 'g', 17);
+        break;
+    default:
+        text = v.toString();
+        break;
+    }
+    out += QLatin1Char('"');
+    for (const QChar c : std::as_const(text)) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    out += QLatin1Char('"');
+}
+
+// Row-major values of whole rows, as one array text per column.
+QVariantList columnArrays(const QVariantList &values, int columns)
+{
+    const qsizetype rows = values.size() / columns;
+    QVariantList arrays;
+    arrays.reserve(columns);
+    for (int c = 0; c < columns; ++c) {
+        QString array(QLatin1Char('{'));
+        for (qsizetype r = 0; r < rows; ++r) {
+            if (r)
+                array += QLatin1Char(',');
+            appendArrayElement(array, values.at(r * columns + c));
+        }
+        array += QLatin1Char('}');
+        arrays << array;
+    }
+    return arrays;
+}
+
 } // namespace
 
 struct ExcelImport::References {
@@ -64,8 +138,49 @@ struct ExcelImport::References {
         QVariant id;
         QVariant lvCode;
     };
-    QHash<QString, Department> departments;   // by Code
-    QHash<QString, QVariant> staff;           // Id by Code
+    // By Code, the department taken by default first: a number is shared by a root and its
+    // first child, and may be by departments under different roots.
+    QHash<QString, QList<Department>> departments;
+    // Where a number is shared: the department of each staff member already stored, by Code.
+    QHash<QString, QString> staffDepartment;
+    QHash<QString, QList<QVariant>> staff;    // Ids by Code, the one taken by default first
+    // Where a staff number is shared: the staff member of each contract already stored, by HTBH.
+    QHash<QString, QString> contractStaffer;
+
+    // The department of a sheet's staff row: the one the staff member is in already when the
+    // number names it, else the default. Null when the number names none; an empty number
+    // names none even where a department has an empty Code.
+    const Department *department(const QString &code, const QString &stafferCode) const
+    {
+        if (code.isEmpty())
+            return nullptr;
+        const auto it = departments.constFind(code);
+        if (it == departments.cend())
+            return nullptr;
+        if (it->size() > 1) {
+            const QString current = staffDepartment.value(stafferCode);
+            for (const Department &d : *it)
+                if (!current.isEmpty() && d.id.toString() == current)
+                    return &d;
+        }
+        return &it->constFirst();
+    }
+    // The staff member of a sheet's contract row, chosen the same way.
+    const QVariant *staffer(const QString &code, const QString &htbh) const
+    {
+        if (code.isEmpty())
+            return nullptr;
+        const auto it = staff.constFind(code);
+        if (it == staff.cend())
+            return nullptr;
+        if (it->size() > 1) {
+            const QString current = contractStaffer.value(htbh);
+            for (const QVariant &id : *it)
+                if (!current.isEmpty() && id.toString() == current)
+                    return &id;
+        }
+        return &it->constFirst();
+    }
 };
 
 ExcelImport::ExcelImport(const ImportTable &table, const Sheet &sheet, const QHash<QString, int> &columns,
@@ -193,29 +308,46 @@ QString ExcelImport::rowMessage(int row, int column, const QString &ending) cons
 ExcelImport::References ExcelImport::loadReferences(Database &db) const
 {
     References refs;
+    bool shared = false;
     if (isStaff(m_table)) {
-        // A number shared by departments under different roots: the first, in level-code order,
-        // of the operator's own subtree, else the first of all.
+        // A number shared by several departments: the operator's own subtree first, then the
+        // lowest level code.
         QSqlQuery q = db.exec(QStringLiteral("select Id, LvCode, Code from H_Depart order by LvCode"));
         const QString subtree = OperatorDeptLvCode;
-        QSet<QString> ownChoice;
+        QHash<QString, int> ownCount;   // of the own subtree's, at the head of each list
         while (q.next()) {
             const QString code = q.value(2).toString();
             const QString lvCode = q.value(1).toString();
-            const bool own = lvCode.startsWith(subtree);
-            const auto it = refs.departments.constFind(code);
-            if (it == refs.departments.cend() || (own && !ownChoice.contains(code))) {
-                refs.departments.insert(code, {q.value(0), q.value(1)});
-                if (own)
-                    ownChoice.insert(code);
+            QList<References::Department> &list = refs.departments[code];
+            shared = shared || !list.isEmpty();
+            const References::Department d{q.value(0), q.value(1)};
+            if (lvCode.startsWith(subtree))
+                list.insert(ownCount[code]++, d);
+            else
+                list.append(d);
+        }
+        if (shared) {
+            q = db.exec(QStringLiteral("select Code, DeptId from H_Staffer where DeptId is not null order by Id"));
+            while (q.next()) {
+                const QString code = q.value(0).toString();
+                if (!refs.staffDepartment.contains(code))
+                    refs.staffDepartment.insert(code, q.value(1).toString());
             }
         }
     } else if (isContracts(m_table)) {
         QSqlQuery q = db.exec(QStringLiteral("select Id, Code from H_Staffer order by Id"));
         while (q.next()) {
-            const QString code = q.value(1).toString();
-            if (!refs.staff.contains(code))
-                refs.staff.insert(code, q.value(0));
+            QList<QVariant> &ids = refs.staff[q.value(1).toString()];
+            shared = shared || !ids.isEmpty();
+            ids.append(q.value(0));
+        }
+        if (shared) {
+            q = db.exec(QStringLiteral("select HTBH, StafferId from H_HTGL where StafferId is not null order by Id"));
+            while (q.next()) {
+                const QString htbh = q.value(0).toString();
+                if (!refs.contractStaffer.contains(htbh))
+                    refs.contractStaffer.insert(htbh, q.value(1).toString());
+            }
         }
     }
     return refs;
@@ -273,9 +405,9 @@ ExcelImport::CheckResult ExcelImport::check(Database &db, const Progress &progre
             if (isContracts(m_table)) {
                 if (code.isEmpty())
                     return fail(rowMessage(r, c, QStringLiteral("列效验失败！职工编号不可为空！")));
-                if (!refs.staff.contains(code))
+                if (!refs.staffer(code, k))
                     return fail(rowMessage(r, c, QStringLiteral("列效验失败！职工编号不存在！")));
-            } else if (!refs.departments.contains(code)) {
+            } else if (!refs.department(code, k)) {
                 return fail(rowMessage(r, c, QStringLiteral("列效验失败！部门编号不存在！")));
             }
         }
@@ -334,6 +466,7 @@ std::optional<ExcelImport::Failure> ExcelImport::import(Database &db, int dataRo
     }
 
     const int nameField = indexOf(QStringLiteral("Name"));
+    const int keyField = indexOf(m_table.key);
     int reference = -1;
     for (qsizetype i = 0; i < m_table.fields.size(); ++i)
         if (isSheetOnly(m_table.fields.at(i).name))
@@ -353,41 +486,82 @@ std::optional<ExcelImport::Failure> ExcelImport::import(Database &db, int dataRo
     if (progress)
         progress(0);
 
-    int row = 1;
-    try {
+    // One row's values in the order of the staging columns; false when a cell does not read
+    // as its field's kind or a reference finds nothing.
+    const auto rowValues = [&](int row, QVariantList &values) {
+        if (m_table.newId)
+            values << NewId();
+        for (int i = 0; i < fieldCount; ++i) {
+            const std::optional<QVariant> v = value(i, row);
+            if (!v)
+                return false;
+            values << *v;
+        }
+        if (staff) {
+            values << PinyinInitials(text(nameField, row));
+            const References::Department *dept = refs.department(text(reference, row), text(keyField, row));
+            if (!dept)
+                return false;
+            values << dept->id << dept->lvCode;
+        }
+        if (contracts) {
+            const QVariant *staffer = refs.staffer(text(reference, row), text(keyField, row));
+            if (!staffer)
+                return false;
+            values << *staffer;
+        }
+        return true;
+    };
+    const QString insertRow = [&] {
         QStringList marks;
         for (qsizetype i = 0; i < staging.size(); ++i)
             marks << QStringLiteral("?");
-        QSqlQuery insert = db.prepare(QStringLiteral("insert into %1(%2) values(%3)")
-                                          .arg(m_table.staging, staging.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        return QStringLiteral("insert into %1(%2) values(%3)")
+            .arg(m_table.staging, staging.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    }();
+    // On the server every row is a round trip: there the rows go a thousand at a time, each
+    // column as one array of its type, which the server unnests into rows.
+    const int perStatement = db.isServer() ? 1000 : 1;
+    const QString insertRows = [&] {
+        QStringList arrays;
+        for (const QString &column : staging)
+            arrays << QStringLiteral("cast(? as %1[])").arg(serverType(m_table.staging, column));
+        return QStringLiteral("insert into %1(%2) select * from unnest(%3)")
+            .arg(m_table.staging, staging.join(QLatin1Char(',')), arrays.join(QLatin1Char(',')));
+    }();
+
+    int row = 1;
+    int chunkEnd = 0;   // the rows of the statement that failed: [row, chunkEnd)
+    bool staged = false;
+    try {
+        std::optional<QSqlQuery> single;
         QVariantList values;
-        values.reserve(staging.size());
-        for (; row < dataRowCount; ++row) {
+        for (; row < dataRowCount; row = chunkEnd) {
+            chunkEnd = qMin(dataRowCount, row + perStatement);
             values.clear();
-            if (m_table.newId)
-                values << NewId();
-            for (int i = 0; i < fieldCount; ++i) {
-                const std::optional<QVariant> v = value(i, row);
-                if (!v)
-                    return rowFailure(row);
-                values << *v;
+            for (int r = row; r < chunkEnd; ++r) {
+                if (!rowValues(r, values))
+                    return rowFailure(r);
             }
-            if (staff) {
-                values << PinyinInitials(text(nameField, row));
-                const auto dept = refs.departments.constFind(text(reference, row));
-                if (dept == refs.departments.cend())
-                    return rowFailure(row);
-                values << dept->id << dept->lvCode;
+            if (perStatement > 1) {
+                db.execute(insertRows, columnArrays(values, int(staging.size())));
+            } else {
+                if (!single)
+                    single = db.prepare(insertRow);
+                db.run(*single, values);
             }
-            if (contracts) {
-                const auto staffer = refs.staff.constFind(text(reference, row));
-                if (staffer == refs.staff.cend())
-                    return rowFailure(row);
-                values << *staffer;
-            }
-            db.run(insert, values);
             if (progress)
-                progress(row * 100 / dataRowCount);
+                progress((chunkEnd - 1) * 100 / dataRowCount);
+        }
+        staged = true;
+
+        // The server plans the merge from its statistics, which know nothing yet of the rows
+        // just staged (nor, right after a large import, of the target's new rows): without
+        // them it pairs every staged row with every target row. The merge joins on the key
+        // alone, so the key is all the analysis samples; the staged rows stay unseen by others.
+        if (db.isServer()) {
+            db.execute(QStringLiteral("analyze %1 (%2)").arg(m_table.staging, m_table.key));
+            db.execute(QStringLiteral("analyze %1 (%2)").arg(m_table.table, m_table.key));
         }
 
         // Merge: the rows whose key is there take the sheet's values, the others are added.
@@ -408,6 +582,26 @@ std::optional<ExcelImport::Failure> ExcelImport::import(Database &db, int dataRo
         db.execute(QStringLiteral("delete from ") + m_table.staging);
         transaction->commit();
     } catch (const DbError &) {
+        transaction.reset();   // rolled back
+        if (staged)
+            return rowFailure(dataRowCount);
+        // A statement of several rows failed: the row that fails alone is the one to name.
+        // Staged rows meet no constraint of each other, so each is tried by itself.
+        try {
+            Transaction probe(db);
+            QSqlQuery single = db.prepare(insertRow);
+            QVariantList values;
+            for (int r = row; r < chunkEnd; ++r) {
+                values.clear();
+                rowValues(r, values);
+                try {
+                    db.run(single, values);
+                } catch (const DbError &) {
+                    return rowFailure(r);
+                }
+            }
+        } catch (const DbError &) {
+        }
         return rowFailure(row);
     }
     if (progress)

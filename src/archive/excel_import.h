@@ -25,8 +25,13 @@ class Sheet;
 // The import writes every data row into the staging table with bound values of the right type
 // (texts, QDate, numbers), merges the staging table into the target (update by key, insert the
 // new keys) and empties it again, all in one transaction: a failure leaves the target as it
-// was. References are resolved by the program, once per row, so each row is merged once. On an
-// update a field whose column lies beyond the sheet's last used column keeps its stored value.
+// was. References are resolved by the program, once per row, so each row is merged once. A
+// number that names several departments (a root and its first child share one) keeps a staff
+// member already in one of them there; anyone else goes to the operator's own subtree first,
+// then to the lowest level code. A staff number shared by several staff members keeps a
+// contract's staff member the same way, else takes the first. An empty department number names
+// no department. On an update a field whose column lies beyond the sheet's last used column
+// keeps its stored value.
 class ExcelImport {
 public:
     // Percent done, 0 to 100.

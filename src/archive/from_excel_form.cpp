@@ -22,6 +22,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -143,6 +145,7 @@ bool TFromExcelForm::LoadWorkbook(const QString &path)
     MySpreadSheet->setWorkbook(loaded);
     Validated = false;
     FileName = path;
+    m_savesInPlace = !loaded.losses();
     return true;
 }
 
@@ -329,11 +332,31 @@ void TFromExcelForm::OpenFileBtnClick()
         LoadWorkbook(path);
 }
 
+namespace {
+
+// "名单.xls" -> "名单(2).xls", the first such name in the same folder that no file has.
+QString FreeNameBeside(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QStringLiteral("xls") : info.suffix();
+    for (int n = 2;; ++n) {
+        const QString candidate = info.dir().filePath(QStringLiteral("%1(%2).%3").arg(info.completeBaseName()).arg(n).arg(suffix));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+} // namespace
+
 bool TFromExcelForm::SaveFileBtnClick()
 {
     QString path = FileName;
-    if (path.isEmpty()) {
-        path = UiServices::fileDialogs().saveFile(QStringLiteral("保存"), {}, QStringLiteral("Excel (*.xls)"));
+    if (path.isEmpty() || !m_savesInPlace) {
+        // The opened file held formulas, other sheets or fonts and formats that the writer
+        // does not keep: never written over unasked. The dialog starts on a new name beside
+        // it; choosing the original asks the dialog's overwrite question.
+        path = UiServices::fileDialogs().saveFile(QStringLiteral("保存"), path.isEmpty() ? QString() : FreeNameBeside(path),
+                                                  QStringLiteral("Excel (*.xls)"));
         if (path.isEmpty())
             return false;
         if (!path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
@@ -346,6 +369,7 @@ bool TFromExcelForm::SaveFileBtnClick()
         return false;
     }
     FileName = path;
+    m_savesInPlace = true;   // the file now holds what the writer wrote
     return true;
 }
 

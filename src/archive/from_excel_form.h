@@ -94,6 +94,9 @@ public:
     QAction *CloseBtn = nullptr;
 
     void OpenFileBtnClick();
+    // Saves the workbook back to FileName when that file held nothing the writer cannot keep
+    // (a workbook the program wrote, or one saved from here); otherwise, and while none was
+    // opened, through the save dialog, which proposes a free name beside the opened file.
     // True when the workbook was written.
     bool SaveFileBtnClick();
     // True when the rules were stored; "保存失败！" otherwise, the edits staying pending.
@@ -117,5 +120,6 @@ private:
     void finishRuleEdit();
 
     GridEditFinisher *m_ruleEditing = nullptr;
+    bool m_savesInPlace = false;   // writing over FileName loses nothing it holds
     bool m_busy = false;   // a check or import is running
 };

@@ -2,6 +2,7 @@
 // of departments, staff and contracts, on both engines.
 
 #include "from_excel_form.h"
+#include "staffer_edit_form.h"
 
 #include <QLabel>
 
@@ -17,6 +18,7 @@
 #include "sheet_model.h"
 #include "test_db.h"
 #include "workbook.h"
+#include "xls_reader.h"
 #include "xls_writer.h"
 
 #include <QMap>
@@ -34,10 +36,10 @@ struct Fixture {
     ScriptedUi ui;
     QTemporaryDir files;
 
-    Fixture()
+    explicit Fixture(bool demoData = false)
     {
         CreateOptions o;
-        o.demoData = false;
+        o.demoData = demoData;
         o.referenceDate = QDate(2024, 1, 5);
         CreateDatabaseContent(t.db(), o);
         t.db().close();
@@ -146,6 +148,9 @@ private slots:
     void departmentRoundTripKeepsTheTree();
     void staffInsertAndUpdate();
     void staffSharedDepartmentNumberInsertsOnce();
+    void textsArriveAsTheSheetHoldsThem();
+    void sharedNumbersKeepTheCurrentReference();
+    void staffRoundTripOfTheDemoData();
     void contractsInsertAndUpdate();
     void failureRollsBackEverything();
     void stagingEmptyingFailureKeepsDialogOpen();
@@ -155,6 +160,7 @@ private slots:
     void onlyTheActiveSheetIsRead();
     void unreadableWorkbookIsReported();
     void savingTheWorkbook();
+    void savingNeverOverwritesWhatItCannotKeep();
     void libreOfficeWorkbooks();
     void fiveThousandStaff();
 };
@@ -278,6 +284,10 @@ void TestFromExcel::checkMessages_data()
     QTest::newRow("staff department unknown")
         << QStringLiteral("H_Staffer") << Rows{staffRow(QStringLiteral("A1"), {}, QStringLiteral("99"))}
         << QStringLiteral("第2行，第8列效验失败！部门编号不存在！");
+    // A department with an empty number does not make an empty number valid.
+    QTest::newRow("staff department empty")
+        << QStringLiteral("H_Staffer") << Rows{staffRow(QStringLiteral("A1"), {}, QString())}
+        << QStringLiteral("第2行，第8列效验失败！部门编号不存在！");
     QTest::newRow("lowest failing row named")
         << QStringLiteral("H_Staffer")
         << Rows{staffRow(QStringLiteral("A1"), {}, s, {{5, QStringLiteral("x")}}), staffRow(QStringLiteral("A2"), {}, s),
@@ -310,6 +320,7 @@ void TestFromExcel::checkMessages()
 
     Fixture f;
     f.department(QStringLiteral("D1"), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("办公室"));
+    f.department(QStringLiteral("D0"), QStringLiteral("09"), QStringLiteral(""), QStringLiteral("无编号"));
     f.staffer(QStringLiteral("P1"), QStringLiteral("S1"), QStringLiteral("张三"), QStringLiteral("D1"), QStringLiteral("0101"));
     const int departments = f.count(QStringLiteral("H_Depart"));
     auto form = f.dialog(table, f.book(QStringLiteral("check"), rows));
@@ -496,11 +507,123 @@ void TestFromExcel::staffSharedDepartmentNumberInsertsOnce()
     QCOMPARE(f.count(QStringLiteral("H_Staffer")), 1);
     QCOMPARE(f.value(QStringLiteral("select DeptLvCode from H_Staffer where Code='N1'")).toString(), QStringLiteral("0201"));
 
+    // Over the whole tree a new staff member takes the lowest level code; N1 stays where he
+    // is, in a department of that number.
     OperatorDeptLvCode.clear();
-    auto again = f.dialog(QStringLiteral("H_Staffer"), path);
+    const QString both = f.book(QStringLiteral("both"), {staffRow(QStringLiteral("N1"), QStringLiteral("新人"), QStringLiteral("01")),
+                                                         staffRow(QStringLiteral("N2"), QStringLiteral("又一人"), QStringLiteral("01"))});
+    auto again = f.dialog(QStringLiteral("H_Staffer"), both);
     QVERIFY(again->ImportData());
-    QCOMPARE(f.count(QStringLiteral("H_Staffer")), 1);
-    QCOMPARE(f.value(QStringLiteral("select DeptLvCode from H_Staffer where Code='N1'")).toString(), QStringLiteral("0101"));
+    QCOMPARE(f.count(QStringLiteral("H_Staffer")), 2);
+    QCOMPARE(f.value(QStringLiteral("select DeptLvCode from H_Staffer where Code='N1'")).toString(), QStringLiteral("0201"));
+    QCOMPARE(f.value(QStringLiteral("select DeptLvCode from H_Staffer where Code='N2'")).toString(), QStringLiteral("0101"));
+}
+
+void TestFromExcel::textsArriveAsTheSheetHoldsThem()
+{
+    Fixture f;
+    f.department(QStringLiteral("D1"), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("办公室"));
+    // Texts that mean something to a statement or to an array of values on the way.
+    const QStringList texts{QStringLiteral("引号\"与\\反斜杠"), QStringLiteral("NULL"), QStringLiteral("{甲,乙}"),
+                            QStringLiteral(" 前后空格 "), QStringLiteral("逗号,分号;'单引号'"), QString()};
+    QMap<int, QVariant> more{{5, QDate(1999, 12, 31)}, {23, 7}};
+    for (int i = 0; i < texts.size(); ++i)
+        more.insert(42 + i, texts.at(i));
+    QList<QMap<int, QVariant>> rows;
+    for (int i = 0; i < 1500; ++i)   // more rows than go to the server in one statement
+        rows << staffRow(QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("张\"三"), QStringLiteral("01"), more);
+    QVERIFY(f.dialog(QStringLiteral("H_Staffer"), f.book(QStringLiteral("texts"), rows))->ImportData());
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QCOMPARE(f.count(QStringLiteral("H_Staffer")), 1500);
+    QSqlQuery q = f.db().exec(QStringLiteral("select Name, CSRQ, Syqx, Zdyxm1, Zdyxm2, Zdyxm3, Zdyxm4, Zdyxm5, Zdyxm6, DeptId "
+                                             "from H_Staffer where Code='T1499'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("张\"三"));
+    QCOMPARE(q.value(1).toDate(), QDate(1999, 12, 31));
+    QCOMPARE(q.value(2).toInt(), 7);
+    for (int i = 0; i < texts.size(); ++i) {
+        QCOMPARE(q.value(3 + i).toString(), texts.at(i));
+        QVERIFY(!q.value(3 + i).isNull());
+    }
+    QCOMPARE(q.value(9).toString(), QStringLiteral("D1"));
+}
+
+void TestFromExcel::sharedNumbersKeepTheCurrentReference()
+{
+    Fixture f;
+    // A root and its first child share the number 01, as the department window makes them.
+    f.department(QStringLiteral("D1"), QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("总公司"));
+    f.department(QStringLiteral("D2"), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("行政部"));
+    f.department(QStringLiteral("D3"), QStringLiteral("0102"), QStringLiteral("02"), QStringLiteral("财务部"));
+    f.staffer(QStringLiteral("P1"), QStringLiteral("S1"), QStringLiteral("在行政部"), QStringLiteral("D2"), QStringLiteral("0101"));
+    f.staffer(QStringLiteral("P2"), QStringLiteral("S2"), QStringLiteral("在总公司"), QStringLiteral("D1"), QStringLiteral("01"));
+    f.staffer(QStringLiteral("P3"), QStringLiteral("S3"), QStringLiteral("在财务部"), QStringLiteral("D3"), QStringLiteral("0102"));
+    // A staff number shared by two staff members; contract H1 belongs to the second.
+    f.staffer(QStringLiteral("P4"), QStringLiteral("S4"), QStringLiteral("甲"), QStringLiteral("D1"), QStringLiteral("01"));
+    f.staffer(QStringLiteral("P5"), QStringLiteral("S4"), QStringLiteral("乙"), QStringLiteral("D1"), QStringLiteral("01"));
+    f.db().execute(QStringLiteral("insert into H_HTGL(StafferId, HTBH) values('P5', 'H1')"));
+
+    // Each staff member stays in the department of that number he is in; one who moves to the
+    // number, or comes new, goes to the lowest level code.
+    const QString staff = f.book(QStringLiteral("staff"),
+                                 {staffRow(QStringLiteral("S1"), QStringLiteral("在行政部"), QStringLiteral("01")),
+                                  staffRow(QStringLiteral("S2"), QStringLiteral("在总公司"), QStringLiteral("01")),
+                                  staffRow(QStringLiteral("S3"), QStringLiteral("在财务部"), QStringLiteral("01")),
+                                  staffRow(QStringLiteral("N1"), QStringLiteral("新人"), QStringLiteral("01"))});
+    QVERIFY(f.dialog(QStringLiteral("H_Staffer"), staff)->ImportData());
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    const auto departmentOf = [&f](const char *code) {
+        return f.value(QStringLiteral("select DeptId || '/' || DeptLvCode from H_Staffer where Code=:c"),
+                       {{QStringLiteral("c"), QString::fromLatin1(code)}}).toString();
+    };
+    QCOMPARE(departmentOf("S1"), QStringLiteral("D2/0101"));
+    QCOMPARE(departmentOf("S2"), QStringLiteral("D1/01"));
+    QCOMPARE(departmentOf("S3"), QStringLiteral("D1/01"));
+    QCOMPARE(departmentOf("N1"), QStringLiteral("D1/01"));
+
+    // A contract keeps the staff member of that number it has; a new one takes the first.
+    const QString contracts = f.book(QStringLiteral("contracts"), {contractRow(QStringLiteral("H1"), QStringLiteral("S4")),
+                                                                   contractRow(QStringLiteral("H2"), QStringLiteral("S4"))});
+    QVERIFY(f.dialog(QStringLiteral("H_HTGL"), contracts)->ImportData());
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QCOMPARE(f.value(QStringLiteral("select StafferId from H_HTGL where HTBH='H1'")).toString(), QStringLiteral("P5"));
+    QCOMPARE(f.value(QStringLiteral("select StafferId from H_HTGL where HTBH='H2'")).toString(), QStringLiteral("P4"));
+}
+
+void TestFromExcel::staffRoundTripOfTheDemoData()
+{
+    Fixture f(true);
+    OperatorId = QStringLiteral("1");
+    OperatorDeptLvCode = f.value(QStringLiteral("select min(LvCode) from H_Depart")).toString();
+    const auto placement = [&f] {
+        QStringList rows;
+        QSqlQuery q = f.db().exec(QStringLiteral("select Code, DeptId, DeptLvCode from H_Staffer order by Code"));
+        while (q.next())
+            rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|') + q.value(2).toString();
+        return rows;
+    };
+    const QStringList before = placement();
+    QVERIFY(before.size() > 6);
+    // The root and 行政部 share their number; 行政部 has staff of its own.
+    QVERIFY(f.value(QStringLiteral("select count(*) from H_Staffer s join H_Depart d on d.Id=s.DeptId "
+                                   "where d.Name='行政部'")).toInt() > 0);
+
+    // The staff archive window exports the whole tree's list; the unchanged file comes back.
+    const QString path = f.files.filePath(QStringLiteral("职员档案.Xls"));
+    {
+        TStafferEditForm window;
+        QVERIFY(window.isOpened());
+        f.ui.fileDialogs.choose(path);
+        window.ToExcelBtn->trigger();
+        QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("导出成功！")});
+        f.ui.prompter.clear();
+    }
+    auto form = f.dialog(QStringLiteral("H_Staffer"), path);
+    QCOMPARE(form->GetCellText(7, 0), QStringLiteral("部门编号"));
+    form->SaveDBBtnClick();
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QCOMPARE(form->ImportDone, 1);
+    QCOMPARE(placement(), before);
 }
 
 void TestFromExcel::contractsInsertAndUpdate()
@@ -724,6 +847,64 @@ void TestFromExcel::savingTheWorkbook()
     QVERIFY(form->SaveFileBtnClick());
     QCOMPARE(form->FileName, f.files.filePath(QStringLiteral("saved.xls")));
     QVERIFY(QFile::exists(form->FileName));
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+}
+
+void TestFromExcel::savingNeverOverwritesWhatItCannotKeep()
+{
+    Fixture f;
+    const auto bytes = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // A clerk's workbook: a formula, a bold title row, a hidden second sheet.
+    const QString original = f.files.filePath(QStringLiteral("名单.xls"));
+    QVERIFY(QFile::copy(fixture("../../sheet/fixtures/clerk_book.xls"), original));
+    const QByteArray before = bytes(original);
+    auto form = f.dialog(QStringLiteral("H_Staffer"), original);
+    SheetModel *model = form->MySpreadSheet->model();
+    QVERIFY(model->setData(model->index(1, 2), QStringLiteral("张三丰")));
+
+    // The save dialog opens on a free name beside it; cancelled, nothing is written.
+    f.ui.fileDialogs.cancelNext();
+    QVERIFY(!form->SaveFileBtnClick());
+    const QString proposed = f.files.filePath(QStringLiteral("名单(2).xls"));
+    QCOMPARE(f.ui.fileDialogs.last().kind, FileDialogs::Kind::SaveFile);
+    QCOMPARE(f.ui.fileDialogs.last().proposedName, proposed);
+    QCOMPARE(bytes(original), before);
+    QCOMPARE(form->FileName, original);
+
+    // Taken: the copy holds the edit, the original is as it was, and the copy, the program's
+    // own now, is saved back in place from here on.
+    f.ui.fileDialogs.choose(proposed);
+    QVERIFY(form->SaveFileBtnClick());
+    QCOMPARE(form->FileName, proposed);
+    QCOMPARE(bytes(original), before);
+    QCOMPARE(ExcelImport::cellText(XlsReader::read(proposed).sheet(0), 2, 1, QLocale()), QStringLiteral("张三丰"));
+    QVERIFY(model->setData(model->index(2, 2), QStringLiteral("李四光")));
+    const int asked = int(f.ui.fileDialogs.requests().size());
+    QVERIFY(form->SaveFileBtnClick());
+    QCOMPARE(int(f.ui.fileDialogs.requests().size()), asked);
+    QCOMPARE(ExcelImport::cellText(XlsReader::read(proposed).sheet(0), 2, 2, QLocale()), QStringLiteral("李四光"));
+
+    // The next free name; the operator may still pick the original there (the dialog asks
+    // before it overwrites).
+    auto again = f.dialog(QStringLiteral("H_Staffer"), original);
+    f.ui.fileDialogs.choose(original);
+    QVERIFY(again->SaveFileBtnClick());
+    QCOMPARE(f.ui.fileDialogs.last().proposedName, f.files.filePath(QStringLiteral("名单(3).xls")));
+    QVERIFY(bytes(original) != before);
+    QCOMPARE(XlsReader::read(original).losses(), Workbook::Losses());
+
+    // A workbook the program wrote is saved back in place, without a dialog.
+    const QString own = f.book(QStringLiteral("own"), {staffRow(QStringLiteral("A1"), QStringLiteral("甲"), QStringLiteral("01"))});
+    auto mine = f.dialog(QStringLiteral("H_Staffer"), own);
+    QVERIFY(mine->MySpreadSheet->model()->setData(mine->MySpreadSheet->model()->index(1, 2), QStringLiteral("乙")));
+    const int dialogs = int(f.ui.fileDialogs.requests().size());
+    QVERIFY(mine->SaveFileBtnClick());
+    QCOMPARE(int(f.ui.fileDialogs.requests().size()), dialogs);
+    QCOMPARE(mine->FileName, own);
+    QCOMPARE(ExcelImport::cellText(XlsReader::read(own).sheet(0), 2, 1, QLocale()), QStringLiteral("乙"));
     QCOMPARE(f.ui.prompter.texts(), QStringList());
 }
 

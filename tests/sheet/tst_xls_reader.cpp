@@ -12,6 +12,7 @@
 #include "sheet_error.h"
 #include "test_images.h"
 #include "xls_reader.h"
+#include "xls_house_style.h"
 #include "xls_writer.h"
 
 #include <QBuffer>
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void badFiles_data();
     void badFiles();
     void damagedCorpus();
+    void lossesOfTheWorkbook_data();
+    void lossesOfTheWorkbook();
 
 private:
     QString fixture(const QString &name) const { return QStringLiteral(SHEET_FIXTURES "/") + name; }
@@ -58,6 +61,7 @@ private:
 
 Q_DECLARE_METATYPE(Cell::Kind)
 Q_DECLARE_METATYPE(SheetError::Kind)
+Q_DECLARE_METATYPE(Workbook::Losses)
 
 namespace {
 
@@ -947,4 +951,116 @@ void TestXlsReader::damagedCorpus()
 }
 
 QTEST_GUILESS_MAIN(TestXlsReader)
+
+namespace {
+
+// A workbook of everything our writer writes: two sheets, the second active, texts, numbers,
+// dates, a custom format, a percentage, a boolean, widths, heights, hidden rows and columns, a
+// picture, the 1904 date system.
+Workbook ownWorkbook()
+{
+    Workbook book;
+    book.setDateMode1904(true);
+    Sheet first(QStringLiteral("职员"));
+    first.setCell(0, 0, Cell::text(QStringLiteral("编号")));
+    first.setCell(1, 0, Cell::text(QStringLiteral("A001")));
+    first.setCell(1, 1, Cell::fromVariant(QDate(1985, 3, 7)));
+    first.setCell(1, 2, Cell::number(0.125, 10));
+    first.setCell(1, 3, Cell::number(1234.5, 0, QStringLiteral("#,##0.00\"元\"")));
+    first.setCell(1, 4, Cell::boolean(true));
+    first.setCell(2, 1, Cell::fromVariant(QDateTime(QDate(2001, 2, 3), QTime(8, 30))));
+    first.setColumnWidth(0, 120);
+    first.setColumnWidth(2, 0);
+    first.setRowHeight(1, 40);
+    first.setRowHeight(2, 0);
+    SheetPicture logo = SheetPicture::fromData(TestImages::bytes(TestImages::drawing(40, 30), "PNG"));
+    logo.setAnchor(3, 1);
+    first.addPicture(logo);
+    book.addSheet(first);
+    book.addSheet(Sheet::fromTable(QStringLiteral("部门"), {QStringLiteral("层次号码")}, {{QStringLiteral("01")}}));
+    book.setActiveSheet(1);
+    return book;
+}
+
+// The file's bytes with one byte changed: the one at offset (may be negative) from the first
+// place where marker stands.
+QByteArray patched(QByteArray data, const QByteArray &marker, int offset, char value)
+{
+    const qsizetype at = data.indexOf(marker);
+    if (at < 0)
+        qFatal("marker not found");
+    data[at + offset] = value;
+    return data;
+}
+
+} // namespace
+
+void TestXlsReader::lossesOfTheWorkbook_data()
+{
+    using B = BiffBuilder;
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Workbook::Losses>("losses");
+
+    const QByteArray own = XlsWriter::toData(ownWorkbook());
+    const Workbook::Losses none;
+    // The second sheet's BOUNDSHEET ends in its name: "部门" as two UTF-16 characters.
+    const QByteArray secondName = QByteArray("\x02\x01", 2) + QByteArray::fromHex("e890e895");
+    QTest::newRow("written by us") << own << none;
+    QTest::newRow("a hidden sheet") << patched(own, secondName, -2, 1) << Workbook::Losses(Workbook::OtherSheets);
+    QTest::newRow("a chart sheet") << patched(own, secondName, -1, 2) << Workbook::Losses(Workbook::OtherSheets);
+
+    const QByteArray formula = rec(0x0006, B::cell(0, 0, 0) + B::f64(3) + B::le16(0) + B::le32(0) + B::le16(0));
+    QTest::newRow("a formula") << workbook(formula) << Workbook::Losses(Workbook::Formulas);
+    QTest::newRow("a shared formula") << workbook(rec(0x04BC, QByteArray(10, '\0'))) << Workbook::Losses(Workbook::Formulas);
+
+    const QByteArray houseFont = rec(0x0031, XlsHouseStyle::fontData());
+    QByteArray arial = B::le16(200) + B::le16(0) + B::le16(0x7FFF) + B::le16(400) + B::le16(0) + QByteArray(4, '\0')
+                     + QByteArray(1, 5) + QByteArray(1, 0) + "Arial";
+    QByteArray bold = XlsHouseStyle::fontData();
+    bold[6] = char(700 & 0xFF);
+    bold[7] = char(700 >> 8);
+    const QByteArray plainXf = B::le16(0) + B::le16(14) + B::le16(0x0001) + QByteArray("\x20\x00\x00\x04", 4)
+                             + QByteArray(8, '\0') + B::le16(0x20C0);
+    QByteArray borderedXf = plainXf;
+    borderedXf[10] = 0x01;   // a thin left border
+    QByteArray centredXf = plainXf;
+    centredXf[6] = 0x22;
+    QTest::newRow("our font and a plain format") << workbook({}, {}, houseFont + rec(0x00E0, plainXf)) << none;
+    QTest::newRow("another font") << workbook({}, {}, houseFont + rec(0x0031, arial)) << Workbook::Losses(Workbook::Formatting);
+    QTest::newRow("a bold font") << workbook({}, {}, rec(0x0031, bold)) << Workbook::Losses(Workbook::Formatting);
+    QTest::newRow("a border") << workbook({}, {}, rec(0x00E0, borderedXf)) << Workbook::Losses(Workbook::Formatting);
+    QTest::newRow("centred") << workbook({}, {}, rec(0x00E0, centredXf)) << Workbook::Losses(Workbook::Formatting);
+    QTest::newRow("merged cells")
+        << workbook(rec(0x00E5, B::le16(1) + B::le16(0) + B::le16(1) + B::le16(0) + B::le16(1))) << Workbook::Losses(Workbook::Formatting);
+    QTest::newRow("a formatted row")
+        << workbook(rec(0x0208, B::le16(0) + B::le16(0) + B::le16(1) + B::le16(300) + B::le32(0) + B::le32(0x00110180)))
+        << Workbook::Losses(Workbook::Formatting);
+    QTest::newRow("a formatted column")
+        << workbook(rec(0x007D, B::le16(0) + B::le16(0) + B::le16(2560) + B::le16(17) + B::le16(0) + B::le16(0)))
+        << Workbook::Losses(Workbook::Formatting);
+    QTest::newRow("a comment") << workbook(rec(0x001C, B::cell(0, 0, 0) + B::le16(1) + B::le16(0))) << Workbook::Losses(Workbook::OtherContent);
+    QTest::newRow("a defined name") << workbook({}, {}, rec(0x0018, QByteArray(14, '\0'))) << Workbook::Losses(Workbook::OtherContent);
+
+    // Files of other writers.
+    const auto file = [this](const char *name) {
+        QFile f(fixture(QString::fromLatin1(name)));
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("no fixture %s", name);
+        return f.readAll();
+    };
+    QTest::newRow("xlwt: a clerk's workbook")
+        << file("clerk_book.xls") << (Workbook::Formulas | Workbook::OtherSheets | Workbook::Formatting);
+    QTest::newRow("xlwt: its own fonts") << file("formats.xls") << Workbook::Losses(Workbook::Formatting);
+}
+
+void TestXlsReader::lossesOfTheWorkbook()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(Workbook::Losses, losses);
+    const Workbook book = XlsReader::readData(file);
+    QCOMPARE(book.losses(), losses);
+    // What was read is written back whole: a second pass loses nothing more.
+    QCOMPARE(XlsReader::readData(XlsWriter::toData(book)).losses(), Workbook::Losses());
+}
+
 #include "tst_xls_reader.moc"

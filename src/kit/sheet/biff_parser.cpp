@@ -2,6 +2,7 @@
 
 #include "excel_date.h"
 #include "number_format.h"
+#include "xls_house_style.h"
 #include "sheet_error.h"
 #include "xls_drawing_reader.h"
 
@@ -22,7 +23,12 @@ enum RecordType : quint16 {
     Window2Record = 0x023E, LabelSstRecord = 0x00FD, LabelRecord = 0x0204, RStringRecord = 0x00D6,
     RkRecord = 0x027E, MulRkRecord = 0x00BD, NumberRecord = 0x0203, FormulaRecord = 0x0006,
     StringRecord = 0x0207, BlankRecord = 0x0201, MulBlankRecord = 0x00BE, BoolErrRecord = 0x0205,
-    ColInfoRecord = 0x007D, RowRecord = 0x0208, MsoDrawingGroupRecord = 0x00EB, MsoDrawingRecord = 0x00EC
+    ColInfoRecord = 0x007D, RowRecord = 0x0208, MsoDrawingGroupRecord = 0x00EB, MsoDrawingRecord = 0x00EC,
+    FontRecord = 0x0031,
+    // What the reader does not take in: found, it is told as a loss of the workbook.
+    ArrayRecord = 0x0221, SharedFormulaRecord = 0x04BC, TableRecord = 0x0236,
+    MergedCellsRecord = 0x00E5, CondFmtRecord = 0x01B0, NameRecord = 0x0018, NoteRecord = 0x001C,
+    HyperlinkRecord = 0x01B8, DataValidationsRecord = 0x01B2
 };
 
 constexpr quint16 Biff8Version = 0x0600;
@@ -183,11 +189,13 @@ public:
     }
 
     // An XLUnicodeRichExtendedString of the shared-string table.
-    QString richExtendedString()
+    QString richExtendedString(bool *rich = nullptr)
     {
         const quint16 length = u16();
         const quint8 options = u8();
         const quint16 runs = (options & 0x08) ? u16() : 0;
+        if (rich && runs > 0)
+            *rich = true;
         const quint32 extSize = (options & 0x04) ? u32() : 0;
         QString text = chars(length, options & 0x01);
         skip(quint64(runs) * 4 + extSize);
@@ -218,6 +226,7 @@ struct SheetEntry {
     quint32 offset;
     int boundIndex;   // position among all sheets, as the active-sheet index counts
     bool worksheet;
+    bool hidden = false;
     QString name;
 };
 
@@ -264,6 +273,7 @@ private:
     std::vector<SheetEntry> m_sheets;
     QByteArray m_drawingGroup;
     QList<SheetPicture> m_images;
+    Workbook::Losses m_losses;
 };
 
 bool Parser::next(quint32 &pos, quint32 end, Record &record) const
@@ -360,14 +370,18 @@ Workbook Parser::parse()
     int activeSheet = -1;
     int selectedSheet = -1;
     for (const SheetEntry &entry : m_sheets) {
+        if (!entry.worksheet || entry.hidden)
+            m_losses |= Workbook::OtherSheets;
         if (!entry.worksheet)
             continue;
         const auto after = std::upper_bound(offsets.begin(), offsets.end(), entry.offset);
         const quint32 end = after == offsets.end() ? m_size : *after;
         Sheet sheet(entry.name);
         bool selected = false;
-        if (!readSheet(entry, end, sheet, selected))
+        if (!readSheet(entry, end, sheet, selected)) {
+            m_losses |= Workbook::OtherSheets;
             continue;
+        }
         if (entry.boundIndex == m_activeTab)
             activeSheet = workbook.sheetCount();
         if (selected && selectedSheet < 0)
@@ -378,6 +392,7 @@ Workbook Parser::parse()
         throw SheetError(SheetError::NoSheets);
     // WINDOW1 names the active tab; without it, the sheet whose window is marked as shown.
     workbook.setActiveSheet(activeSheet >= 0 ? activeSheet : qMax(selectedSheet, 0));
+    workbook.addLosses(m_losses);
     return workbook;
 }
 
@@ -423,6 +438,17 @@ void Parser::readGlobals(quint32 &pos)
             if (record.size < 4)
                 damaged();
             m_xfFormatIds.push_back(u16(record.data + 2));
+            // An Excel 5.0/95 font never is the writer's, so its XF needs no look of its own.
+            if (!m_biff5 && !XlsHouseStyle::isPlainXf(record.data, record.size))
+                m_losses |= Workbook::Formatting;
+            break;
+        case FontRecord:
+            if (QByteArray::fromRawData(reinterpret_cast<const char *>(record.data), record.size)
+                != XlsHouseStyle::fontData())
+                m_losses |= Workbook::Formatting;
+            break;
+        case NameRecord:
+            m_losses |= Workbook::OtherContent;
             break;
         case Window1Record:
             if (record.size >= 12)
@@ -434,6 +460,7 @@ void Parser::readGlobals(quint32 &pos)
             SheetEntry entry;
             entry.offset = u32(record.data);
             entry.worksheet = record.data[5] == 0;
+            entry.hidden = (record.data[4] & 0x03) != 0;
             entry.boundIndex = int(m_sheets.size());
             const Record rest{record.type, quint16(record.size - 6), record.data + 6};
             SegmentReader name = continued(rest, pos, m_size);
@@ -465,8 +492,12 @@ void Parser::readSharedStrings(const Record &record, quint32 &pos)
     // Every string takes at least three bytes: never reserve more than the data can hold.
     m_strings.reserve(qMin<quint64>(unique, (quint64(pos - before) + rest.size) / 3));
     // Some writers count more strings than they write; the cells' indexes are checked instead.
-    while (m_strings.size() < unique && !reader.atEnd())
-        m_strings.push_back(reader.richExtendedString());
+    while (m_strings.size() < unique && !reader.atEnd()) {
+        bool rich = false;
+        m_strings.push_back(reader.richExtendedString(&rich));
+        if (rich)
+            m_losses |= Workbook::Formatting;
+    }
 }
 
 Cell Parser::numberCell(double value, quint16 xf) const
@@ -536,6 +567,7 @@ bool Parser::readSheet(const SheetEntry &entry, quint32 end, Sheet &sheet, bool 
         }
         if (record.type == BofRecord) {
             ++depth;
+            m_losses |= Workbook::OtherContent;   // an embedded chart
             continue;
         }
         if (record.type == EofRecord) {
@@ -588,8 +620,10 @@ bool Parser::readSheet(const SheetEntry &entry, quint32 end, Sheet &sheet, bool 
             }
             break;
         }
-        case LabelRecord:
-        case RStringRecord: {
+        case RStringRecord:
+            m_losses |= Workbook::Formatting;
+            [[fallthrough]];
+        case LabelRecord: {
             if (record.size < 8)
                 damaged();
             checkColumn(u16(d + 2));
@@ -599,9 +633,24 @@ bool Parser::readSheet(const SheetEntry &entry, quint32 end, Sheet &sheet, bool 
             sheet.setCell(u16(d), u16(d + 2), Cell::text(text(reader, 2), f.id, f.code));
             break;
         }
+        case ArrayRecord:
+        case SharedFormulaRecord:
+        case TableRecord:
+            m_losses |= Workbook::Formulas;
+            break;
+        case MergedCellsRecord:
+        case CondFmtRecord:
+            m_losses |= Workbook::Formatting;
+            break;
+        case NoteRecord:
+        case HyperlinkRecord:
+        case DataValidationsRecord:
+            m_losses |= Workbook::OtherContent;
+            break;
         case FormulaRecord: {
             if (record.size < 20)
                 damaged();
+            m_losses |= Workbook::Formulas;
             const quint16 row = u16(d);
             const quint16 column = u16(d + 2);
             const quint16 xf = u16(d + 4);
@@ -684,6 +733,9 @@ bool Parser::readSheet(const SheetEntry &entry, quint32 end, Sheet &sheet, bool 
         case ColInfoRecord: {   // a short one, as of a careless writer, is passed over
             if (record.size < 10)
                 break;
+            // A column's own format or outline level is not kept.
+            if (u16(d + 6) != XlsHouseStyle::DefaultXf || (u16(d + 8) & 0x1700))
+                m_losses |= Workbook::Formatting;
             // Widths in 1/256 of a digit's width, 8 pixels in the 11-point 宋体 we write.
             const int width = (u16(d + 8) & 0x0001) ? 0 : (u16(d + 4) + 16) / 32;
             for (int c = u16(d), last = qMin<int>(u16(d + 2), MaxColumns - 1); c <= last; ++c)
@@ -694,6 +746,9 @@ bool Parser::readSheet(const SheetEntry &entry, quint32 end, Sheet &sheet, bool 
             if (record.size < 16)
                 break;
             const quint32 flags = u32(d + 12);
+            // A row's own format, outline level or collapsed state is not kept.
+            if (flags & 0x97)
+                m_losses |= Workbook::Formatting;
             if (flags & 0x20)
                 sheet.setRowHeight(u16(d), 0);   // hidden
             else if (flags & 0x40)

@@ -2,6 +2,7 @@
 
 #include "sheet.h"
 
+#include <QFlags>
 #include <QList>
 
 // A workbook: its sheets in tab order, the active sheet (the one shown when it is opened) and
@@ -22,8 +23,23 @@ public:
     bool dateMode1904() const { return m_dateMode1904; }
     void setDateMode1904(bool on) { m_dateMode1904 = on; }
 
+    // What a file held that the reader did not take in and the writer cannot write back:
+    // writing the workbook over its file would lose it.
+    enum Loss {
+        Formulas = 0x1,       // only each formula's last result was read
+        OtherSheets = 0x2,    // chart, macro or dialog sheets; a sheet's hidden state
+        Formatting = 0x4,     // fonts, alignment, borders, fills, merged cells, rich text, outlines
+        OtherContent = 0x8,   // names, comments, links, validation, embedded charts
+    };
+    Q_DECLARE_FLAGS(Losses, Loss)
+    Losses losses() const { return m_losses; }
+    void addLosses(Losses losses) { m_losses |= losses; }
+
 private:
     QList<Sheet> m_sheets;
     int m_activeSheet = 0;
     bool m_dateMode1904 = false;
+    Losses m_losses;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Workbook::Losses)

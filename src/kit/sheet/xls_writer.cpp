@@ -6,6 +6,7 @@
 #include "number_format.h"
 #include "sheet_error.h"
 #include "xls_drawing_writer.h"
+#include "xls_house_style.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -24,7 +25,7 @@ constexpr int MaxColumns = 256;
 constexpr int MaxTextLength = 32767;
 constexpr int MaxRecordData = 8224;
 constexpr int StyleXfCount = 15;
-constexpr quint16 DefaultXf = 15;
+constexpr quint16 DefaultXf = XlsHouseStyle::DefaultXf;
 constexpr qsizetype MinStreamSize = 4096;
 constexpr int TwipsPerPixel = 15;   // at 96 dots per inch
 
@@ -440,16 +441,7 @@ void StreamBuilder::writeGlobals(Out &out, const QStringList &names, std::vector
     // Four fonts, as Excel expects (index 4 does not exist); 11-point 宋体 for Chinese text.
     for (int f = 0; f < 4; ++f) {
         const qsizetype at = out.begin(0x0031);   // FONT
-        out.u16(220);
-        out.u16(0);
-        out.u16(0x7FFF);
-        out.u16(400);
-        out.u16(0);
-        out.u8(0);
-        out.u8(0);
-        out.u8(134);   // GB2312 character set
-        out.u8(0);
-        out.shortUnicodeString(QStringLiteral("宋体"));
+        out.raw(XlsHouseStyle::fontData());
         out.end(at);
     }
 
