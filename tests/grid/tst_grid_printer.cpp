@@ -3,6 +3,7 @@
 #include "data_grid.h"
 #include "grid_fixture.h"
 #include "grid_printer.h"
+#include "grid_title_sort.h"
 #include "scripted_ui.h"
 
 #include <QPaintEngine>
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void longListPagesInRowsThenColumns();
     void overflowPagesRepeatLeadingColumns_data();
     void overflowPagesRepeatLeadingColumns();
+    void titlesCarryNoSortMarker();
     void macros_data();
     void macros();
     void pdfHasThePages();
@@ -208,6 +210,26 @@ void TstGridPrinter::overflowPagesRepeatLeadingColumns()
             QVERIFY2(pages[p].contains(QStringLiteral("r2c%1").arg(c)) == shown, qPrintable(pages[p]));
         }
     }
+}
+
+// The markers a title sort shows on screen are not printed; two-level titles included.
+void TstGridPrinter::titlesCarryNoSortMarker()
+{
+    makeWideList(3, 4);
+    m_grid->column(2).setCaption(QStringLiteral("合计|列3"));
+    m_grid->column(3).setCaption(QStringLiteral("合计|列4"));
+    m_grid->setTwoLevelTitles(true);
+    GridTitleSort(m_grid.get(), &m_grid->column(0));
+    GridTitleSort(m_grid.get(), &m_grid->column(1));
+    GridTitleSort(m_grid.get(), &m_grid->column(1));
+    GridTitleSort(m_grid.get(), &m_grid->column(3));
+    QCOMPARE(m_grid->column(1).caption(), QStringLiteral("列2▽"));
+    QCOMPARE(m_grid->column(3).caption(), QStringLiteral("合计|列4△"));
+    GridPrinter printer(m_grid.get());
+    const QStringList pages = print(printer);
+    QCOMPARE(pages.size(), 1);
+    QVERIFY2(pages[0].startsWith(QStringLiteral("列1列2合计列3列4r1c1")), qPrintable(pages[0]));
+    QVERIFY(!pages[0].contains(QChar(0x25B3)) && !pages[0].contains(QChar(0x25BD)));
 }
 
 void TstGridPrinter::macros_data()

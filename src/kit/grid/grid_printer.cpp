@@ -4,6 +4,7 @@
 #include "data_grid.h"
 #include "data_set.h"
 #include "grid_date_edit.h"
+#include "grid_title_sort.h"
 #include "ui_services.h"
 
 #include <QGuiApplication>
@@ -216,9 +217,12 @@ void GridPrinter::paintPage(QPainter &painter, const Layout &l, int page) const
                     ++last;
                 cell(QRectF(xs[i], y, xs[last + 1] - xs[i], l.rowHeight), column.upperCaption(), Qt::AlignHCenter);
             }
-            cell(QRectF(xs[i], y + l.rowHeight, w, l.rowHeight), column.lowerCaption(), column.titleAlignment());
+            cell(QRectF(xs[i], y + l.rowHeight, w, l.rowHeight), GridPlainCaption(column.lowerCaption()),
+                 column.titleAlignment());
         } else {
-            cell(QRectF(xs[i], y, w, l.titleLevels * l.rowHeight), column.caption(), column.titleAlignment());
+            // The sort marker belongs to the screen only.
+            cell(QRectF(xs[i], y, w, l.titleLevels * l.rowHeight), GridPlainCaption(column.caption()),
+                 column.titleAlignment());
         }
     }
     y += l.titleLevels * l.rowHeight;
