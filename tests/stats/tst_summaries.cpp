@@ -60,6 +60,7 @@ private Q_SLOTS:
     void runTimeColumns_data();
     void runTimeColumns();
     void departmentRows();
+    void codedGroupsInCodeOrder();
     void choicesWaitForRefresh();
     void refusedStatementLeavesGridEmpty();
     void exportProposesPrefixAndDate();
@@ -194,6 +195,23 @@ void TestSummaries::departmentRows()
         for (int c = 0; c < 4; ++c)
             QCOMPARE(qRound(set.valueAt(r, c + 1).toDouble()), values.at(r).at(c));
     }
+}
+
+// Grouped by a coded field, the rows follow the code table, not the text of the values.
+void TestSummaries::codedGroupsInCodeOrder()
+{
+    StatsFixture f;
+    f.wageGrades();
+    TZYWHCDJGHZBForm w;
+    w.hzxmComboBox->setCurrentIndex(5);
+    w.RefreshBtnClick();
+    QCOMPARE(w.NLJGHZBDBGridEh->column(0).caption(), QStringLiteral("工资级别"));
+    DataSet &set = *w.NLJGHZBADOQuery;
+    QStringList rows;
+    for (int r = 0; r < set.count(); ++r)
+        rows << set.valueAt(r, 0).toString() + QLatin1Char('=') + QString::number(set.valueAt(r, 4).toInt());
+    QCOMPARE(rows, (QStringList{"一级=1", "二级=2", "三级=1", "九级=1", "十级=1", "特级=1", "=2"}));
+    QVERIFY(f.ui.errors().isEmpty());
 }
 
 // A new state or grouping counts only from the next 刷新; the state is bound, so a quote in it
