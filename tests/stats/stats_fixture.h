@@ -101,6 +101,25 @@ struct StatsFixture {
     }
 };
 
+// The delivered code tables and the demo archive (its departments and 40 staff members), on the
+// same fixed today.
+struct DemoStatsFixture {
+    TestDb t;
+    ScriptedUi ui;
+
+    DemoStatsFixture()
+    {
+        CreateOptions options;
+        options.referenceDate = QDate(2024, 3, 15);
+        CreateDatabaseContent(t.db(), options);
+        t.db().close();
+        AppContext::instance().setDatabase(t.openSecond());
+        ResetProgramGlobals();
+        ui.clock.setToday(QDate(2024, 3, 15));
+    }
+    ~DemoStatsFixture() { AppContext::instance().setDatabase(nullptr); }
+};
+
 // The rows of a result as name -> the values of the fields from `first` on, as whole numbers.
 inline QMap<QString, QList<int>> resultRows(DataSet &set, int first = 1)
 {
