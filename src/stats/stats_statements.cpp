@@ -1,6 +1,7 @@
 #include "stats_statements.h"
 
 #include "database.h"
+#include "schema_tables.h"
 #include "sql_dialect.h"
 
 namespace {
@@ -50,6 +51,37 @@ QString valueExpression(const SqlDialect &d, StatValue value, int seniorityMode)
 QString deptDisplay()
 {
     return QStringLiteral("coalesce(D.Code,'')||' '||coalesce(D.Name,'')");
+}
+
+// The order of the groups of a coded field of H_Staffer: the values of its code category in the
+// order of the code table (by code, then entry), then the values the table does not hold in
+// their own order, the empty value last. The join brings each staff row the code of its value
+// as CCode and CId (null for an uncoded value); an uncoded field has no join.
+struct CodeOrder {
+    QString join;
+    QString keys;   // the columns the rows are grouped by besides the value
+};
+
+CodeOrder codeOrder(const QString &field, StatStatement &st)
+{
+    const FieldDef *def = FindField(QStringLiteral("H_Staffer"), field);
+    if (!def || def->codeCategory == 0)
+        return {};
+    st.params.insert(QStringLiteral("dmfl"), def->codeCategory);
+    return {QStringLiteral(" left join (select Name as CName,min(CODE) as CCode,min(Id) as CId from S_DMDZB "
+                           "where DMFL=:dmfl group by Name) C on C.CName=S.%1")
+                .arg(field),
+            QStringLiteral("C.CCode,C.CId")};
+}
+
+// The ORDER BY terms for groups of `value`, coded (ordered by code, entry) before uncoded.
+QString codeOrderBy(const QString &value, const QString &code, const QString &entry)
+{
+    QStringList terms;
+    if (!code.isEmpty())
+        terms << QStringLiteral("case when %1 is null then 1 else 0 end,%1,%2").arg(code, entry);
+    terms << QStringLiteral("case when %1 is null then 1 else 0 end,%1").arg(value);
+    return terms.join(QLatin1Char(','));
 }
 
 void checkCode(const QString &code)
@@ -170,11 +202,18 @@ StatStatement BuildSummary(const SqlDialect &d, const SummaryQuery &query, const
     if (query.rowTotal)
         terms << QStringLiteral("count(*) as f%1").arg(f);
 
+    // Departments by level code; coded values in the order of their code table.
+    const CodeOrder order = byDept ? CodeOrder() : codeOrder(query.grouping.field, st);
+    const bool coded = !order.keys.isEmpty();
     st.sql = QStringLiteral("select %1 from (select %2 as GKey,%3 as Name,%4 as v,S.ZZXL as ZZXL,S.YGXS as YGXS,"
-                            "S.Sex as Sex from H_Staffer S%5 where S.State=:state%6) T group by GKey,Name order by GKey")
+                            "S.Sex as Sex%5 from H_Staffer S%6 where S.State=:state%7) T group by GKey,Name%8 order by %9")
                  .arg(terms.join(QLatin1Char(',')), key, name, value,
-                      byDept ? QStringLiteral(" inner join H_Depart D on S.DeptId=D.Id") : QString(),
-                      d.subqueryFence());
+                      coded ? QStringLiteral(",C.CCode as OKey,C.CId as OId") : QString(),
+                      byDept ? QStringLiteral(" inner join H_Depart D on S.DeptId=D.Id") : order.join,
+                      d.subqueryFence(), coded ? QStringLiteral(",OKey,OId") : QString(),
+                      byDept ? QStringLiteral("GKey")
+                             : codeOrderBy(QStringLiteral("GKey"), coded ? QStringLiteral("OKey") : QString(),
+                                           QStringLiteral("OId")));
     return st;
 }
 
@@ -242,8 +281,12 @@ StatStatement BuildComposition(const SqlDialect &d, const CompositionItem &item,
         return st;
     }
     checkCode(item.code);
-    st.sql = QStringLiteral("select S.%1 as name,count(*) as sl from H_Staffer S where S.State=:state group by S.%1 "
-                            "order by S.%1")
-                 .arg(item.code);
+    const QString value = QStringLiteral("S.") + item.code;
+    const CodeOrder order = codeOrder(item.code, st);
+    const bool coded = !order.keys.isEmpty();
+    st.sql = QStringLiteral("select %1 as name,count(*) as sl from H_Staffer S%2 where S.State=:state group by %1%3 "
+                            "order by %4")
+                 .arg(value, order.join, coded ? QLatin1Char(',') + order.keys : QString(),
+                      codeOrderBy(value, coded ? QStringLiteral("C.CCode") : QString(), QStringLiteral("C.CId")));
     return st;
 }

@@ -78,7 +78,9 @@ QString SeniorityExpression(const SqlDialect &d, const QString &dateField, int s
 QString AgeExpression(const SqlDialect &d);
 
 // One row per group: Name (the grouping value; a department as its number and name, one row
-// per department in level-code order), the count columns as f<n>, and the row total.
+// per department in level-code order), the count columns as f<n>, and the row total. The values
+// of a coded field come in the order of its code table (by code), values the table does not
+// hold after them, the empty value last.
 // Throws DbError when the seniority mode is unknown.
 StatStatement BuildSummary(const SqlDialect &d, const SummaryQuery &query, const QString &state,
                            const QDate &today, int seniorityMode);
@@ -91,8 +93,8 @@ struct CompositionItem {
 const std::vector<CompositionItem> &CompositionItems();
 
 // Rows name (the value as text) and sl (its count): one row per department with staff, per
-// value of a plain attribute, per age band (always ten, in band order) or per seniority value
-// (ascending by value, at most 800). The item's name chooses the statement; a plain item's
+// value of a plain attribute (a coded one in the order of its code table, as BuildSummary), per
+// age band (always ten, in band order) or per seniority value (ascending by value, at most 800). The item's name chooses the statement; a plain item's
 // code must be one of the list's. Throws DbError for an unknown item or seniority mode.
 StatStatement BuildComposition(const SqlDialect &d, const CompositionItem &item, const QString &state,
                                const QDate &today, int seniorityMode);

@@ -46,13 +46,13 @@ const SummaryKind kSeniorityInOrg{
     "TBDWGLJGHZBForm", "本单位工龄结构汇总表", "本单位工龄结构汇总表", "本单位工龄结构汇总表",
     SummaryCounts::Bands, StatValue::SeniorityInOrg,
     seniorityBands({{-1, 3}, {4, 5}, {6, 10}, {11, 15}, {16, 20}, {21, 25}, {26, 30}, {31, 35}, {36, 40}, {41, -1}}),
-    CommonGroupings(), 1, true, true, SummaryTitleButtons::All, 100, 60};
+    CommonGroupings(), 1, true, true, SummaryTitleButtons::All, 40, 60};
 
 const SummaryKind kSeniorityInWork{
     "TZYGLJGHZBForm", "职员工龄结构汇总表", "职工工龄结构汇总表", "职员工龄结构汇总表",
     SummaryCounts::Bands, StatValue::SeniorityInWork,
     seniorityBands({{-1, 5}, {6, 10}, {11, 15}, {16, 20}, {21, 25}, {26, 30}, {31, 35}, {36, 40}, {41, 45}, {46, -1}}),
-    CommonGroupings(), 1, true, true, SummaryTitleButtons::All, 100, 60};
+    CommonGroupings(), 1, true, true, SummaryTitleButtons::All, 40, 60};
 
 const SummaryKind kAge{
     "TZYNLJGHZBForm", "职员年龄结构汇总表", "职工年龄结构汇总表", "职员年龄结构汇总表",
@@ -62,7 +62,7 @@ const SummaryKind kAge{
      {QStringLiteral("36<=年龄<=40"), 36, 40},       {QStringLiteral("41<=年龄<=45"), 41, 45},
      {QStringLiteral("46<=年龄<=50"), 46, 50},       {QStringLiteral("51<=年龄<=55"), 51, 55},
      {QStringLiteral("56<=年龄<=60"), 56, 60},       {QStringLiteral("61<=年龄"), 61, std::nullopt}},
-    CommonGroupings(), 1, true, true, SummaryTitleButtons::All, 100, 60};
+    CommonGroupings(), 1, true, true, SummaryTitleButtons::All, 40, 60};
 
 const SummaryKind kJoinYear{
     "TZYCJGZSJHZBForm", "职员参加工作时间汇总表", "参加工作时间汇总表", "参加工作时间汇总表",
@@ -251,6 +251,16 @@ void SummaryWindow::buildFields()
         grid->column(i).setTitleButton(button);
     }
     grid->setFrozenCount(1);
+    fitCountColumns();
+}
+
+// The count columns show their titles and numbers uncut, so that a summary prints as narrow as
+// it can; the kind's widths are the least they take, and a refresh only widens them.
+void SummaryWindow::fitCountColumns()
+{
+    DataGrid *grid = NLJGHZBDBGridEh;
+    for (int i = 1; i < grid->columnCount(); ++i)
+        grid->column(i).setWidth(qMax(grid->column(i).width(), grid->contentWidth(i)));
 }
 
 void SummaryWindow::RefreshBtnClick()
@@ -274,6 +284,7 @@ void SummaryWindow::RefreshBtnClick()
         NLJGHZBADOQuery->close();
         UiServices::prompter().error(e.message());
     }
+    fitCountColumns();
 }
 
 void SummaryWindow::ToExcelBtnClick()

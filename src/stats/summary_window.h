@@ -41,7 +41,7 @@ struct SummaryKind {
     bool rowTotal;             // a 合计 column counting every row of the group
     bool settingsAndFind;      // the 设置 and 查找 buttons
     SummaryTitleButtons titleButtons;
-    int countWidth;            // 0: the grid's own width
+    int countWidth;            // the least width of a count column; it takes what its title and numbers need
     int totalWidth;
 };
 
@@ -78,6 +78,7 @@ private:
     void FormCreate();
     void buildToolBar();
     void buildFields();
+    void fitCountColumns();
     QStringList codeNames(int category);
 
     const SummaryKind &m_kind;

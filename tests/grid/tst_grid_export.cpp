@@ -3,12 +3,60 @@
 #include "data_grid.h"
 #include "grid_export.h"
 #include "grid_fixture.h"
+#include "grid_title_sort.h"
 #include "scripted_ui.h"
 #include "sheet_error.h"
 #include "xls_reader.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// The python3 that has xlrd: Debian's own first, then whatever the PATH offers.
+QString pythonWithXlrd()
+{
+    for (const QString &candidate : {QStringLiteral("/usr/bin/python3"),
+                                     QStandardPaths::findExecutable(QStringLiteral("python3"))}) {
+        if (candidate.isEmpty() || !QFile::exists(candidate))
+            continue;
+        QProcess probe;
+        probe.start(candidate, {QStringLiteral("-c"), QStringLiteral("import xlrd")});
+        if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// The first sheet as xlrd reads it: every row's cells as text.
+QList<QStringList> xlrdRows(const QString &python, const QString &path)
+{
+    static const char *const script = R"(
+import json, sys, xlrd
+s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+sys.stdout.write(json.dumps([[str(s.cell_value(r, c)) for c in range(s.ncols)] for r in range(s.nrows)], ensure_ascii=False))
+)";
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
+    process.setProcessEnvironment(env);
+    process.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        qWarning() << "xlrd failed:" << process.readAllStandardError();
+    QList<QStringList> rows;
+    for (const QJsonValue &row : QJsonDocument::fromJson(process.readAllStandardOutput()).array()) {
+        QStringList cells;
+        for (const QJsonValue &cell : row.toArray())
+            cells << cell.toString();
+        rows << cells;
+    }
+    return rows;
+}
+
+}   // namespace
 
 class TstGridExport : public QObject {
     Q_OBJECT
@@ -18,6 +66,8 @@ private Q_SLOTS:
     void cleanup();
     void exportsVisibleColumnsOfTheView();
     void exportsTwoLevelTitles();
+    void titlesCarryNoSortMarker_data();
+    void titlesCarryNoSortMarker();
     void failureRaisesAndLeavesNoFile();
     void fileName_data();
     void fileName();
@@ -107,6 +157,49 @@ void TstGridExport::exportsTwoLevelTitles()
     QCOMPARE(sheet.cell(1, 2).value().toString(), QStringLiteral("工资"));
     QCOMPARE(sheet.cell(2, 0).value().toString(), QStringLiteral("张三"));
     QCOMPARE(sheet.usedRowCount(), 6);
+}
+
+void TstGridExport::titlesCarryNoSortMarker_data()
+{
+    QTest::addColumn<bool>("twoLevels");
+    QTest::newRow("one title row") << false;
+    QTest::newRow("two title rows") << true;
+}
+
+// The markers a title sort shows on screen stay there: another program reads the plain captions.
+void TstGridExport::titlesCarryNoSortMarker()
+{
+    QFETCH(bool, twoLevels);
+    const QString python = pythonWithXlrd();
+    if (python.isEmpty())
+        QSKIP("python3 with xlrd is not installed");
+    DataGrid grid;
+    grid.setDataSet(&m_data->staff);
+    grid.clearColumns();
+    grid.addColumn(QStringLiteral("Code"));
+    grid.addColumn(QStringLiteral("Name"));
+    grid.addColumn(QStringLiteral("Age"), QStringLiteral("合计|年龄"));
+    grid.addColumn(QStringLiteral("Pay"), QStringLiteral("合计|工资"));
+    grid.setTwoLevelTitles(twoLevels);
+    GridTitleSort(&grid, &grid.column(2));
+    GridTitleSort(&grid, &grid.column(0));
+    GridTitleSort(&grid, &grid.column(0));
+    GridTitleSort(&grid, &grid.column(3));
+    QCOMPARE(grid.column(0).caption(), QStringLiteral("职员编号▽"));
+    QCOMPARE(grid.column(2).caption(), QStringLiteral("合计|年龄△"));
+
+    const QString path = m_dir->filePath(QStringLiteral("sorted.xls"));
+    ExportGridToXls(&grid, path);
+    const QList<QStringList> rows = xlrdRows(python, path);
+    QCOMPARE(rows.size(), twoLevels ? 6 : 5);
+    if (twoLevels) {
+        QCOMPARE(rows.at(0), (QStringList{"职员编号", "姓名", "合计", "合计"}));
+        QCOMPARE(rows.at(1), (QStringList{"", "", "年龄", "工资"}));
+    } else {
+        QCOMPARE(rows.at(0), (QStringList{"职员编号", "姓名", "合计|年龄", "合计|工资"}));
+    }
+    // Sorted by age first: the youngest leads.
+    QCOMPARE(rows.at(twoLevels ? 2 : 1).at(1), QStringLiteral("李四"));
 }
 
 void TstGridExport::failureRaisesAndLeavesNoFile()

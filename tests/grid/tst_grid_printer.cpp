@@ -3,6 +3,7 @@
 #include "data_grid.h"
 #include "grid_fixture.h"
 #include "grid_printer.h"
+#include "grid_title_sort.h"
 #include "scripted_ui.h"
 
 #include <QPaintEngine>
@@ -64,6 +65,34 @@ private:
     mutable Engine m_engine{this};
 };
 
+// The size of each page of a PDF file in points, as pdfinfo (poppler-utils) reads it.
+QList<QSizeF> pdfPageSizes(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                        QStringLiteral("9999"), path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qWarning() << "pdfinfo (poppler-utils) failed:" << p.readAllStandardError();
+    QList<QSizeF> sizes;
+    static const QRegularExpression line(QStringLiteral("^Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"),
+                                         QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        sizes << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    return sizes;
+}
+
+// The text of a PDF file as pdftotext reads it.
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qWarning() << "pdftotext (poppler-utils) failed:" << p.readAllStandardError();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 }   // namespace
 
 class TstGridPrinter : public QObject {
@@ -76,6 +105,9 @@ private Q_SLOTS:
     void longListPagesInRowsThenColumns();
     void overflowPagesRepeatLeadingColumns_data();
     void overflowPagesRepeatLeadingColumns();
+    void titlesCarryNoSortMarker();
+    void orientation_data();
+    void orientation();
     void macros_data();
     void macros();
     void pdfHasThePages();
@@ -209,6 +241,68 @@ void TstGridPrinter::overflowPagesRepeatLeadingColumns()
             QVERIFY2(pages[p].contains(QStringLiteral("列%1").arg(c)) == shown, qPrintable(pages[p]));
             QVERIFY2(pages[p].contains(QStringLiteral("r2c%1").arg(c)) == shown, qPrintable(pages[p]));
         }
+    }
+}
+
+// The markers a title sort shows on screen are not printed; two-level titles included.
+void TstGridPrinter::titlesCarryNoSortMarker()
+{
+    makeWideList(3, 4);
+    m_grid->column(2).setCaption(QStringLiteral("合计|列3"));
+    m_grid->column(3).setCaption(QStringLiteral("合计|列4"));
+    m_grid->setTwoLevelTitles(true);
+    GridTitleSort(m_grid.get(), &m_grid->column(0));
+    GridTitleSort(m_grid.get(), &m_grid->column(1));
+    GridTitleSort(m_grid.get(), &m_grid->column(1));
+    GridTitleSort(m_grid.get(), &m_grid->column(3));
+    QCOMPARE(m_grid->column(1).caption(), QStringLiteral("列2▽"));
+    QCOMPARE(m_grid->column(3).caption(), QStringLiteral("合计|列4△"));
+    GridPrinter printer(m_grid.get());
+    const QStringList pages = print(printer);
+    QCOMPARE(pages.size(), 1);
+    QVERIFY2(pages[0].startsWith(QStringLiteral("列1列2合计列3列4r1c1")), qPrintable(pages[0]));
+    QVERIFY(!pages[0].contains(QChar(0x25B3)) && !pages[0].contains(QChar(0x25BD)));
+}
+
+void TstGridPrinter::orientation_data()
+{
+    // Columns 150 pixels (about 40 mm) wide; A4 within margins of 10 mm is 190 mm across
+    // standing and 277 mm lying. Eight columns (318 mm) print at 87 % to fit; ten (397 mm)
+    // would need 70 %.
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("fits standing") << 4 << false << 1;
+    QTest::newRow("fits lying only") << 6 << true << 1;
+    QTest::newRow("fits lying exactly") << 7 << true << 1;
+    QTest::newRow("fits lying a little smaller") << 8 << true << 1;
+    QTest::newRow("fits neither: standing pages side by side") << 10 << false << 3;
+}
+
+// A list too wide for a standing page that fits across a lying one prints on lying pages.
+void TstGridPrinter::orientation()
+{
+    QFETCH(int, columns);
+    QFETCH(bool, landscape);
+    QFETCH(int, pages);
+    makeWideList(3, columns);
+    if (columns == 7)   // 7 × 150 pixels is 277.8 mm: one pixel less fits 277 mm
+        m_grid->column(6).setWidth(146);
+    GridPrinter printer(m_grid.get());
+    QCOMPARE(printer.orientation(), landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.pdf"));
+    QCOMPARE(printer.printToPdf(path), pages);
+    const QList<QSizeF> sizes = pdfPageSizes(path);
+    QCOMPARE(sizes.size(), pages);
+    for (const QSizeF &size : sizes) {
+        QCOMPARE(size.width() > size.height(), landscape);
+        QVERIFY(qAbs(qMax(size.width(), size.height()) - 841.89) < 1);   // A4
+    }
+    if (pages == 1) {   // every column on the page, none cut
+        const QString text = pdfText(path);
+        for (int c = 1; c <= columns; ++c)
+            QVERIFY2(text.contains(QStringLiteral("r3c%1").arg(c)), qPrintable(text));
     }
 }
 

@@ -58,6 +58,24 @@ struct StatsFixture {
     }
     ~StatsFixture() { AppContext::instance().setDatabase(nullptr); }
 
+    // Wage grades (code category 10) whose text order (一 三 九 二 十) is not their code order;
+    // 特级 is no code of the category, and two staff members have none.
+    // In code order: 一级 r3, 二级 r2 r9, 三级 r4, 九级 r1, 十级 r6; then 特级 r5 and the empty r7 r10.
+    void wageGrades()
+    {
+        AppDb().execute(QStringLiteral("delete from S_DMDZB where DMFL=10"));
+        code(10, "10", "十级");
+        code(10, "01", "一级");
+        code(10, "09", "九级");
+        code(10, "03", "三级");
+        code(10, "02", "二级");
+        const QList<std::pair<const char *, const char *>> grades = {
+            {"r1", "九级"}, {"r2", "二级"}, {"r3", "一级"}, {"r4", "三级"}, {"r5", "特级"},
+            {"r6", "十级"}, {"r8", "三级"}, {"r9", "二级"}};
+        for (const auto &[id, grade] : grades)
+            AppDb().execute(QStringLiteral("update H_Staffer set GZJB=:g where Id=:id"), {{"g", text(grade)}, {"id", text(id)}});
+    }
+
     static void code(int category, const char *code, const char *name)
     {
         AppDb().execute(QStringLiteral("insert into S_DMDZB (DMFL, CODE, Name) values (:f, :c, :n)"),
@@ -81,6 +99,25 @@ struct StatsFixture {
                          {"ygxs", text(form)}, {"sex", text(sex)}, {"zzxl", text(zzxl)}, {"rzrq", day(rzrq)},
                          {"gzrq", day(gzrq)}, {"csrq", day(csrq)}, {"dept", text(deptId)}});
     }
+};
+
+// The delivered code tables and the demo archive (its departments and 40 staff members), on the
+// same fixed today.
+struct DemoStatsFixture {
+    TestDb t;
+    ScriptedUi ui;
+
+    DemoStatsFixture()
+    {
+        CreateOptions options;
+        options.referenceDate = QDate(2024, 3, 15);
+        CreateDatabaseContent(t.db(), options);
+        t.db().close();
+        AppContext::instance().setDatabase(t.openSecond());
+        ResetProgramGlobals();
+        ui.clock.setToday(QDate(2024, 3, 15));
+    }
+    ~DemoStatsFixture() { AppContext::instance().setDatabase(nullptr); }
 };
 
 // The rows of a result as name -> the values of the fields from `first` on, as whole numbers.

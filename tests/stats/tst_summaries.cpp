@@ -1,6 +1,7 @@
 #include "data_grid.h"
 #include "data_set.h"
 #include "grid_column.h"
+#include "grid_header_view.h"
 #include "grid_printer.h"
 #include "stats_fixture.h"
 #include "stats_statements.h"
@@ -9,6 +10,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <functional>
@@ -47,6 +51,35 @@ void checkRowTotals(DataSet &set, int first)
     }
 }
 
+// The size of each page of a PDF file in points, as pdfinfo (poppler-utils) reads it.
+QList<QSizeF> pdfPageSizes(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                        QStringLiteral("9999"), path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qWarning() << "pdfinfo (poppler-utils) failed:" << p.readAllStandardError();
+    QList<QSizeF> sizes;
+    static const QRegularExpression line(QStringLiteral("^Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"),
+                                         QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        sizes << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    return sizes;
+}
+
+// The text of a PDF file as pdftotext reads it. pdftotext reads some characters of the CJK
+// faces as their radical forms (⼯ for 工); they are read back as the characters.
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qWarning() << "pdftotext (poppler-utils) failed:" << p.readAllStandardError();
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
 } // namespace
 
 class TestSummaries : public QObject {
@@ -60,10 +93,13 @@ private Q_SLOTS:
     void runTimeColumns_data();
     void runTimeColumns();
     void departmentRows();
+    void codedGroupsInCodeOrder();
     void choicesWaitForRefresh();
     void refusedStatementLeavesGridEmpty();
     void exportProposesPrefixAndDate();
     void printsItsHeader();
+    void demoPrintsOnOnePage_data();
+    void demoPrintsOnOnePage();
 };
 
 void TestSummaries::bandWindows_data()
@@ -196,6 +232,23 @@ void TestSummaries::departmentRows()
     }
 }
 
+// Grouped by a coded field, the rows follow the code table, not the text of the values.
+void TestSummaries::codedGroupsInCodeOrder()
+{
+    StatsFixture f;
+    f.wageGrades();
+    TZYWHCDJGHZBForm w;
+    w.hzxmComboBox->setCurrentIndex(5);
+    w.RefreshBtnClick();
+    QCOMPARE(w.NLJGHZBDBGridEh->column(0).caption(), QStringLiteral("工资级别"));
+    DataSet &set = *w.NLJGHZBADOQuery;
+    QStringList rows;
+    for (int r = 0; r < set.count(); ++r)
+        rows << set.valueAt(r, 0).toString() + QLatin1Char('=') + QString::number(set.valueAt(r, 4).toInt());
+    QCOMPARE(rows, (QStringList{"一级=1", "二级=2", "三级=1", "九级=1", "十级=1", "特级=1", "=2"}));
+    QVERIFY(f.ui.errors().isEmpty());
+}
+
 // A new state or grouping counts only from the next 刷新; the state is bound, so a quote in it
 // is just a state that nobody has.
 void TestSummaries::choicesWaitForRefresh()
@@ -250,6 +303,55 @@ void TestSummaries::printsItsHeader()
     QCOMPARE(w.NLJGHZBPrintDBGridEh->headerLines(), QStringList{"职员文化程度结构汇总表"});
     QCOMPARE(w.NLJGHZBPrintDBGridEh->grid(), w.NLJGHZBDBGridEh);
     QCOMPARE(w.NLJGHZBPrintDBGridEh->printToPdf(f.t.programDir() + QStringLiteral("/p.pdf")), 1);
+}
+
+void TestSummaries::demoPrintsOnOnePage_data()
+{
+    QTest::addColumn<Make>("window");
+    QTest::addColumn<int>("landscape");   // 1 lying, 0 standing, -1 either (about a page wide)
+    QTest::newRow("本单位工龄") << make<TBDWGLJGHZBForm>() << 1;
+    QTest::newRow("职员工龄") << make<TZYGLJGHZBForm>() << 1;
+    QTest::newRow("年龄") << make<TZYNLJGHZBForm>() << 1;
+    QTest::newRow("参加工作时间") << make<TZYCJGZSJHZBForm>() << 1;
+    QTest::newRow("文化程度") << make<TZYWHCDJGHZBForm>() << -1;
+    QTest::newRow("构成分布") << make<TZYGCFBHZBForm>() << 0;
+}
+
+// Grouped by department, each summary of the demo archive prints on one page: the count
+// columns take the width their titles and numbers need, uncut, and a table too wide for a
+// standing page lies.
+void TestSummaries::demoPrintsOnOnePage()
+{
+    QFETCH(Make, window);
+    QFETCH(int, landscape);
+    DemoStatsFixture f;
+    std::unique_ptr<SummaryWindow> w(window());
+    w->hzxmComboBox->setCurrentIndex(1);
+    w->RefreshBtnClick();
+    QCOMPARE(w->NLJGHZBADOQuery->count(), 6);   // the departments with staff
+    const DataGrid &grid = *w->NLJGHZBDBGridEh;
+    const QFontMetrics titles = grid.gridHeader()->fontMetrics();
+    for (int i = 1; i < grid.columnCount(); ++i) {
+        const GridColumn &column = grid.column(i);
+        const QString title = grid.hasTwoLevelTitles() ? column.lowerCaption() : column.caption();
+        // The header keeps 3 pixels either side, and room for the sort marker on a title button.
+        const int needed = titles.horizontalAdvance(title) + 6 + (column.isTitleButton() ? 12 : 0);
+        QVERIFY2(column.width() >= needed, qPrintable(title));
+        QVERIFY2(column.width() >= grid.fontMetrics().horizontalAdvance(grid.footerText(i)) + 6, qPrintable(title));
+    }
+    const QString path = f.t.programDir() + QStringLiteral("/summary.pdf");
+    QCOMPARE(w->NLJGHZBPrintDBGridEh->printToPdf(path), 1);
+    const QList<QSizeF> sizes = pdfPageSizes(path);
+    QCOMPARE(sizes.size(), 1);
+    if (landscape >= 0)
+        QCOMPARE(sizes.at(0).width() > sizes.at(0).height(), landscape == 1);
+    const QString text = pdfText(path).remove(QRegularExpression(QStringLiteral("\\s")));
+    for (int i = 0; i < grid.columnCount(); ++i) {
+        const GridColumn &column = grid.column(i);
+        const QString title = grid.hasTwoLevelTitles() ? column.lowerCaption() : column.caption();
+        QVERIFY2(text.contains(title), qPrintable(title + QLatin1Char(' ') + text));
+    }
+    QVERIFY(f.ui.errors().isEmpty());
 }
 
 QTEST_MAIN(TestSummaries)

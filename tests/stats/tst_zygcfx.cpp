@@ -45,6 +45,7 @@ private Q_SLOTS:
 
     void opensEmptyWithSixteenItems();
     void departmentsInLevelCodeOrder();
+    void codedValuesInCodeOrder();
     void ageBandsAndPie();
     void seniorityValues_data();
     void seniorityValues();
@@ -82,6 +83,17 @@ void TestZygcfx::departmentsInLevelCodeOrder()
     QStringList sexes = result(w);
     sexes.sort();
     QCOMPARE(sexes, (QStringList{"=1", "女=3", "男=5"}));
+}
+
+// A coded item lists its values in the order of the code table, not of their text.
+void TestZygcfx::codedValuesInCodeOrder()
+{
+    StatsFixture f;
+    f.wageGrades();
+    TZYGCFXForm w;
+    choose(w, QStringLiteral("工资级别"));
+    QCOMPARE(result(w), (QStringList{"一级=1", "二级=2", "三级=1", "九级=1", "十级=1", "特级=1", "=2"}));
+    QCOMPARE(w.Series1->count(), 7);
 }
 
 // Ten bands in band order, empty ones with 0; each slice is labelled with its count and its

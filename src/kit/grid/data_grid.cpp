@@ -196,6 +196,24 @@ int DataGrid::defaultWidth(const QString &fieldName) const
     return 14 * digit;
 }
 
+int DataGrid::contentWidth(int index) const
+{
+    const GridColumn &column = *m_columns.at(index);
+    // The padding the header, the cells and the footer keep beside their texts, and a pixel to spare.
+    constexpr int titlePadding = 7, markerRoom = 12, cellPadding = 9;
+    const QString title = m_twoLevelTitles && column.caption().contains(QLatin1Char('|')) ? column.lowerCaption()
+                                                                                          : column.caption();
+    int width = m_header->fontMetrics().horizontalAdvance(title) + titlePadding
+                + (column.isTitleButton() ? markerRoom : 0);
+    const QFontMetrics cells = fontMetrics();
+    const int rows = m_dataSet && m_dataSet->isOpen() ? m_dataSet->count() : 0;
+    for (int r = 0; r < rows; ++r)
+        width = qMax(width, cells.horizontalAdvance(cellText(r, index)) + cellPadding);
+    if (column.footerKind() != GridFooterKind::None)
+        width = qMax(width, m_footer->fontMetrics().horizontalAdvance(footerText(index)) + cellPadding);
+    return width;
+}
+
 GridColumn &DataGrid::addColumn(const QString &fieldName, const QString &caption, int width)
 {
     std::unique_ptr<GridColumn> column(new GridColumn(this, fieldName));

@@ -64,6 +64,9 @@ public:
     // A caption left empty follows the field's display name; a width of 0 gives a width for the field.
     GridColumn &addColumn(const QString &fieldName, const QString &caption = {}, int width = 0);
     void clearColumns();
+    // The width in pixels that shows the column's title (with room for a sort marker on a title
+    // button; of two-level titles the lower part), the cells of the view and the footer uncut.
+    int contentWidth(int index) const;
     // Column visibility by index; export and print follow it.
     void setColumnVisible(int index, bool visible);
     // The grid column of a model column; -1 when no column shows it.

@@ -4,6 +4,7 @@
 #include "data_grid.h"
 #include "data_set.h"
 #include "file_dialogs.h"
+#include "grid_title_sort.h"
 #include "prompter.h"
 #include "ui_services.h"
 #include "workbook.h"
@@ -33,12 +34,13 @@ void ExportGridToXls(const DataGrid *grid, const QString &path)
         for (int c : columns)
             twoLevels = twoLevels || grid->column(c).caption().contains(QLatin1Char('|'));
     for (int i = 0; i < columns.size(); ++i) {
-        const GridColumn &column = grid->column(columns[i]);
+        // The sort marker belongs to the screen only.
+        const QString title = GridPlainCaption(grid->column(columns[i]).caption());
         if (twoLevels) {
-            sheet.setCell(row, i, Cell::text(column.upperCaption()));
-            sheet.setCell(row + 1, i, Cell::text(column.lowerCaption()));
+            sheet.setCell(row, i, Cell::text(title.section(QLatin1Char('|'), 0, 0)));
+            sheet.setCell(row + 1, i, Cell::text(title.section(QLatin1Char('|'), 1)));
         } else {
-            sheet.setCell(row, i, Cell::text(column.caption()));
+            sheet.setCell(row, i, Cell::text(title));
         }
     }
     row += twoLevels ? 2 : 1;

@@ -4,6 +4,7 @@
 #include "data_grid.h"
 #include "data_set.h"
 #include "grid_date_edit.h"
+#include "grid_title_sort.h"
 #include "pdf_text.h"
 #include "ui_services.h"
 
@@ -41,12 +42,15 @@ void drawTextLine(QPainter &painter, const QRectF &box, Qt::Alignment alignment,
     painter.drawText(QPointF(x, baseline), shown);
 }
 
+// How much smaller than on screen a table may print to fit across its page.
+constexpr qreal kLeastFit = 0.8;
+
 }   // namespace
 
 struct GridPrinter::Layout {
     QRectF area;            // the paper within the margins
     qreal dpi = 96;
-    qreal scale = 1;        // device pixels per screen pixel
+    qreal scale = 1;        // device pixels per screen pixel (less for a table printed smaller)
     qreal pen = 1;
     qreal pad = 1;
     QFont gridFont, headerFont, footerFont;
@@ -93,6 +97,18 @@ GridPrinter::Layout GridPrinter::layout(QPainter &painter, const QRectF &paper, 
     l.gridFont = paperFont(m_grid ? m_grid->font() : QFont());
     l.headerFont = paperFont(m_headerFont);
     l.footerFont = paperFont(m_footerFont);
+    const QList<int> columns = m_grid ? m_grid->visibleColumns() : QList<int>();
+    // A table a little too wide for the page is printed smaller, columns and text alike, to fit
+    // across it; a wider one continues on further pages.
+    qreal tableWidth = 0;
+    for (int c : columns)
+        tableWidth += m_grid->column(c).width() * l.scale;
+    if (tableWidth > l.area.width() && tableWidth * kLeastFit <= l.area.width()) {
+        const qreal fit = (l.area.width() - 1) / tableWidth;   // a pixel to spare for rounding
+        l.scale *= fit;
+        l.pad *= fit;
+        l.gridFont.setPointSizeF(l.gridFont.pointSizeF() * fit);
+    }
     QPaintDevice *device = painter.device();
     l.rowHeight = QFontMetricsF(l.gridFont, device).height() + 2 * l.pad;
     l.date = GridDateEdit::toText(UiServices::clock().today());
@@ -101,7 +117,6 @@ GridPrinter::Layout GridPrinter::layout(QPainter &painter, const QRectF &paper, 
     l.headerHeight = m_headerLines.size() * headerLine + (m_headerLines.isEmpty() ? 0 : 3 * mm);
     l.footerHeight = QFontMetricsF(l.footerFont, device).height() * 1.2 + 2 * mm;
 
-    const QList<int> columns = m_grid ? m_grid->visibleColumns() : QList<int>();
     bool twoLevels = false;
     if (m_grid && m_grid->hasTwoLevelTitles())
         for (int c : columns)
@@ -217,9 +232,12 @@ void GridPrinter::paintPage(QPainter &painter, const Layout &l, int page) const
                     ++last;
                 cell(QRectF(xs[i], y, xs[last + 1] - xs[i], l.rowHeight), column.upperCaption(), Qt::AlignHCenter);
             }
-            cell(QRectF(xs[i], y + l.rowHeight, w, l.rowHeight), column.lowerCaption(), column.titleAlignment());
+            cell(QRectF(xs[i], y + l.rowHeight, w, l.rowHeight), GridPlainCaption(column.lowerCaption()),
+                 column.titleAlignment());
         } else {
-            cell(QRectF(xs[i], y, w, l.titleLevels * l.rowHeight), column.caption(), column.titleAlignment());
+            // The sort marker belongs to the screen only.
+            cell(QRectF(xs[i], y, w, l.titleLevels * l.rowHeight), GridPlainCaption(column.caption()),
+                 column.titleAlignment());
         }
     }
     y += l.titleLevels * l.rowHeight;
@@ -244,6 +262,20 @@ void GridPrinter::paintPage(QPainter &painter, const Layout &l, int page) const
     drawTextLine(painter, text, Qt::AlignRight, expandMacros(m_footerRight, page + 1, l.pages, l.date));
 }
 
+QPageLayout::Orientation GridPrinter::orientation() const
+{
+    if (!m_grid)
+        return QPageLayout::Portrait;
+    qreal columns = 0;   // millimetres
+    for (int c : m_grid->visibleColumns())
+        columns += m_grid->column(c).width() * 25.4 / 96.0;
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+    // Half a millimetre to spare: the printer's page is whole device pixels.
+    const qreal margins = m_margins.left() + m_margins.right() + 0.5;
+    return columns > a4.width() - margins && columns * kLeastFit <= a4.height() - margins ? QPageLayout::Landscape
+                                                                                          : QPageLayout::Portrait;
+}
+
 int GridPrinter::paintOn(QPrinter &printer) const
 {
     QPainter painter;
@@ -260,6 +292,7 @@ void GridPrinter::preview(QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(orientation());
     printer.setFullPage(true);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("打印预览"));
@@ -276,6 +309,7 @@ int GridPrinter::printToPdf(const QString &path)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(orientation());
     printer.setFullPage(true);
     return paintOn(printer);
 }

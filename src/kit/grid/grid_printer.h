@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QMarginsF>
 #include <QObject>
+#include <QPageLayout>
 #include <QPointer>
 #include <QStringList>
 
@@ -16,8 +17,9 @@ class QPrinter;
 // under a page header (centre lines with a double rule under them) and over a page footer (left
 // and right texts with a rule above). Footer texts may hold "&[Date]" (today, short date
 // format), "&[Page]" and "&[Pages]"; the pages are laid out first, so every page knows the
-// count. Column widths follow the grid; columns that do not fit the page width continue on
-// further pages, the same rows side by side before the next rows. The titles repeat on every
+// count. Column widths follow the grid. A table a little too wide for the page (up to a fifth)
+// prints smaller to fit across it; the columns of a wider one continue on further pages, the
+// same rows side by side before the next rows. The titles repeat on every
 // page; the grid's footer row follows the last row.
 class GridPrinter : public QObject {
     Q_OBJECT
@@ -39,10 +41,15 @@ public:
     void setMargins(const QMarginsF &millimetres) { m_margins = millimetres; }
     QMarginsF margins() const { return m_margins; }
 
-    // The preview window (modal), from which the pages can be printed.
+    // A4 portrait, or landscape when the visible columns are too wide for a portrait page but
+    // fit across a landscape one (printed smaller if need be, as above), so that they print
+    // side by side.
+    QPageLayout::Orientation orientation() const;
+
+    // The preview window (modal), from which the pages can be printed; it starts in orientation().
     void preview(QWidget *parent = nullptr);
-    // The same pages as a PDF file (A4 portrait). Returns the number of pages, 0 when the file
-    // cannot be written.
+    // The same pages as a PDF file (A4 in orientation()). Returns the number of pages, 0 when the
+    // file cannot be written.
     int printToPdf(const QString &path);
 
     // Paints every page on a painter whose device is a page of `paper` (device pixels, the

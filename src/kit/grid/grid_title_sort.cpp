@@ -35,16 +35,6 @@ QString termOf(const QString &sort, const QString &field)
     return {};
 }
 
-// The caption without the marker the title sort appended; a marker inside a caption is part of
-// its text.
-QString plainCaption(const QString &caption)
-{
-    QString c = caption.trimmed();
-    if (c.endsWith(kAscending) || c.endsWith(kDescending))
-        c.chop(1);
-    return c.trimmed();
-}
-
 // Marks a grid whose titles the title sort has ordered; only there do markers follow the sort.
 const char *const kTitleSorted = "quendrelTitleSorted";
 
@@ -53,15 +43,15 @@ void markColumn(GridColumn &column, int state)
 {
     switch (state) {
     case 1:
-        column.setCaption(plainCaption(column.caption()) + kAscending);
+        column.setCaption(GridPlainCaption(column.caption()) + kAscending);
         column.setTitleColor(QColor(0, 64, 0));
         break;
     case 2:
-        column.setCaption(plainCaption(column.caption()) + kDescending);
+        column.setCaption(GridPlainCaption(column.caption()) + kDescending);
         column.setTitleColor(QColor(0, 0, 128));
         break;
     default:
-        column.setCaption(plainCaption(column.caption()));
+        column.setCaption(GridPlainCaption(column.caption()));
         column.setTitleColor(QColor(0, 0, 0));
         state = 0;
         break;
@@ -133,6 +123,14 @@ void GridMarkerSort(QObject *sender, GridColumn *column)
         return;
     const bool descending = column->sortMarker() == GridSortMarker::Down;
     column->grid()->dataSet()->setSort(field + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+}
+
+QString GridPlainCaption(const QString &caption)
+{
+    QString c = caption.trimmed();
+    if (c.endsWith(kAscending) || c.endsWith(kDescending))
+        c.chop(1);
+    return c.trimmed();
 }
 
 void GridFollowTitleSort(DataGrid *grid)

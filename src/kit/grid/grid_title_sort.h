@@ -3,6 +3,7 @@
 class DataGrid;
 class GridColumn;
 class QObject;
+class QString;
 
 // The title-click sorts of the list grids. Both order the rows of the grid's DataSet by the
 // clicked column (the sort held in the DataSet, see GridColumn::sortFieldName for what a column
@@ -26,3 +27,7 @@ void GridFollowTitleSort(DataGrid *grid);
 // marking): a column showing none or up becomes down and sorts ascending, one showing down
 // becomes up and sorts descending. The sort holds this one term. Shows the wait cursor meanwhile.
 void GridMarkerSort(QObject *sender, GridColumn *column);
+
+// A title as it goes on paper and into a workbook: the caption without the "△" or "▽" the title
+// sort shows at its end (a marker inside the text is part of it).
+QString GridPlainCaption(const QString &caption);
