@@ -381,6 +381,11 @@ QWidget *TStafferEditForm::buildSubRecordTab(SubRecordTab &tab)
     connect(tab.appendButton, &QPushButton::clicked, this, [this, name] { subRecordAppend(*subRecord(name)); });
     connect(tab.deleteButton, &QPushButton::clicked, this, [this, name] { subRecordDelete(*subRecord(name)); });
 
+    // 删除 keeps its place while hidden, so that 增加 never moves and a second click on it
+    // never lands on 删除.
+    QSizePolicy keepPlace = tab.deleteButton->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    tab.deleteButton->setSizePolicy(keepPlace);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(tab.appendButton);

@@ -10,6 +10,7 @@
 #include "scripted_ui.h"
 #include "staffer_columns.h"
 #include "staffer_edit_form.h"
+#include "sub_record_kinds.h"
 #include "test_db.h"
 #include "archive_openers.h"
 #include "window_registry.h"
@@ -171,6 +172,7 @@ private Q_SLOTS:
     void customAttributesShownAndHidden();
     void sequenceNumberFollowsSortAndFilter();
     void subListsFollowTheStaffMember();
+    void subRecordAppendNeverMoves();
     void transferMovesTheStaffMember();
     void deptChooserMovesOnlyWhenConfirmed();
     void saveIsOneTransaction();
@@ -447,6 +449,34 @@ void TestStafferEditForm::subListsFollowTheStaffMember()
     QVERIFY(f.SaveBtnClick());
     QCOMPARE(x.stored("select count(*) from H_Staffer where Id='s1'").toInt(), 0);
     QCOMPARE(x.stored("select count(*) from H_TJJL where StafferId='s1'").toInt(), 2);
+}
+
+// 增加 stays where it is when 删除 appears, so a second click on it adds again and never deletes.
+void TestStafferEditForm::subRecordAppendNeverMoves()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    f.resize(1600, 1000);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    for (auto &tab : f.subRecords) {
+        f.StafferPageControl->setCurrentWidget(tab.grid->parentWidget());
+        x.gotoStaffer("s2");   // nothing of any kind
+        QVERIFY(tab.deleteButton->isHidden());
+        QApplication::processEvents();
+        const QRect append(tab.appendButton->mapTo(&f, QPoint(0, 0)), tab.appendButton->size());
+        const QPoint spot = append.center();
+        QCOMPARE(f.childAt(spot), tab.appendButton);
+        QTest::mouseClick(f.childAt(spot), Qt::LeftButton);
+        QApplication::processEvents();
+        QVERIFY(!tab.deleteButton->isHidden());
+        QCOMPARE(QRect(tab.appendButton->mapTo(&f, QPoint(0, 0)), tab.appendButton->size()), append);
+        QVERIFY(!QRect(tab.deleteButton->mapTo(&f, QPoint(0, 0)), tab.deleteButton->size()).intersects(append));
+        QCOMPARE(f.childAt(spot), tab.appendButton);
+        QTest::mouseClick(f.childAt(spot), Qt::LeftButton);
+        QVERIFY2(tab.query->count() == 2, qPrintable(tab.kind->name));
+    }
 }
 
 void TestStafferEditForm::transferMovesTheStaffMember()
