@@ -1007,7 +1007,9 @@ void TStafferEditForm::FromExcelBtnClick()
         case Prompter::Answer::Cancel:
             return;
         case Prompter::Answer::Yes:
-            SaveBtnClick();
+            // The import reloads the list: after a failed save it would drop the edits.
+            if (!SaveBtnClick())
+                return;
             break;
         default:
             break;

@@ -715,6 +715,28 @@ void TestStafferEditForm::importReloadsTheList()
     QCOMPARE(x.ui.prompter.texts(), QStringList{"数据已经修改，需要保存吗？"});
     QVERIFY(f.hasPendingUpdates());
 
+    // Yes with a save that fails (another clerk changed the row): no import, the edit stays.
+    StaffFixture::exec("update H_Staffer set Name='别人' where Id='s1'");
+    bool importShown = false;
+    auto *watch = new QTimer;
+    watch->setInterval(5);
+    QObject::connect(watch, &QTimer::timeout, [&importShown] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TFromExcelForm *>(w); d && d->isVisible()) {
+                importShown = true;
+                d->CloseBtnClick();
+            }
+    });
+    watch->start();
+    x.ui.prompter.answer(Prompter::Answer::Yes);
+    f.FromExcelBtn->trigger();
+    delete watch;
+    QCOMPARE(x.ui.prompter.last().message.text, QStringLiteral("保存失败！"));
+    QVERIFY(!importShown);
+    QCOMPARE(x.staff().value("Name").toString(), QStringLiteral("改名"));
+    QVERIFY(f.hasPendingUpdates());
+    StaffFixture::exec("update H_Staffer set Name='张三' where Id='s1'");
+
     // No: the workbook's new staff member comes in and the list is read anew, the change dropped.
     const QString path = x.files.filePath("staff.xls");
     QVariantList row(8);
