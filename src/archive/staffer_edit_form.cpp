@@ -599,8 +599,9 @@ void TStafferEditForm::StafferADOQueryAfterScroll()
     for (SubRecordTab &tab : subRecords) {
         const int stafferField = tab.query->fieldIndex(QStringLiteral("StafferId"));
         // Without a staff member the lists show nothing.
+        // Rows made without a staff member (StafferId null or empty) belong to nobody: never shown.
         tab.query->setFilter(DataFilter([id, stafferField, owner = tab.stafferOfRow,
-                                         number = tab.stafferNumbers.value(id, -1)](const DataRow &r) {
+                                         number = id.isEmpty() ? -1 : tab.stafferNumbers.value(id, -1)](const DataRow &r) {
             if (r.bookmark() < owner.size())
                 return number >= 0 && owner.at(r.bookmark()) == number;
             return !id.isEmpty() && r.value(stafferField).toString() == id;

@@ -173,6 +173,7 @@ private Q_SLOTS:
     void sequenceNumberFollowsSortAndFilter();
     void subListsFollowTheStaffMember();
     void subRecordAppendNeverMoves();
+    void noStafferShowsNoSubRecords();
     void transferMovesTheStaffMember();
     void deptChooserMovesOnlyWhenConfirmed();
     void saveIsOneTransaction();
@@ -477,6 +478,32 @@ void TestStafferEditForm::subRecordAppendNeverMoves()
         QTest::mouseClick(f.childAt(spot), Qt::LeftButton);
         QVERIFY2(tab.query->count() == 2, qPrintable(tab.kind->name));
     }
+}
+
+// Sub-records made elsewhere without a staff member (StafferId null or '') show under nobody.
+void TestStafferEditForm::noStafferShowsNoSubRecords()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    for (const SubRecordKind &kind : SubRecordKinds()) {
+        AppDb().execute(QStringLiteral("insert into ") + kind.table + QStringLiteral(" (StafferId) values (null)"));
+        AppDb().execute(QStringLiteral("insert into ") + kind.table + QStringLiteral(" (StafferId) values ('')"));
+    }
+    TStafferEditForm &f = x.open();
+    x.selectDept(QStringLiteral("0102"));   // 财务部 has no staff
+    QVERIFY(x.staff().isEmpty());
+    for (auto &tab : f.subRecords) {
+        QVERIFY2(tab.query->isEmpty(), qPrintable(tab.kind->name));
+        QVERIFY(tab.deleteButton->isHidden());
+        tab.deleteButton->click();
+        tab.appendButton->click();
+        QVERIFY2(tab.query->isEmpty(), qPrintable(tab.kind->name));
+    }
+    QVERIFY(!f.hasPendingUpdates());
+    x.selectDept(QStringLiteral("0101"));
+    x.gotoStaffer("s2");
+    for (auto &tab : f.subRecords)
+        QVERIFY2(tab.query->isEmpty(), qPrintable(tab.kind->name));
 }
 
 void TestStafferEditForm::transferMovesTheStaffMember()

@@ -80,6 +80,7 @@ struct QueryFixture {
         // A row without its staff member must not show when the list is empty.
         AppDb().execute(QStringLiteral("insert into H_GZJL (StafferId, KSRQ, Dwmc) values ('', :d, '无主')"),
                         QVariantMap{{"d", QDate(1991, 1, 1)}});
+        exec("insert into H_GZJL (StafferId, Dwmc) values (null, '无主')");
     }
     ~QueryFixture()
     {
