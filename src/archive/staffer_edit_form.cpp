@@ -522,8 +522,10 @@ void TStafferEditForm::applyCustomAttributes()
         label->setVisible(used);
         StafferPanel->setSwitchedOff(field, !used);
         StafferDBGridEh->setColumnVisible(AttributeColumn(n), used);
-        if (!used)
+        if (!used) {
+            HideAttributeCaptions(*StafferADOQuery, *StafferDBGridEh, n);
             continue;
+        }
         const QString &name = a.name;
         label->setText(name);
         StafferADOQuery->field(field).setLabel(name);

@@ -391,8 +391,10 @@ void TStafferQueryForm::applyCustomAttributes()
         MyLabels[n - 1]->setVisible(used);
         StafferPanel->setSwitchedOff(field, !used);
         StafferDBGridEh->setColumnVisible(AttributeColumn(n), used);
-        if (!used)
+        if (!used) {
+            HideAttributeCaptions(*StafferADOQuery, *StafferDBGridEh, n);
             continue;
+        }
         const QString name = q.value(1).toString();
         MyLabels[n - 1]->setText(name);
         StafferADOQuery->field(field).setLabel(name);

@@ -12,6 +12,9 @@
 #include "staffer_edit_form.h"
 #include "sub_record_kinds.h"
 #include "test_db.h"
+#include "batch_modif_form.h"
+#include "listshowsz_form.h"
+#include "lookup_form.h"
 #include "archive_openers.h"
 #include "window_registry.h"
 #include "from_excel_form.h"
@@ -374,6 +377,21 @@ void TestStafferEditForm::customAttributesShownAndHidden()
     QVERIFY(f.MyDBComboBoxes[0]->isHidden());
     QVERIFY(!f.StafferDBGridEh->column(41).isVisible());
     QVERIFY(!f.StafferDBGridEh->column(61).isVisible());
+    // 设置, 查找 and 批量修改 offer the attribute in use and none of those switched off.
+    TLISTShowSZForm settings;
+    settings.LoadGridColumns(*f.StafferDBGridEh);
+    TLookupForm find;
+    find.LoadFields(x.staff());
+    TBatchModifForm batch;
+    batch.LoadFields(x.staff());
+    QStringList offered;
+    for (int row = 0; row < settings.ListADOQuery->count(); ++row)
+        offered << settings.ListADOQuery->valueAt(row, settings.ListADOQuery->fieldIndex("Name")).toString();
+    for (QComboBox *box : {find.xmComboBox, batch.xmComboBox})
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+    QCOMPARE(offered.filter(QStringLiteral("血型")).size(), 3);
+    QVERIFY2(offered.filter(QStringLiteral("自定义属性")).isEmpty(), qPrintable(offered.filter(QStringLiteral("自定义属性")).join(',')));
     // The combo writes the staff row.
     x.gotoStaffer("s1");
     f.MyDBComboBoxes[1]->setCurrentIndex(1);

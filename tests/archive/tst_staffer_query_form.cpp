@@ -12,6 +12,9 @@
 #include "staffer_query_form.h"
 #include "sub_record_kinds.h"
 #include "test_db.h"
+#include "batch_modif_form.h"
+#include "listshowsz_form.h"
+#include "lookup_form.h"
 #include "window_registry.h"
 
 #include <QAction>
@@ -396,6 +399,21 @@ void TestStafferQueryForm::customAttributesAndSeniority()
     QVERIFY(f.MyLabels[4]->isHidden());
     QVERIFY(f.MyDBTextEdits[4]->isHidden());
     QVERIFY(!f.StafferDBGridEh->column(45).isVisible());
+    // 设置, 查找 and 批量修改 offer the attribute in use and none of those switched off.
+    TLISTShowSZForm settings;
+    settings.LoadGridColumns(*f.StafferDBGridEh);
+    TLookupForm find;
+    find.LoadFields(x.staff());
+    TBatchModifForm batch;
+    batch.LoadFields(x.staff());
+    QStringList offered;
+    for (int row = 0; row < settings.ListADOQuery->count(); ++row)
+        offered << settings.ListADOQuery->valueAt(row, settings.ListADOQuery->fieldIndex("Name")).toString();
+    for (QComboBox *box : {find.xmComboBox, batch.xmComboBox})
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+    QCOMPARE(offered.filter(QStringLiteral("血型")).size(), 3);
+    QVERIFY2(offered.filter(QStringLiteral("自定义属性")).isEmpty(), qPrintable(offered.filter(QStringLiteral("自定义属性")).join(',')));
     // Joined work in December of last year: 2 years in mode 2.
     QCOMPARE(x.staff().value(QStringLiteral("gl")).toInt(), 2);
     QCOMPARE(f.Labelgl->text(), QStringLiteral("年"));
