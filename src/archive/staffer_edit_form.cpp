@@ -612,7 +612,9 @@ void TStafferEditForm::StafferADOQueryAfterScroll()
             tab.query->first();
         updateSubRecordButtons(tab);
     }
-    if (!m_saving) {
+    // Pictures only for the operator's eyes: a save, a batch change or a print walking the list
+    // with the controls disabled fetches none.
+    if (!m_saving && !StafferADOQuery->controlsDisabled()) {
         ShowPicture(QStringLiteral("Photo"), PhotoImage);
         ShowPicture(QStringLiteral("Lefthand"), LeftImage);
         ShowPicture(QStringLiteral("Righthand"), RightImage);
@@ -1057,4 +1059,5 @@ void TStafferEditForm::ChangBtnClick()
     StafferPanel->commitEditors();
     ShowBatchModification(*StafferADOQuery, this);
     StafferPanel->refresh();
+    StafferADOQueryAfterScroll();   // the pictures of the row the change ended on
 }

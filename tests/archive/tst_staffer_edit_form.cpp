@@ -12,7 +12,9 @@
 #include "staffer_edit_form.h"
 #include "sub_record_kinds.h"
 #include "test_db.h"
+#include "archive_printing.h"
 #include "batch_modif_form.h"
+#include "report.h"
 #include "listshowsz_form.h"
 #include "lookup_form.h"
 #include "archive_openers.h"
@@ -23,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -32,6 +35,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -177,6 +181,7 @@ private Q_SLOTS:
     void subListsFollowTheStaffMember();
     void subRecordAppendNeverMoves();
     void noStafferShowsNoSubRecords();
+    void disabledListFetchesNoPictures();
     void transferMovesTheStaffMember();
     void deptChooserMovesOnlyWhenConfirmed();
     void saveIsOneTransaction();
@@ -522,6 +527,61 @@ void TestStafferEditForm::noStafferShowsNoSubRecords()
     x.gotoStaffer("s2");
     for (auto &tab : f.subRecords)
         QVERIFY2(tab.query->isEmpty(), qPrintable(tab.kind->name));
+}
+
+// A batch change or a current-archive print walks the list with its controls disabled: no staff
+// member's pictures are fetched on the way (one cache row a fetch), only the current one's after.
+void TestStafferEditForm::disabledListFetchesNoPictures()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    for (int i = 10; i < 40; ++i) {
+        const QByteArray id = "n" + QByteArray::number(i);
+        const QByteArray code = "A100" + QByteArray::number(i);
+        StaffFixture::addStaffer(id.constData(), code.constData(), "新人", "0101", "在职", {});
+    }
+    TStafferEditForm &f = x.open();
+    QCOMPARE(x.staff().count(), 33);
+    QCOMPARE(f.PhotoADOQuery->count(), 1);   // the first staff member's
+
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    const QString phone = x.staff().field(QStringLiteral("BGDH")).label();
+    QObject::connect(timer, &QTimer::timeout, [timer, phone] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TBatchModifForm *>(w); d && d->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                d->xmComboBox->setCurrentText(phone);
+                d->NRTextEdit->setText(QStringLiteral("010-1234"));
+                d->OkBtnClick();
+                d->CloseBtnClick();
+            }
+    });
+    timer->start();
+    f.ChangBtn->trigger();
+    x.staff().first();
+    QCOMPARE(x.staff().value("BGDH").toString(), QStringLiteral("010-1234"));
+    x.staff().last();
+    QCOMPARE(x.staff().value("BGDH").toString(), QStringLiteral("010-1234"));
+    QVERIFY(f.PhotoADOQuery->count() <= 2);
+
+    // Printing the current archive reduces the list to him and back: no fetch either.
+    const QString reports = x.t.programDir() + QStringLiteral("/Reports/");
+    QDir().mkpath(reports);
+    QVERIFY(QFile::copy(QStringLiteral(QUENDREL_REPORTS_DIR "/StafferDA.rmf"), reports + QStringLiteral("StafferDA.rmf")));
+    x.gotoStaffer("s1");
+    const int fetched = f.PhotoADOQuery->count();
+    QString pictureRow;
+    ArchivePrinting::reportShower() = [&](Report &, QWidget *) {
+        pictureRow = f.PhotoADOQuery->value(QStringLiteral("Id")).toString();
+    };
+    const auto restore = qScopeGuard([] {
+        ArchivePrinting::reportShower() = [](Report &r, QWidget *parent) { r.ShowReport(parent); };
+    });
+    f.Printing->PrintDaBtn->trigger();
+    QCOMPARE(pictureRow, QStringLiteral("s1"));
+    QCOMPARE(f.PhotoADOQuery->count(), fetched);
 }
 
 void TestStafferEditForm::transferMovesTheStaffMember()
