@@ -204,6 +204,7 @@ void TStafferQueryForm::buildLayout()
     PhotoImage = new PictureBox(basic);
     PhotoImage->setObjectName(QStringLiteral("PhotoImage"));
     PhotoImage->setFixedSize(150, 190);
+    PhotoImage->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);   // the layout keeps its room
     PhotoImage->setContextMenuPolicy(Qt::NoContextMenu);
     auto *basicLayout = new QHBoxLayout(basic);
     basicLayout->addWidget(editors, 1);

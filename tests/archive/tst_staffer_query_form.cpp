@@ -18,12 +18,14 @@
 #include "window_registry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMdiArea>
@@ -187,6 +189,7 @@ private Q_SLOTS:
     void detailsFollowTheStaffMember();
     void picturesPerStaffMember();
     void readOnlyPanelAndColumns();
+    void photographKeepsItsSize();
     void customAttributesAndSeniority();
     void exportWritesTheListedRows();
     void printsFromItsOwnLists();
@@ -377,6 +380,24 @@ void TestStafferQueryForm::readOnlyPanelAndColumns()
     QVERIFY(!f.subRecord("HTGL")->grid->column(5).isTitleButton());
     for (const auto &tab : f.subRecords)
         QVERIFY2(tab.grid->isReadOnly(), qPrintable(tab.kind->name));
+}
+
+// On a full screen the photograph keeps its size beside the three columns of boxes.
+void TestStafferQueryForm::photographKeepsItsSize()
+{
+    QUENDREL_REQUIRE_DB();
+    QueryFixture x;
+    TStafferQueryForm &f = x.open();
+    f.resize(1600, 900);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QApplication::processEvents();
+    QCOMPARE(f.PhotoImage->size(), QSize(150, 190));
+    QVERIFY(f.PhotoImage->parentWidget()->rect().contains(f.PhotoImage->geometry()));
+    // The boxes end left of it.
+    const QWidget *boxes = f.PhotoImage->parentWidget()->layout()->itemAt(0)->widget();
+    QVERIFY(boxes && boxes != f.PhotoImage);
+    QVERIFY(boxes->geometry().right() < f.PhotoImage->geometry().left());
 }
 
 void TestStafferQueryForm::customAttributesAndSeniority()
