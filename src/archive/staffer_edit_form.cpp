@@ -332,11 +332,7 @@ void TStafferEditForm::buildLayout()
     pictureMenu(RightImage, QStringLiteral("Righthand"), "RightPopupMenu", "rightMenuItem1", "rightMenuItem2",
                 "rightMenuItem");
 
-    auto *rightSplitter = new QSplitter(Qt::Vertical, this);
-    rightSplitter->addWidget(StafferDBGridEh);
-    rightSplitter->addWidget(StafferPageControl);
-    rightSplitter->setStretchFactor(0, 1);
-    rightSplitter->setStretchFactor(1, 1);
+    QSplitter *rightSplitter = ListAboveTabs(StafferDBGridEh, StafferPageControl, this);
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(DeptdxDBTreeView);
     splitter->addWidget(rightSplitter);

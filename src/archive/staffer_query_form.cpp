@@ -265,11 +265,7 @@ void TStafferQueryForm::buildLayout()
     // Memos are read-only; the boxes are so already.
     StafferPanel->setEditable(false);
 
-    auto *rightSplitter = new QSplitter(Qt::Vertical, this);
-    rightSplitter->addWidget(StafferDBGridEh);
-    rightSplitter->addWidget(StafferPageControl);
-    rightSplitter->setStretchFactor(0, 1);
-    rightSplitter->setSizes({443, 257});
+    QSplitter *rightSplitter = ListAboveTabs(StafferDBGridEh, StafferPageControl, this);
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(DeptdxDBTreeView);
     splitter->addWidget(rightSplitter);

@@ -180,6 +180,7 @@ private Q_SLOTS:
     void sequenceNumberFollowsSortAndFilter();
     void subListsFollowTheStaffMember();
     void subRecordAppendNeverMoves();
+    void tabsTakeWhatTheyNeed();
     void noStafferShowsNoSubRecords();
     void disabledListFetchesNoPictures();
     void transferMovesTheStaffMember();
@@ -473,6 +474,25 @@ void TestStafferEditForm::subListsFollowTheStaffMember()
     QVERIFY(f.SaveBtnClick());
     QCOMPARE(x.stored("select count(*) from H_Staffer where Id='s1'").toInt(), 0);
     QCOMPARE(x.stored("select count(*) from H_TJJL where StafferId='s1'").toInt(), 2);
+}
+
+// The tabs below the list take the height their editors need; the list takes the rest.
+void TestStafferEditForm::tabsTakeWhatTheyNeed()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    f.resize(1600, 900);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QApplication::processEvents();
+    const int need = f.StafferPageControl->minimumSizeHint().height();
+    QCOMPARE(f.StafferPageControl->height(), need);
+    const int list = f.StafferDBGridEh->height();
+    f.resize(1600, 1000);
+    QApplication::processEvents();
+    QCOMPARE(f.StafferPageControl->height(), need);
+    QCOMPARE(f.StafferDBGridEh->height(), list + 100);
 }
 
 // 增加 stays where it is when 删除 appears, so a second click on it adds again and never deletes.

@@ -189,7 +189,7 @@ private Q_SLOTS:
     void detailsFollowTheStaffMember();
     void picturesPerStaffMember();
     void readOnlyPanelAndColumns();
-    void photographKeepsItsSize();
+    void photographAndTabsKeepTheirSize();
     void customAttributesAndSeniority();
     void exportWritesTheListedRows();
     void printsFromItsOwnLists();
@@ -382,8 +382,9 @@ void TestStafferQueryForm::readOnlyPanelAndColumns()
         QVERIFY2(tab.grid->isReadOnly(), qPrintable(tab.kind->name));
 }
 
-// On a full screen the photograph keeps its size beside the three columns of boxes.
-void TestStafferQueryForm::photographKeepsItsSize()
+// On a full screen the photograph keeps its size beside the three columns of boxes, and the
+// tabs their height below the list.
+void TestStafferQueryForm::photographAndTabsKeepTheirSize()
 {
     QUENDREL_REQUIRE_DB();
     QueryFixture x;
@@ -393,6 +394,14 @@ void TestStafferQueryForm::photographKeepsItsSize()
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     QApplication::processEvents();
     QCOMPARE(f.PhotoImage->size(), QSize(150, 190));
+    // The tabs take the height their boxes need, the list the rest.
+    const int need = f.StafferPageControl->minimumSizeHint().height();
+    QCOMPARE(f.StafferPageControl->height(), need);
+    const int list = f.StafferDBGridEh->height();
+    f.resize(1600, 1000);
+    QApplication::processEvents();
+    QCOMPARE(f.StafferPageControl->height(), need);
+    QCOMPARE(f.StafferDBGridEh->height(), list + 100);
     QVERIFY(f.PhotoImage->parentWidget()->rect().contains(f.PhotoImage->geometry()));
     // The boxes end left of it.
     const QWidget *boxes = f.PhotoImage->parentWidget()->layout()->itemAt(0)->widget();
