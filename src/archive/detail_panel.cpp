@@ -14,8 +14,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QSplitter>
-#include <QTabWidget>
 #include <QToolButton>
 
 namespace {
@@ -358,16 +356,4 @@ void PictureBox::contextMenuEvent(QContextMenuEvent *event)
 {
     if (isEnabled())
         m_menu->exec(event->globalPos());
-}
-
-QSplitter *ListAboveTabs(QWidget *list, QTabWidget *tabs, QWidget *parent)
-{
-    auto *splitter = new QSplitter(Qt::Vertical, parent);
-    splitter->addWidget(list);
-    splitter->addWidget(tabs);
-    // Growth goes to the list alone; the list's share is a placeholder the first layout cuts down.
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 0);
-    splitter->setSizes({10000, tabs->minimumSizeHint().height()});
-    return splitter;
 }

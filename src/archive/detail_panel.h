@@ -100,10 +100,3 @@ private:
     QImage m_image;
     QMenu *m_menu;
 };
-
-class QSplitter;
-class QTabWidget;
-
-// The list above the record's tabs, split so that the tabs take the height their editors need
-// and the list the rest, also when the window grows; the operator may still move the handle.
-QSplitter *ListAboveTabs(QWidget *list, QTabWidget *tabs, QWidget *parent);

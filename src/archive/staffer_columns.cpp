@@ -1,7 +1,6 @@
 #include "staffer_columns.h"
 
 #include "app_context.h"
-#include "data_grid.h"
 #include "data_set.h"
 #include "database.h"
 #include "text_helpers.h"
@@ -135,13 +134,6 @@ QList<StafferColumn> StafferListColumns(ArchiveVariant)
 int AttributeColumn(int n)
 {
     return 40 + n;
-}
-
-void HideAttributeCaptions(DataSet &staff, DataGrid &grid, int n)
-{
-    const QString field = QStringLiteral("Zdyxm%1").arg(n);
-    staff.field(field).setLabel(field);
-    grid.column(AttributeColumn(n)).setCaption(field);
 }
 
 // The query twin shows its own order and some other labels (two-character labels spread out).

@@ -6,9 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-class DataGrid;
-class DataSet;
-
 // What the two staff archive windows show of a staff member, as tables: the fields the staff
 // list reads, the 62 list columns and the editors of the record's tabs. The maintenance window
 // (TStafferEditForm) edits with them; the query twin shows the same rows with its own variants.
@@ -38,9 +35,6 @@ constexpr int kStafferFrozenColumns = 3;
 constexpr int kSeniorityColumn = 19;        // gl
 constexpr int kOwnSeniorityColumn = 21;     // bdwgl
 int AttributeColumn(int n);                 // 40 + n
-// A custom attribute not in use keeps its field name as field label and column title: the list
-// dialogs offer only Chinese captions, so neither 设置, 查找 nor 批量修改 offers it.
-void HideAttributeCaptions(DataSet &staff, DataGrid &grid, int n);
 
 // How an editor of the record's tabs edits its field.
 enum class EditorKind {
@@ -75,6 +69,7 @@ DetailRow BoundRow(const QString &field, EditorKind editor);
 QString DetailCaption(const DetailRow &row);
 
 // Declares the fields of a list from the dictionary: type, size and caption in one place.
+class DataSet;
 void DeclareTableFields(DataSet &set, const QString &table, const QStringList &fields);
 // Every column of a table of the dictionary, in its order.
 QStringList TableFieldNames(const QString &table);

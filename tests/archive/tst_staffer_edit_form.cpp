@@ -14,9 +14,8 @@
 #include "test_db.h"
 #include "archive_printing.h"
 #include "batch_modif_form.h"
+#include "archive_window_checks.h"
 #include "report.h"
-#include "listshowsz_form.h"
-#include "lookup_form.h"
 #include "archive_openers.h"
 #include "window_registry.h"
 #include "from_excel_form.h"
@@ -384,18 +383,7 @@ void TestStafferEditForm::customAttributesShownAndHidden()
     QVERIFY(!f.StafferDBGridEh->column(41).isVisible());
     QVERIFY(!f.StafferDBGridEh->column(61).isVisible());
     // 设置, 查找 and 批量修改 offer the attribute in use and none of those switched off.
-    TLISTShowSZForm settings;
-    settings.LoadGridColumns(*f.StafferDBGridEh);
-    TLookupForm find;
-    find.LoadFields(x.staff());
-    TBatchModifForm batch;
-    batch.LoadFields(x.staff());
-    QStringList offered;
-    for (int row = 0; row < settings.ListADOQuery->count(); ++row)
-        offered << settings.ListADOQuery->valueAt(row, settings.ListADOQuery->fieldIndex("Name")).toString();
-    for (QComboBox *box : {find.xmComboBox, batch.xmComboBox})
-        for (int i = 0; i < box->count(); ++i)
-            offered << box->itemText(i);
+    const QStringList offered = OfferedByListDialogs(*f.StafferDBGridEh, x.staff());
     QCOMPARE(offered.filter(QStringLiteral("血型")).size(), 3);
     QVERIFY2(offered.filter(QStringLiteral("自定义属性")).isEmpty(), qPrintable(offered.filter(QStringLiteral("自定义属性")).join(',')));
     // The combo writes the staff row.
@@ -476,23 +464,13 @@ void TestStafferEditForm::subListsFollowTheStaffMember()
     QCOMPARE(x.stored("select count(*) from H_TJJL where StafferId='s1'").toInt(), 2);
 }
 
-// The tabs below the list take the height their editors need; the list takes the rest.
+// On a full screen the tabs below the list take the height their editors need, the list the rest.
 void TestStafferEditForm::tabsTakeWhatTheyNeed()
 {
     QUENDREL_REQUIRE_DB();
     StaffFixture x;
     TStafferEditForm &f = x.open();
-    f.resize(1600, 900);
-    f.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f));
-    QApplication::processEvents();
-    const int need = f.StafferPageControl->minimumSizeHint().height();
-    QCOMPARE(f.StafferPageControl->height(), need);
-    const int list = f.StafferDBGridEh->height();
-    f.resize(1600, 1000);
-    QApplication::processEvents();
-    QCOMPARE(f.StafferPageControl->height(), need);
-    QCOMPARE(f.StafferDBGridEh->height(), list + 100);
+    CheckFullScreenLayout(f, f.StafferDBGridEh, f.StafferPageControl, f.PhotoImage);
 }
 
 // 增加 stays where it is when 删除 appears, so a second click on it adds again and never deletes.

@@ -12,9 +12,7 @@
 #include "staffer_query_form.h"
 #include "sub_record_kinds.h"
 #include "test_db.h"
-#include "batch_modif_form.h"
-#include "listshowsz_form.h"
-#include "lookup_form.h"
+#include "archive_window_checks.h"
 #include "window_registry.h"
 
 #include <QAction>
@@ -389,24 +387,7 @@ void TestStafferQueryForm::photographAndTabsKeepTheirSize()
     QUENDREL_REQUIRE_DB();
     QueryFixture x;
     TStafferQueryForm &f = x.open();
-    f.resize(1600, 900);
-    f.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f));
-    QApplication::processEvents();
-    QCOMPARE(f.PhotoImage->size(), QSize(150, 190));
-    // The tabs take the height their boxes need, the list the rest.
-    const int need = f.StafferPageControl->minimumSizeHint().height();
-    QCOMPARE(f.StafferPageControl->height(), need);
-    const int list = f.StafferDBGridEh->height();
-    f.resize(1600, 1000);
-    QApplication::processEvents();
-    QCOMPARE(f.StafferPageControl->height(), need);
-    QCOMPARE(f.StafferDBGridEh->height(), list + 100);
-    QVERIFY(f.PhotoImage->parentWidget()->rect().contains(f.PhotoImage->geometry()));
-    // The boxes end left of it.
-    const QWidget *boxes = f.PhotoImage->parentWidget()->layout()->itemAt(0)->widget();
-    QVERIFY(boxes && boxes != f.PhotoImage);
-    QVERIFY(boxes->geometry().right() < f.PhotoImage->geometry().left());
+    CheckFullScreenLayout(f, f.StafferDBGridEh, f.StafferPageControl, f.PhotoImage);
 }
 
 void TestStafferQueryForm::customAttributesAndSeniority()
@@ -430,18 +411,7 @@ void TestStafferQueryForm::customAttributesAndSeniority()
     QVERIFY(f.MyDBTextEdits[4]->isHidden());
     QVERIFY(!f.StafferDBGridEh->column(45).isVisible());
     // 设置, 查找 and 批量修改 offer the attribute in use and none of those switched off.
-    TLISTShowSZForm settings;
-    settings.LoadGridColumns(*f.StafferDBGridEh);
-    TLookupForm find;
-    find.LoadFields(x.staff());
-    TBatchModifForm batch;
-    batch.LoadFields(x.staff());
-    QStringList offered;
-    for (int row = 0; row < settings.ListADOQuery->count(); ++row)
-        offered << settings.ListADOQuery->valueAt(row, settings.ListADOQuery->fieldIndex("Name")).toString();
-    for (QComboBox *box : {find.xmComboBox, batch.xmComboBox})
-        for (int i = 0; i < box->count(); ++i)
-            offered << box->itemText(i);
+    const QStringList offered = OfferedByListDialogs(*f.StafferDBGridEh, x.staff());
     QCOMPARE(offered.filter(QStringLiteral("血型")).size(), 3);
     QVERIFY2(offered.filter(QStringLiteral("自定义属性")).isEmpty(), qPrintable(offered.filter(QStringLiteral("自定义属性")).join(',')));
     // Joined work in December of last year: 2 years in mode 2.
