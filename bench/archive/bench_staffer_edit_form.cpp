@@ -4,6 +4,7 @@
 // half a second. The resident memory after opening is reported as a counter (MiB).
 
 #include "app_context.h"
+#include "batch_modif_form.h"
 #include "data_grid.h"
 #include "data_set.h"
 #include "database.h"
@@ -15,6 +16,8 @@
 #include "sub_record_kinds.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -137,6 +140,35 @@ void BM_Save100ChangedRows(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Save100ChangedRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// 批量修改 over 1,000 listed staff members: the dialog walks them with the list's controls
+// disabled, so no picture is fetched on the way (counter: pictures fetched per run).
+void BM_BatchChangeThousand(benchmark::State &state)
+{
+    openArchive();
+    TStafferEditForm form;
+    DataSet &staff = *form.StafferADOQuery;
+    staff.setFilter(DataFilter([](const DataRow &r) { return r.bookmark() < 1000; }));
+    staff.first();
+    TBatchModifForm batch;
+    batch.LoadFields(staff);
+    batch.TargetDataSet = &staff;
+    batch.xmComboBox->setCurrentText(staff.field(QStringLiteral("BGDH")).label());
+    int round = 0;
+    int fetched = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.PhotoADOQuery->close();   // an empty picture cache, as when the window opens
+        form.PhotoADOQuery->openInMemory();
+        batch.NRTextEdit->setText(QStringLiteral("010-%1").arg(++round));
+        state.ResumeTiming();
+        batch.OkBtnClick();
+        fetched = form.PhotoADOQuery->count();
+    }
+    state.counters["staff"] = staff.count();
+    state.counters["pictures_fetched"] = fetched;
+}
+BENCHMARK(BM_BatchChangeThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Paints every tab of the window over the demo archive into <folder>/staffer_<n>.png.
 int paintTabs(const QString &folder)

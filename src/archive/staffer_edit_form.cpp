@@ -16,30 +16,26 @@
 #include "from_excel_form.h"
 #include "grid_edit_finisher.h"
 #include "grid_export.h"
-#include "grid_title_sort.h"
 #include "list_dialogs.h"
 #include "program_globals.h"
 #include "prompter.h"
 #include "save_transaction.h"
 #include "schema_tables.h"
+#include "staffer_archive_parts.h"
 #include "staffer_columns.h"
 #include "sub_record_kinds.h"
-#include "clock.h"
 #include "ui_services.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QSplitter>
 #include <QSqlQuery>
-#include <QToolButton>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -64,14 +60,8 @@ TStafferEditForm::TStafferEditForm(QWidget *parent)
     buildDataSets();
     buildToolBar();
     buildLayout();
-    Printing = new ArchivePrinting(this, StafferDBGridEh,
-                                   {StafferADOQuery, subRecord(QStringLiteral("SHGX"))->query,
-                                    subRecord(QStringLiteral("JYJL"))->query, subRecord(QStringLiteral("GZJL"))->query,
-                                    subRecord(QStringLiteral("TJJL"))->query, subRecord(QStringLiteral("PXJL"))->query,
-                                    PhotoADOQuery});
-    PrintBtn->setMenu(Printing->PrintMenu);
-    if (auto *button = qobject_cast<QToolButton *>(ToolBar->widgetForAction(PrintBtn)))
-        button->setPopupMode(QToolButton::InstantPopup);
+    Printing = HookUpArchivePrinting(this, ToolBar, PrintBtn, StafferDBGridEh, StafferADOQuery, PhotoADOQuery,
+                                     [this](const QString &name) { return subRecord(name)->query; });
     new EnterAsTab(this, EnterAsTab::Mode::EditingWindow);
     m_opened = FormCreate();
 }
@@ -108,19 +98,7 @@ void TStafferEditForm::buildDataSets()
     StafferADOQuery->addLookupField(QStringLiteral("DeptCode"), QStringLiteral("DeptLvCode"), DeptBADOQuery, lvCode,
                                     QStringLiteral("Code"))
         .setLabel(StafferFieldCaption(QStringLiteral("DeptCode")));
-    StafferADOQuery->addCalculatedField(QStringLiteral("xh"), QMetaType::Int, [](const DataRow &r) {
-        return r.recNo() >= 1 ? QVariant(r.recNo()) : QVariant();
-    }).setLabel(StafferFieldCaption(QStringLiteral("xh")));
-    const auto seniority = [](const char *dateField) {
-        const QString field = QString::fromLatin1(dateField);
-        return [field](const DataRow &r) {
-            return StafferSeniority(r.value(field).toDate(), UiServices::clock().today(), SeniorityMode);
-        };
-    };
-    StafferADOQuery->addCalculatedField(QStringLiteral("gl"), QMetaType::Int, seniority("GZRQ"))
-        .setLabel(StafferFieldCaption(QStringLiteral("gl")));
-    StafferADOQuery->addCalculatedField(QStringLiteral("bdwgl"), QMetaType::Int, seniority("RZRQ"))
-        .setLabel(StafferFieldCaption(QStringLiteral("bdwgl")));
+    AddComputedStafferFields(*StafferADOQuery);
 
     // The picture cache: one row per staff member whose pictures were fetched or changed.
     PhotoADOQuery = new DataSet(this);
@@ -162,19 +140,7 @@ void TStafferEditForm::buildDataSets()
 
 void TStafferEditForm::buildToolBar()
 {
-    ToolBar = new QToolBar(this);
-    ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    const QString blanks(16, QLatin1Char(' '));
-    auto *title = new QLabel(blanks + QStringLiteral("职员档案管理") + blanks, ToolBar);
-    title->setObjectName(QStringLiteral("TitleItem"));
-    ToolBar->addWidget(title);
-    ToolBar->addWidget(new QLabel(QStringLiteral("职员状态"), ToolBar));
-    StateBarCombo = new QComboBox(ToolBar);
-    StateBarCombo->setObjectName(QStringLiteral("StateBarCombo"));
-    StateBarCombo->setFixedWidth(127 + 40);
-    StateBarCombo->addItem(AllStatesText);
-    ToolBar->addWidget(StateBarCombo);
+    ToolBar = MakeArchiveToolBar(this, ArchiveVariant::Edit, StateBarCombo);
 
     const auto add = [this](const char *name, const char *caption, QStyle::StandardPixmap icon,
                             const QKeySequence &key = {}) {
@@ -212,105 +178,27 @@ void TStafferEditForm::buildToolBar()
 
 void TStafferEditForm::buildLayout()
 {
-    DeptdxDBTreeView = new DataTreeView(this);
-    DeptdxDBTreeView->setObjectName(QStringLiteral("DeptdxDBTreeView"));
-    DeptdxDBTreeView->setHeaderHidden(true);
-    DeptdxDBTreeView->setNodeImages(style()->standardIcon(QStyle::SP_DirClosedIcon),
-                                    style()->standardIcon(QStyle::SP_DirOpenIcon),
-                                    style()->standardIcon(QStyle::SP_DirLinkIcon));
-    DeptdxDBTreeView->setDataSet(DeptADOQuery, QStringLiteral("LvCode"), QStringLiteral("PLvCode"),
-                                 QStringLiteral("Text"));
-    connect(DeptdxDBTreeView, &DataTreeView::nodeChanged, this, [this] {
+    DeptdxDBTreeView = MakeDeptTree(this, DeptADOQuery, [this] {
         if (Ready)
             DeptdxDBTreeViewChange();
     });
-
-    StafferDBGridEh = new DataGrid(this);
-    StafferDBGridEh->setObjectName(QStringLiteral("StafferDBGridEh"));
-    StafferDBGridEh->setDataSet(StafferADOQuery);
-    StafferDBGridEh->clearColumns();
-    for (const StafferColumn &c : StafferListColumns(ArchiveVariant::Edit))
-        StafferDBGridEh->addColumn(c.field, StafferFieldCaption(c.field), c.width).setTitleButton(c.titleButton);
-    StafferDBGridEh->setReadOnly(true);
-    StafferDBGridEh->setFrozenCount(kStafferFrozenColumns);
-    StafferDBGridEh->setEvenRowColor(QColor(254, 255, 240));
-    connect(StafferDBGridEh, &DataGrid::titleBtnClick, this,
-            [this](int, GridColumn *column) { GridTitleSort(StafferDBGridEh, column); });
+    StafferDBGridEh = MakeStafferGrid(this, StafferADOQuery, ArchiveVariant::Edit);
 
     StafferPanel = new DetailPanel(StafferADOQuery, this);
     connect(StafferPanel, &DetailPanel::buttonClicked, this, &TStafferEditForm::DeptNameDBButtonEditPropertiesButtonClick);
     StafferPageControl = new QTabWidget(this);
     StafferPageControl->setObjectName(QStringLiteral("StafferPageControl"));
-
-    // 基本信息: the editors, and the photograph on their right.
-    auto *basic = new QWidget(StafferPageControl);
-    auto *editors = new QWidget(basic);
-    StafferPanel->addRows(editors, StafferBasicRows(ArchiveVariant::Edit), 3);
+    const RecordPages pages = AddRecordPages(StafferPageControl, StafferPanel, ArchiveVariant::Edit);
     StafferPanel->editor(QStringLiteral("DeptName"))->setObjectName(QStringLiteral("DeptNameDBButtonEdit"));
-    Labelgl = StafferPanel->unitLabel(QStringLiteral("gl"));
-    Labeldwgl = StafferPanel->unitLabel(QStringLiteral("bdwgl"));
-    PhotoImage = new PictureBox(basic);
-    PhotoImage->setObjectName(QStringLiteral("PhotoImage"));
-    PhotoImage->setFixedSize(150, 190);
-    PhotoImage->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto *basicLayout = new QHBoxLayout(basic);
-    basicLayout->addWidget(editors, 1);
-    basicLayout->addWidget(PhotoImage, 0, Qt::AlignTop);
-    StafferPageControl->addTab(basic, QStringLiteral("基本信息"));
-
-    // 辅助信息: the editors and the memo below them.
-    auto *extra = new QWidget(StafferPageControl);
-    auto *extraEditors = new QWidget(extra);
-    StafferPanel->addRows(extraEditors, StafferExtraRows(ArchiveVariant::Edit), 3);
-    auto *extraLayout = new QVBoxLayout(extra);
-    extraLayout->addWidget(extraEditors);
-    extraLayout->addWidget(new QLabel(StafferFieldCaption(QStringLiteral("MyMemo")), extra));
-    extraLayout->addWidget(StafferPanel->createEditor(BoundRow(QStringLiteral("MyMemo"), EditorKind::Memo), extra), 1);
-    StafferPageControl->addTab(extra, QStringLiteral("辅助信息"));
-
-    // 扩展属性: 21 custom attributes, disabled until the list has a row.
-    auto *attributes = new QWidget(StafferPageControl);
-    auto *attributeGrid = new QGridLayout(attributes);
-    for (int n = 1; n <= 21; ++n) {
-        auto *label = new QLabel(QStringLiteral("自定义属性%1").arg(n), attributes);
-        label->setObjectName(QStringLiteral("MyLabel%1").arg(n));
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto *combo = static_cast<QComboBox *>(StafferPanel->createEditor(
-            BoundRow(QStringLiteral("Zdyxm%1").arg(n), EditorKind::SuggestList), attributes,
-            QStringLiteral("MyDBComboBox%1").arg(n)));
-        combo->setEnabled(false);
-        MyLabels << label;
-        MyDBComboBoxes << combo;
-        attributeGrid->addWidget(label, (n - 1) / 3, (n - 1) % 3 * 2);
-        attributeGrid->addWidget(combo, (n - 1) / 3, (n - 1) % 3 * 2 + 1);
-    }
-    attributeGrid->setRowStretch(7, 1);
-    StafferPageControl->addTab(attributes, QStringLiteral("扩展属性"));
-
-    const auto memoTab = [this](const QList<std::pair<QString, QString>> &groups) {
-        auto *page = new QWidget(StafferPageControl);
-        auto *l = new QVBoxLayout(page);
-        for (const auto &[field, group] : groups) {
-            QWidget *memo = StafferPanel->createEditor(BoundRow(field, EditorKind::Memo), page);
-            if (group.isEmpty()) {
-                l->addWidget(memo, 1);
-                continue;
-            }
-            auto *box = new QGroupBox(group, page);
-            auto *bl = new QVBoxLayout(box);
-            memo->setParent(box);
-            bl->addWidget(memo);
-            l->addWidget(box, 1);
-        }
-        return page;
-    };
-    StafferPageControl->addTab(memoTab({{QStringLiteral("GRJL"), {}}}), QStringLiteral("工作简历"));
-    StafferPageControl->addTab(memoTab({{QStringLiteral("GZYJ"), QStringLiteral("主要业绩")},
-                                        {QStringLiteral("JSTC"), QStringLiteral("技术特长")}}),
-                               QStringLiteral("业绩及特长"));
+    PhotoImage = pages.photo;
+    Labelgl = pages.seniorityUnit;
+    Labeldwgl = pages.ownSeniorityUnit;
+    MyLabels = pages.attributeLabels;
+    for (QWidget *editor : pages.attributeEditors)
+        MyDBComboBoxes << static_cast<QComboBox *>(editor);
     for (SubRecordTab &tab : subRecords)
         StafferPageControl->addTab(buildSubRecordTab(tab), tab.kind->tab);
-    StafferPageControl->addTab(buildPalmTab(), QStringLiteral("掌纹"));
+    AddPalmPage(StafferPageControl, ArchiveVariant::Edit, LeftImage, RightImage);
 
     const auto pictureMenu = [this](PictureBox *image, const QString &field, const char *menu, const char *load,
                                     const char *save, const char *clear) {
@@ -328,42 +216,15 @@ void TStafferEditForm::buildLayout()
     pictureMenu(RightImage, QStringLiteral("Righthand"), "RightPopupMenu", "rightMenuItem1", "rightMenuItem2",
                 "rightMenuItem");
 
-    auto *rightSplitter = new QSplitter(Qt::Vertical, this);
-    rightSplitter->addWidget(StafferDBGridEh);
-    rightSplitter->addWidget(StafferPageControl);
-    rightSplitter->setStretchFactor(0, 1);
-    rightSplitter->setStretchFactor(1, 1);
-    auto *splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->addWidget(DeptdxDBTreeView);
-    splitter->addWidget(rightSplitter);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({200, 800});
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(ToolBar);
-    layout->addWidget(splitter, 1);
-    resize(1000, 700);
+    LayOutArchiveWindow(this, ToolBar, DeptdxDBTreeView, StafferDBGridEh, StafferPageControl, {200, 800});
 }
 
 QWidget *TStafferEditForm::buildSubRecordTab(SubRecordTab &tab)
 {
     const SubRecordKind &kind = *tab.kind;
     auto *page = new QWidget(StafferPageControl);
-    tab.grid = new DataGrid(page);
-    tab.grid->setObjectName(kind.name + QStringLiteral("DBGridEh"));
-    tab.grid->setDataSet(tab.query);
-    tab.grid->clearColumns();
-    for (const SubRecordColumn &c : kind.columnsFor(ArchiveVariant::Edit)) {
-        GridColumn &column = tab.grid->addColumn(c.field);
-        if (!c.suggestions.isEmpty())
-            column.setSuggestList(c.suggestions);
-        if (c.department)
-            column.setLookupList({QStringLiteral("LvCode"), QStringLiteral("Name")});
-    }
+    tab.grid = MakeSubRecordGrid(page, kind, tab.query, ArchiveVariant::Edit);
     DataGrid *grid = tab.grid;
-    connect(grid, &DataGrid::titleBtnClick, this, [grid](int, GridColumn *column) { GridTitleSort(grid, column); });
     // A row started by typing into the grid belongs to the current staff member.
     tab.editing = new GridEditFinisher(grid, [this](DataSet &set) {
         set.setValue(QStringLiteral("StafferId"), currentStafferId());
@@ -377,6 +238,11 @@ QWidget *TStafferEditForm::buildSubRecordTab(SubRecordTab &tab)
     connect(tab.appendButton, &QPushButton::clicked, this, [this, name] { subRecordAppend(*subRecord(name)); });
     connect(tab.deleteButton, &QPushButton::clicked, this, [this, name] { subRecordDelete(*subRecord(name)); });
 
+    // 删除 keeps its place while hidden, so that 增加 never moves and a second click on it
+    // never lands on 删除.
+    QSizePolicy keepPlace = tab.deleteButton->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    tab.deleteButton->setSizePolicy(keepPlace);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(tab.appendButton);
@@ -385,25 +251,6 @@ QWidget *TStafferEditForm::buildSubRecordTab(SubRecordTab &tab)
     l->setContentsMargins(2, 2, 2, 2);
     l->addWidget(grid, 1);
     l->addLayout(buttons);
-    return page;
-}
-
-QWidget *TStafferEditForm::buildPalmTab()
-{
-    auto *page = new QWidget(StafferPageControl);
-    auto *l = new QHBoxLayout(page);
-    const auto side = [page, l](const QString &caption, const char *name) {
-        // The caption stands upright, one character a line.
-        auto *label = new QLabel(caption.split(QString(), Qt::SkipEmptyParts).join(QLatin1Char('\n')), page);
-        label->setAlignment(Qt::AlignCenter);
-        auto *image = new PictureBox(page);
-        image->setObjectName(QString::fromLatin1(name));
-        l->addWidget(label);
-        l->addWidget(image, 1);
-        return image;
-    };
-    LeftImage = side(QStringLiteral("左掌纹"), "LeftImage");
-    RightImage = side(QStringLiteral("右掌纹"), "RightImage");
     return page;
 }
 
@@ -435,9 +282,9 @@ bool TStafferEditForm::FormCreate()
         DeptADOQuery->open(db, QStringLiteral("select * from H_Depart where LvCode Like :DeptLvcode order by Lvcode"),
                            subtree);
         fillCodedEditors();
-        fillStateCombo();
-        applySeniorityUnits();
-        applyCustomAttributes();
+        FillStateCombo(StateBarCombo);
+        ApplySeniorityUnits(Labelgl, Labeldwgl, StafferDBGridEh);
+        ApplyCustomAttributes(*StafferADOQuery, *StafferDBGridEh, *StafferPanel, MyLabels, true);
     } catch (const DbError &e) {
         UiServices::prompter().error(e.message());
         return false;
@@ -470,61 +317,6 @@ void TStafferEditForm::fillCodedEditors()
         while (q.next())
             items << q.value(0).toString();
         StafferPanel->setItems(row.field, items);
-    }
-}
-
-void TStafferEditForm::fillStateCombo()
-{
-    const QStringList texts = StateComboTexts();
-    const QSignalBlocker block(StateBarCombo);
-    StateBarCombo->clear();
-    StateBarCombo->addItems(texts);
-}
-
-void TStafferEditForm::applySeniorityUnits()
-{
-    const bool months = SeniorityMode < 1;
-    const QString unit = months ? QStringLiteral("月") : QStringLiteral("年");
-    Labelgl->setText(unit);
-    Labeldwgl->setText(unit);
-    StafferDBGridEh->column(kSeniorityColumn).setCaption(QStringLiteral("工龄[%1]").arg(unit));
-    StafferDBGridEh->column(kOwnSeniorityColumn).setCaption(QStringLiteral("本单位工龄[%1]").arg(unit));
-}
-
-void TStafferEditForm::applyCustomAttributes()
-{
-    // Read whole before the options are read: PostgreSQL drops a result left open by another.
-    struct Attribute {
-        int n;
-        QString name;
-        bool used;
-    };
-    QList<Attribute> attributes;
-    QSqlQuery q = AppDb().exec(QStringLiteral("select Id, Name, SFQY from H_StafferSX order by id"));
-    while (q.next())
-        attributes << Attribute{q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt() == 1};
-    for (const Attribute &a : std::as_const(attributes)) {
-        const int n = a.n;
-        if (n < 1 || n > 21)
-            continue;
-        const QString field = QStringLiteral("Zdyxm%1").arg(n);
-        const bool used = a.used;
-        QLabel *label = MyLabels[n - 1];
-        label->setVisible(used);
-        StafferPanel->setSwitchedOff(field, !used);
-        StafferDBGridEh->setColumnVisible(AttributeColumn(n), used);
-        if (!used)
-            continue;
-        const QString &name = a.name;
-        label->setText(name);
-        StafferADOQuery->field(field).setLabel(name);
-        StafferDBGridEh->column(AttributeColumn(n)).setCaption(name);
-        QSqlQuery options = AppDb().exec(QStringLiteral("select name from H_StafferSXXX where Sxid=:n order by id"),
-                                         QVariantMap{{QStringLiteral("n"), n}});
-        QStringList items;
-        while (options.next())
-            items << options.value(0).toString();
-        StafferPanel->setItems(field, items);
     }
 }
 
@@ -590,8 +382,9 @@ void TStafferEditForm::StafferADOQueryAfterScroll()
     for (SubRecordTab &tab : subRecords) {
         const int stafferField = tab.query->fieldIndex(QStringLiteral("StafferId"));
         // Without a staff member the lists show nothing.
+        // Rows made without a staff member (StafferId null or empty) belong to nobody: never shown.
         tab.query->setFilter(DataFilter([id, stafferField, owner = tab.stafferOfRow,
-                                         number = tab.stafferNumbers.value(id, -1)](const DataRow &r) {
+                                         number = id.isEmpty() ? -1 : tab.stafferNumbers.value(id, -1)](const DataRow &r) {
             if (r.bookmark() < owner.size())
                 return number >= 0 && owner.at(r.bookmark()) == number;
             return !id.isEmpty() && r.value(stafferField).toString() == id;
@@ -600,7 +393,9 @@ void TStafferEditForm::StafferADOQueryAfterScroll()
             tab.query->first();
         updateSubRecordButtons(tab);
     }
-    if (!m_saving) {
+    // Pictures only for the operator's eyes: a save, a batch change or a print walking the list
+    // with the controls disabled fetches none.
+    if (!m_saving && !StafferADOQuery->controlsDisabled()) {
         // The three come from one read: when it fails, it is told once and the boxes stay empty.
         if (!ShowPicture(QStringLiteral("Photo"), PhotoImage)) {
             LeftImage->setBytes({});
@@ -1010,7 +805,9 @@ void TStafferEditForm::FromExcelBtnClick()
         case Prompter::Answer::Cancel:
             return;
         case Prompter::Answer::Yes:
-            SaveBtnClick();
+            // The import reloads the list: after a failed save it would drop the edits.
+            if (!SaveBtnClick())
+                return;
             break;
         default:
             break;
@@ -1055,4 +852,5 @@ void TStafferEditForm::ChangBtnClick()
     StafferPanel->commitEditors();
     ShowBatchModification(*StafferADOQuery, this);
     StafferPanel->refresh();
+    StafferADOQueryAfterScroll();   // the pictures of the row the change ended on
 }

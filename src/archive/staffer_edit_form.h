@@ -128,11 +128,7 @@ private:
     void buildLayout();
     void buildToolBar();
     QWidget *buildSubRecordTab(SubRecordTab &tab);
-    QWidget *buildPalmTab();
     void fillCodedEditors();
-    void fillStateCombo();
-    void applySeniorityUnits();
-    void applyCustomAttributes();
     void applyStafferFilter(const QString &deptLvCode);
     void UpdateEditState();
     void updateSubRecordButtons(SubRecordTab &tab);

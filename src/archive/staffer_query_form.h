@@ -88,10 +88,6 @@ private:
     void buildToolBar();
     void buildLayout();
     QWidget *buildSubRecordTab(SubRecordTab &tab);
-    QWidget *buildPalmTab();
-    void fillStateCombo();
-    void applySeniorityUnits();
-    void applyCustomAttributes();
     void openStaff();
     QString currentStafferId() const;
 

@@ -10,7 +10,12 @@
 #include "scripted_ui.h"
 #include "staffer_columns.h"
 #include "staffer_edit_form.h"
+#include "sub_record_kinds.h"
 #include "test_db.h"
+#include "archive_printing.h"
+#include "batch_modif_form.h"
+#include "archive_window_checks.h"
+#include "report.h"
 #include "archive_openers.h"
 #include "window_registry.h"
 #include "from_excel_form.h"
@@ -19,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -28,6 +34,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -171,6 +178,10 @@ private Q_SLOTS:
     void customAttributesShownAndHidden();
     void sequenceNumberFollowsSortAndFilter();
     void subListsFollowTheStaffMember();
+    void subRecordAppendNeverMoves();
+    void tabsTakeWhatTheyNeed();
+    void noStafferShowsNoSubRecords();
+    void disabledListFetchesNoPictures();
     void transferMovesTheStaffMember();
     void deptChooserMovesOnlyWhenConfirmed();
     void saveIsOneTransaction();
@@ -371,6 +382,10 @@ void TestStafferEditForm::customAttributesShownAndHidden()
     QVERIFY(f.MyDBComboBoxes[0]->isHidden());
     QVERIFY(!f.StafferDBGridEh->column(41).isVisible());
     QVERIFY(!f.StafferDBGridEh->column(61).isVisible());
+    // 设置, 查找 and 批量修改 offer the attribute in use and none of those switched off.
+    const QStringList offered = OfferedByListDialogs(*f.StafferDBGridEh, x.staff());
+    QCOMPARE(offered.filter(QStringLiteral("血型")).size(), 3);
+    QVERIFY2(offered.filter(QStringLiteral("自定义属性")).isEmpty(), qPrintable(offered.filter(QStringLiteral("自定义属性")).join(',')));
     // The combo writes the staff row.
     x.gotoStaffer("s1");
     f.MyDBComboBoxes[1]->setCurrentIndex(1);
@@ -447,6 +462,124 @@ void TestStafferEditForm::subListsFollowTheStaffMember()
     QVERIFY(f.SaveBtnClick());
     QCOMPARE(x.stored("select count(*) from H_Staffer where Id='s1'").toInt(), 0);
     QCOMPARE(x.stored("select count(*) from H_TJJL where StafferId='s1'").toInt(), 2);
+}
+
+// On a full screen the tabs below the list take the height their editors need, the list the rest.
+void TestStafferEditForm::tabsTakeWhatTheyNeed()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    CheckFullScreenLayout(f, f.StafferDBGridEh, f.StafferPageControl, f.PhotoImage);
+}
+
+// 增加 stays where it is when 删除 appears, so a second click on it adds again and never deletes.
+void TestStafferEditForm::subRecordAppendNeverMoves()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    f.resize(1600, 1000);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    for (auto &tab : f.subRecords) {
+        f.StafferPageControl->setCurrentWidget(tab.grid->parentWidget());
+        x.gotoStaffer("s2");   // nothing of any kind
+        QVERIFY(tab.deleteButton->isHidden());
+        QApplication::processEvents();
+        const QRect append(tab.appendButton->mapTo(&f, QPoint(0, 0)), tab.appendButton->size());
+        const QPoint spot = append.center();
+        QCOMPARE(f.childAt(spot), tab.appendButton);
+        QTest::mouseClick(f.childAt(spot), Qt::LeftButton);
+        QApplication::processEvents();
+        QVERIFY(!tab.deleteButton->isHidden());
+        QCOMPARE(QRect(tab.appendButton->mapTo(&f, QPoint(0, 0)), tab.appendButton->size()), append);
+        QVERIFY(!QRect(tab.deleteButton->mapTo(&f, QPoint(0, 0)), tab.deleteButton->size()).intersects(append));
+        QCOMPARE(f.childAt(spot), tab.appendButton);
+        QTest::mouseClick(f.childAt(spot), Qt::LeftButton);
+        QVERIFY2(tab.query->count() == 2, qPrintable(tab.kind->name));
+    }
+}
+
+// Sub-records made elsewhere without a staff member (StafferId null or '') show under nobody.
+void TestStafferEditForm::noStafferShowsNoSubRecords()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    for (const SubRecordKind &kind : SubRecordKinds()) {
+        AppDb().execute(QStringLiteral("insert into ") + kind.table + QStringLiteral(" (StafferId) values (null)"));
+        AppDb().execute(QStringLiteral("insert into ") + kind.table + QStringLiteral(" (StafferId) values ('')"));
+    }
+    TStafferEditForm &f = x.open();
+    x.selectDept(QStringLiteral("0102"));   // 财务部 has no staff
+    QVERIFY(x.staff().isEmpty());
+    for (auto &tab : f.subRecords) {
+        QVERIFY2(tab.query->isEmpty(), qPrintable(tab.kind->name));
+        QVERIFY(tab.deleteButton->isHidden());
+        tab.deleteButton->click();
+        tab.appendButton->click();
+        QVERIFY2(tab.query->isEmpty(), qPrintable(tab.kind->name));
+    }
+    QVERIFY(!f.hasPendingUpdates());
+    x.selectDept(QStringLiteral("0101"));
+    x.gotoStaffer("s2");
+    for (auto &tab : f.subRecords)
+        QVERIFY2(tab.query->isEmpty(), qPrintable(tab.kind->name));
+}
+
+// A batch change or a current-archive print walks the list with its controls disabled: no staff
+// member's pictures are fetched on the way (one cache row a fetch), only the current one's after.
+void TestStafferEditForm::disabledListFetchesNoPictures()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    for (int i = 10; i < 40; ++i) {
+        const QByteArray id = "n" + QByteArray::number(i);
+        const QByteArray code = "A100" + QByteArray::number(i);
+        StaffFixture::addStaffer(id.constData(), code.constData(), "新人", "0101", "在职", {});
+    }
+    TStafferEditForm &f = x.open();
+    QCOMPARE(x.staff().count(), 33);
+    QCOMPARE(f.PhotoADOQuery->count(), 1);   // the first staff member's
+
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    const QString phone = x.staff().field(QStringLiteral("BGDH")).label();
+    QObject::connect(timer, &QTimer::timeout, [timer, phone] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TBatchModifForm *>(w); d && d->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                d->xmComboBox->setCurrentText(phone);
+                d->NRTextEdit->setText(QStringLiteral("010-1234"));
+                d->OkBtnClick();
+                d->CloseBtnClick();
+            }
+    });
+    timer->start();
+    f.ChangBtn->trigger();
+    x.staff().first();
+    QCOMPARE(x.staff().value("BGDH").toString(), QStringLiteral("010-1234"));
+    x.staff().last();
+    QCOMPARE(x.staff().value("BGDH").toString(), QStringLiteral("010-1234"));
+    QVERIFY(f.PhotoADOQuery->count() <= 2);
+
+    // Printing the current archive reduces the list to him and back: no fetch either.
+    const QString reports = x.t.programDir() + QStringLiteral("/Reports/");
+    QDir().mkpath(reports);
+    QVERIFY(QFile::copy(QStringLiteral(QUENDREL_REPORTS_DIR "/StafferDA.rmf"), reports + QStringLiteral("StafferDA.rmf")));
+    x.gotoStaffer("s1");
+    const int fetched = f.PhotoADOQuery->count();
+    QString pictureRow;
+    ArchivePrinting::reportShower() = [&](Report &, QWidget *) {
+        pictureRow = f.PhotoADOQuery->value(QStringLiteral("Id")).toString();
+    };
+    const auto restore = qScopeGuard([] {
+        ArchivePrinting::reportShower() = [](Report &r, QWidget *parent) { r.ShowReport(parent); };
+    });
+    f.Printing->PrintDaBtn->trigger();
+    QCOMPARE(pictureRow, QStringLiteral("s1"));
+    QCOMPARE(f.PhotoADOQuery->count(), fetched);
 }
 
 void TestStafferEditForm::transferMovesTheStaffMember()
@@ -684,6 +817,28 @@ void TestStafferEditForm::importReloadsTheList()
     f.FromExcelBtn->trigger();
     QCOMPARE(x.ui.prompter.texts(), QStringList{"数据已经修改，需要保存吗？"});
     QVERIFY(f.hasPendingUpdates());
+
+    // Yes with a save that fails (another clerk changed the row): no import, the edit stays.
+    StaffFixture::exec("update H_Staffer set Name='别人' where Id='s1'");
+    bool importShown = false;
+    auto *watch = new QTimer;
+    watch->setInterval(5);
+    QObject::connect(watch, &QTimer::timeout, [&importShown] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TFromExcelForm *>(w); d && d->isVisible()) {
+                importShown = true;
+                d->CloseBtnClick();
+            }
+    });
+    watch->start();
+    x.ui.prompter.answer(Prompter::Answer::Yes);
+    f.FromExcelBtn->trigger();
+    delete watch;
+    QCOMPARE(x.ui.prompter.last().message.text, QStringLiteral("保存失败！"));
+    QVERIFY(!importShown);
+    QCOMPARE(x.staff().value("Name").toString(), QStringLiteral("改名"));
+    QVERIFY(f.hasPendingUpdates());
+    StaffFixture::exec("update H_Staffer set Name='张三' where Id='s1'");
 
     // No: the workbook's new staff member comes in and the list is read anew, the change dropped.
     const QString path = x.files.filePath("staff.xls");

@@ -12,15 +12,18 @@
 #include "staffer_query_form.h"
 #include "sub_record_kinds.h"
 #include "test_db.h"
+#include "archive_window_checks.h"
 #include "window_registry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMdiArea>
@@ -80,6 +83,7 @@ struct QueryFixture {
         // A row without its staff member must not show when the list is empty.
         AppDb().execute(QStringLiteral("insert into H_GZJL (StafferId, KSRQ, Dwmc) values ('', :d, '无主')"),
                         QVariantMap{{"d", QDate(1991, 1, 1)}});
+        exec("insert into H_GZJL (StafferId, Dwmc) values (null, '无主')");
     }
     ~QueryFixture()
     {
@@ -183,6 +187,7 @@ private Q_SLOTS:
     void detailsFollowTheStaffMember();
     void picturesPerStaffMember();
     void readOnlyPanelAndColumns();
+    void photographAndTabsKeepTheirSize();
     void customAttributesAndSeniority();
     void exportWritesTheListedRows();
     void printsFromItsOwnLists();
@@ -375,6 +380,16 @@ void TestStafferQueryForm::readOnlyPanelAndColumns()
         QVERIFY2(tab.grid->isReadOnly(), qPrintable(tab.kind->name));
 }
 
+// On a full screen the photograph keeps its size beside the three columns of boxes, and the
+// tabs their height below the list.
+void TestStafferQueryForm::photographAndTabsKeepTheirSize()
+{
+    QUENDREL_REQUIRE_DB();
+    QueryFixture x;
+    TStafferQueryForm &f = x.open();
+    CheckFullScreenLayout(f, f.StafferDBGridEh, f.StafferPageControl, f.PhotoImage);
+}
+
 void TestStafferQueryForm::customAttributesAndSeniority()
 {
     QUENDREL_REQUIRE_DB();
@@ -395,6 +410,10 @@ void TestStafferQueryForm::customAttributesAndSeniority()
     QVERIFY(f.MyLabels[4]->isHidden());
     QVERIFY(f.MyDBTextEdits[4]->isHidden());
     QVERIFY(!f.StafferDBGridEh->column(45).isVisible());
+    // 设置, 查找 and 批量修改 offer the attribute in use and none of those switched off.
+    const QStringList offered = OfferedByListDialogs(*f.StafferDBGridEh, x.staff());
+    QCOMPARE(offered.filter(QStringLiteral("血型")).size(), 3);
+    QVERIFY2(offered.filter(QStringLiteral("自定义属性")).isEmpty(), qPrintable(offered.filter(QStringLiteral("自定义属性")).join(',')));
     // Joined work in December of last year: 2 years in mode 2.
     QCOMPARE(x.staff().value(QStringLiteral("gl")).toInt(), 2);
     QCOMPARE(f.Labelgl->text(), QStringLiteral("年"));

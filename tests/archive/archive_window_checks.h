@@ -1,0 +1,60 @@
+#pragma once
+
+// Checks both staff archive windows share.
+
+#include "batch_modif_form.h"
+#include "data_grid.h"
+#include "data_set.h"
+#include "detail_panel.h"
+#include "listshowsz_form.h"
+#include "lookup_form.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLayout>
+#include <QTabWidget>
+#include <QtTest>
+#include <QStringList>
+
+// What the three list dialogs offer an operator for a staff list: the column titles of 设置 and
+// the field captions of 查找 and 批量修改, in that order.
+inline QStringList OfferedByListDialogs(DataGrid &grid, DataSet &set)
+{
+    TLISTShowSZForm settings;
+    settings.LoadGridColumns(grid);
+    TLookupForm find;
+    find.LoadFields(set);
+    TBatchModifForm batch;
+    batch.LoadFields(set);
+    QStringList offered;
+    const int name = settings.ListADOQuery->fieldIndex(QStringLiteral("Name"));
+    for (int row = 0; row < settings.ListADOQuery->count(); ++row)
+        offered << settings.ListADOQuery->valueAt(row, name).toString();
+    for (QComboBox *box : {find.xmComboBox, batch.xmComboBox})
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+    return offered;
+}
+
+// On a full screen the photograph keeps its size right of the boxes of 基本信息, and the tabs
+// take the height their editors need while the list takes the rest, also when the window grows.
+inline void CheckFullScreenLayout(QWidget &window, DataGrid *list, QTabWidget *tabs, PictureBox *photo)
+{
+    window.resize(1600, 900);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    QCOMPARE(photo->size(), QSize(150, 190));
+    QVERIFY(photo->parentWidget()->rect().contains(photo->geometry()));
+    const QWidget *boxes = photo->parentWidget()->layout()->itemAt(0)->widget();
+    QVERIFY(boxes && boxes != photo);
+    QVERIFY(boxes->geometry().right() < photo->geometry().left());
+
+    const int need = tabs->minimumSizeHint().height();
+    QCOMPARE(tabs->height(), need);
+    const int listHeight = list->height();
+    window.resize(1600, 1000);
+    QApplication::processEvents();
+    QCOMPARE(tabs->height(), need);
+    QCOMPARE(list->height(), listHeight + 100);
+}
