@@ -77,7 +77,7 @@ void TLISTShowSZForm::LoadGridColumns(DataGrid &grid)
         list.append();
         list.setValue(QStringLiteral("id"), i);
         list.setValue(QStringLiteral("Code"), column.fieldName());
-        list.setValue(QStringLiteral("Name"), column.caption());
+        list.setValue(QStringLiteral("Name"), GridPlainCaption(column.caption()));
         list.setValue(QStringLiteral("State"), column.isVisible() ? 1 : 0);
         list.post();
     }

@@ -1,6 +1,7 @@
 #include "batch_modif_form.h"
 #include "data_grid.h"
 #include "data_set.h"
+#include "grid_title_sort.h"
 #include "list_dialogs.h"
 #include "listshowsz_form.h"
 #include "lookup_form.h"
@@ -139,6 +140,7 @@ void TestListDialogs::columnSettingsRoundTrip()
     grid.addColumn(QStringLiteral("Age"));
     grid.addColumn(QStringLiteral("Pay"));
     grid.setColumnVisible(3, false);
+    GridTitleSort(&grid, &grid.column(2));   // 年龄△ on screen, 年龄 in the dialog
 
     QStringList listed;
     whenShown<TLISTShowSZForm>([&](TLISTShowSZForm &form) {
