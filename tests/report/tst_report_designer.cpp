@@ -3,12 +3,15 @@
 #include "report_designer.h"
 #include "report_expression_editor.h"
 #include "report_preview.h"
+#include "report_property_panel.h"
 #include "report_test_helpers.h"
 
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QTemporaryDir>
@@ -29,6 +32,8 @@ private Q_SLOTS:
     void missingTemplateStartsEmptyAndSavesUnderItsName();
     void expressionEditorOffersNamesAndShowsErrors();
     void previewShowsTotalsAndConditions();
+    void undoButtonsKeepTheirPlace();
+    void enterInANumberBoxOnlyConfirmsIt();
 
 private:
     QByteArray fileBytes() const;
@@ -154,6 +159,75 @@ void TstReportDesigner::previewShowsTotalsAndConditions()
     });
     designer.preview();
     QCOMPARE(texts, (QStringList{ "职员档案", "姓名", "甲", "姓名", "丙", "共2人" }));
+}
+
+void TstReportDesigner::undoButtonsKeepTheirPlace()
+{
+    QVERIFY(m_report->LoadFromFile(m_path));
+    ReportDesigner designer(m_report.get());
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    auto *bar = designer.findChild<QToolBar *>();
+    QVERIFY(bar);
+    QAction *undo = nullptr;
+    QAction *redo = nullptr;
+    for (QAction *a : bar->actions()) {
+        if (a->text().startsWith(QStringLiteral("撤销")))
+            undo = a;
+        else if (a->text().startsWith(QStringLiteral("重做")))
+            redo = a;
+    }
+    QVERIFY(undo && redo);
+    QVERIFY(!undo->isEnabled());
+    const auto buttonPlaces = [bar] {
+        QList<QRect> places;
+        for (QAction *a : bar->actions())
+            places.append(bar->widgetForAction(a) ? bar->widgetForAction(a)->geometry() : QRect());
+        return places;
+    };
+    const QList<QRect> before = buttonPlaces();
+
+    // An edit is named in the undo button's tooltip, not in its caption: no button moves.
+    designer.addObject(1, QPoint(1000, 0), ReportObject::Kind::Text, QStringLiteral("新文字"));
+    QApplication::processEvents();
+    QCOMPARE(buttonPlaces(), before);
+    QVERIFY(undo->isEnabled());
+    QCOMPARE(undo->text(), QStringLiteral("撤销"));
+    QVERIFY2(undo->toolTip().startsWith(QStringLiteral("撤销：")) && undo->toolTip().size() > 3,
+             qPrintable(undo->toolTip()));
+    designer.undo();
+    QApplication::processEvents();
+    QVERIFY(redo->isEnabled());
+    QCOMPARE(redo->text(), QStringLiteral("重做"));
+    QVERIFY(redo->toolTip().startsWith(QStringLiteral("重做：")));
+    QCOMPARE(buttonPlaces(), before);
+}
+
+void TstReportDesigner::enterInANumberBoxOnlyConfirmsIt()
+{
+    QVERIFY(m_report->LoadFromFile(m_path));
+    ReportDesigner designer(m_report.get());
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    designer.canvas()->select({ { 1, 1 } }, 1);
+    QCOMPARE(designer.workingTemplate().bands.at(1).objects.at(1).frame, 0);
+    auto *panel = designer.findChild<ReportPropertyPanel *>();
+    QVERIFY(panel);
+    // Every number box the panel shows for a text: place, size, line width.
+    int boxes = 0;
+    for (QDoubleSpinBox *box : panel->findChildren<QDoubleSpinBox *>()) {
+        if (!box->isVisibleTo(&designer))
+            continue;
+        ++boxes;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClick(box, Qt::Key_Enter);
+    }
+    QVERIFY(boxes >= 5);
+    // No border is ticked, no step is taken, the designer stays open.
+    QCOMPARE(designer.workingTemplate().bands.at(1).objects.at(1).frame, 0);
+    QCOMPARE(designer.undoStack()->count(), 0);
+    QVERIFY(designer.isVisible());
 }
 
 QByteArray TstReportDesigner::fileBytes() const

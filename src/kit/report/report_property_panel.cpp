@@ -90,6 +90,10 @@ ReportPropertyPanel::ReportPropertyPanel(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
     setMinimumWidth(260);
+    // The panel sits in the designer's dialog, where Enter presses the default button: Enter in
+    // a size box only confirms the number, so none of the panel's buttons may become the default.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
     showNothing();
 }
 
