@@ -40,6 +40,11 @@ void TstReportBuilder::expressions_data()
     QTest::newRow("field name ignores case") << "[L.NAME]" << "" << "张三";
     QTest::newRow("variable names are exact") << "<[DWMC]>" << "" << "<>";
     QTest::newRow("unknown link prints empty") << "<[X.Name]>" << "" << "<>";
+    // A field the dataset lacks prints marked, as an expression that cannot be parsed does.
+    QTest::newRow("unknown field is marked") << "<[L.Nope]>" << "" << "<※[L.Nope]>";
+    QTest::newRow("unknown field inside a call") << "[IF(L.Nope = '', 'a', 'b')] [L.Name]" << ""
+                                                 << "※[IF(L.Nope = '', 'a', 'b')] 张三";
+    QTest::newRow("unparsable") << "<[L.Name +]>" << "" << "<※[L.Name +]>";
     QTest::newRow("literal bracket") << "[[L.Name] [[x]" << "" << "[L.Name] [x]";
     QTest::newRow("unclosed bracket stays") << "a[b" << "" << "a[b";
     QTest::newRow("iso date text with date format") << "[L.Born]" << "yyyy年MM月dd日" << "1980年03月07日";

@@ -91,6 +91,9 @@ void TstReportDesigner::expressionEditorOffersNamesAndShowsErrors()
         QCOMPARE(editor->problem(), QStringLiteral("正确"));
         editor->setText(QStringLiteral("姓名\n[LEFT(MyRMDBDataSet.XM 1)]"));
         QCOMPARE(editor->problem(), QStringLiteral("第2行第24个字符：此处不应有“1”"));
+        // A field the bound dataset lacks is named where it stands.
+        editor->setText(QStringLiteral("姓名：[MyRMDBDataSet.XM] [MyRMDBDataSet.Nope]"));
+        QCOMPARE(editor->problem(), QStringLiteral("第1行第24个字符：没有字段“MyRMDBDataSet.Nope”"));
         // Double-clicking a function puts the cursor between its parentheses.
         editor->setText(QStringLiteral("共"));
         QTextCursor end(editor->findChild<QPlainTextEdit *>()->document());
@@ -122,6 +125,19 @@ void TstReportDesigner::expressionEditorOffersNamesAndShowsErrors()
     bool shown = false;
     for (QLabel *label : designer.findChildren<QLabel *>())
         shown = shown || label->text() == QStringLiteral("表达式错误，第9个字符：表达式不完整");
+    QVERIFY(shown);
+
+    // So does a field the dataset lacks.
+    QTimer::singleShot(0, this, [&] {
+        auto *editor = qobject_cast<ReportExpressionEditor *>(QApplication::activeModalWidget());
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("[MyRMDBDataSet.xm][MyRMDBDataSet.Nope]"));
+        editor->accept();
+    });
+    designer.editExpression(ReportPropertyPanel::ExpressionTarget::Text);
+    shown = false;
+    for (QLabel *label : designer.findChildren<QLabel *>())
+        shown = shown || label->text() == QStringLiteral("表达式错误，第20个字符：没有字段“MyRMDBDataSet.Nope”");
     QVERIFY(shown);
 }
 

@@ -163,6 +163,9 @@ void ReportBuilder::collectBands()
 void ReportBuilder::compileTemplate()
 {
     bool pageCount = m_template.usesPageCount();
+    // A field the bound dataset lacks prints marked, so a template naming a wrong field shows
+    // on paper instead of leaving an empty box.
+    const ReportExpression::KnownFields known = ReportDataLink::knownFields(m_env.links);
     const auto note = [&](const ReportExpression::Compiled &c, const ReportBand &home) {
         pageCount = pageCount || c.names().contains(ReportExpression::PageCountName);
         addTotals(c, home);
@@ -176,8 +179,11 @@ void ReportBuilder::compileTemplate()
             if (!o.printIf.isEmpty())
                 note(m_conditions[&o] = ReportExpression::Compiled::condition(o.printIf), b);
             // Any object's text, so that every kind that prints one reads it parsed, with totals.
-            if (o.kind == ReportObject::Kind::Text || !o.text.isEmpty())
-                note(m_texts[&o] = ReportExpression::Compiled(o.text), b);
+            if (o.kind == ReportObject::Kind::Text || !o.text.isEmpty()) {
+                ReportExpression::Compiled text(o.text);
+                text.markUnknownFields(known);
+                note(m_texts[&o] = text, b);
+            }
         }
     }
     bool forward = false;

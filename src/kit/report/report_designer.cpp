@@ -270,7 +270,8 @@ void ReportDesigner::showSelection()
         // A mistake in an expression is shown where it is, rather than found on paper.
         QString error;
         int at = 0;
-        if (o.kind == ReportObject::Kind::Text && !ReportExpression::check(o.text, &error, &at))
+        const ReportExpression::KnownFields known = ReportDataLink::knownFields(m_report->links());
+        if (o.kind == ReportObject::Kind::Text && !ReportExpression::check(o.text, &error, &at, &known))
             m_status->setText(QStringLiteral("表达式错误，第%1个字符：%2").arg(at + 1).arg(error));
         else
             m_status->setText(designerHint());

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -46,9 +48,28 @@ public:
     // numbers and numeric texts; anything else prints as it is.
     static QString formatValue(const QVariant &value, const QString &format);
 
-    // The first expression of text that cannot be parsed: false with the message and the
-    // position (0-based, within text) where it stops.
-    static bool check(const QString &text, QString *message, int *position);
+    // The fields of the links a template reads, as far as they are known: a name "link.field"
+    // whose link is listed with fields names an unknown field when the field is not among them.
+    // A link not listed (unknown, unbound, or with no fields to tell) is not judged.
+    class KnownFields {
+    public:
+        void add(const QString &link, const QStringList &fields);
+        bool lacks(const QString &name) const;
+        bool isEmpty() const { return m_fields.isEmpty(); }
+
+    private:
+        QHash<QString, QSet<QString>> m_fields;   // lower case
+    };
+    // The first name in the tree that reads a field its link lacks, or null.
+    static const ReportExprNode *unknownField(const ReportExprNode &node, const KnownFields &fields);
+
+    // The first expression of text that cannot be parsed, or that reads a field unknown to
+    // fields: false with the message and the position (0-based, within text) where it stops.
+    static bool check(const QString &text, QString *message, int *position, const KnownFields *fields = nullptr);
+    // The same for a condition, one expression with or without its brackets.
+    static bool checkCondition(const QString &condition, QString *message, int *position,
+                               const KnownFields *fields = nullptr);
+    static QString unknownFieldMessage(const QString &name);
     // A condition: a bare expression or one expression in brackets; empty holds.
     static QString conditionSource(const QString &condition);
 
@@ -71,6 +92,9 @@ public:
         bool holds(const ReportExprContext &context) const;
         bool isEmpty() const { return parts.isEmpty(); }
         QStringList names() const;
+        // An expression that reads a field its link lacks prints as its own text behind
+        // ErrorMark, as one that cannot be parsed does, rather than as an empty text.
+        void markUnknownFields(const KnownFields &fields);
 
         QList<Part> parts;
     };
