@@ -9,6 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -229,6 +230,11 @@ void TstReportDesigner::enterInANumberBoxOnlyConfirmsIt()
     QCOMPARE(designer.workingTemplate().bands.at(1).objects.at(1).frame, 0);
     auto *panel = designer.findChild<ReportPropertyPanel *>();
     QVERIFY(panel);
+    // The panel shows its rows whole: its page scrolls down, never cut off at the right.
+    auto *page = panel->findChild<QScrollArea *>();
+    QVERIFY(page && page->widget());
+    QVERIFY2(page->viewport()->width() >= page->widget()->minimumSizeHint().width(),
+             qPrintable(QStringLiteral("%1 < %2").arg(page->viewport()->width()).arg(page->widget()->minimumSizeHint().width())));
     // Every number box the panel shows for a text: place, size, line width.
     int boxes = 0;
     for (QDoubleSpinBox *box : panel->findChildren<QDoubleSpinBox *>()) {
