@@ -427,6 +427,8 @@ void TestArchivePrinting::demoArchivesKeepTableTitlesWithTheirRows()
     const QString pdf = pdfText(doc, fx.files.filePath(QStringLiteral("demo.pdf")));
     QCOMPARE(pdf.count(QLatin1Char('\f')), doc.pageCount());
     QVERIFY(pdf.left(pdf.indexOf(QLatin1Char('\f'))).contains(QStringLiteral("职员编号")));
+    // Every field the template names is one the window hands over: nothing prints marked.
+    QVERIFY(!pdf.contains(QStringLiteral("※")));
 }
 
 QTEST_MAIN(TestArchivePrinting)
