@@ -17,8 +17,9 @@ class ReportExprNode;
 // they may hold): "[link.field]" is a field of a dataset link, "[name]" a variable (the built-in
 // ones below, else asked of the report's value handler), "[IF(L.Sex='男', '先生', '女士')]" a
 // calculation. "[[" is a literal "["; a "[" that is never closed stays literal; brackets and
-// quoted texts nest inside an expression. An expression that cannot be parsed prints as its own
-// text behind ErrorMark, so the mistake shows on the page and the rest still prints.
+// quoted texts nest inside an expression. An expression that cannot be parsed, or that names a
+// field its dataset lacks, prints as its own text behind ErrorMark, so the mistake shows on the
+// page and the rest still prints.
 class ReportExpression {
 public:
     static const QString PageNumberName;   // 页码
