@@ -5,6 +5,7 @@
 #include "data_set.h"
 #include "data_tree_view.h"
 #include "database.h"
+#include "delivered_rows.h"
 #include "grid_printer.h"
 #include "program_globals.h"
 #include "report.h"
@@ -42,10 +43,12 @@ struct PrintFixture {
     QStringList designed;            // the template each design command opened, "" when none loaded
     QStringList previewedLists;      // the header of each list preview
 
-    PrintFixture()
+    // demo: the database as the build delivers it, with its demo staff, instead of the three.
+    explicit PrintFixture(bool demo = false)
     {
         CreateOptions options;
-        options.demoData = false;
+        options.demoData = demo;
+        options.referenceDate = QDate(2026, 6, 1);
         CreateDatabaseContent(t.db(), options);
         t.db().close();
         AppContext::instance().setDatabase(t.openSecond());
@@ -53,8 +56,14 @@ struct PrintFixture {
         SqlServerMode = TestDb::serverRequested();
         OrgName = QStringLiteral("红星机械厂");
         OperatorId = QStringLiteral("op1");
-        OperatorDeptLvCode = QStringLiteral("01");
-        ui.clock.setToday(QDate(2001, 1, 1));
+        OperatorDeptLvCode = demo ? RootDeptLvCode() : QStringLiteral("01");
+        ui.clock.setToday(demo ? options.referenceDate : QDate(2001, 1, 1));
+        if (demo) {
+            copyTemplates();
+            setHooks();
+            form = std::make_unique<TStafferEditForm>();
+            return;
+        }
         exec("delete from H_Staffer");
         exec("delete from H_Depart");
         exec("update H_StafferSX set Sfqy=0");
@@ -83,11 +92,19 @@ struct PrintFixture {
         row("insert into H_PXJL (StafferId, PXMC, KSRQ) values (:s, '安全生产培训', :a)", {{"s", "s1"}, {"a", QDate(2000, 3, 1)}});
         row("insert into H_HTGL (StafferId, HTBH) values (:s, 'HT-0099')", {{"s", "s1"}});
 
+        copyTemplates();
+        setHooks();
+        form = std::make_unique<TStafferEditForm>();
+    }
+    void copyTemplates()
+    {
         const QString reports = t.programDir() + QStringLiteral("/Reports/");
         QDir().mkpath(reports);
         for (const char *name : {"StafferDA.rmf", "hxgzz.rmf", "shgzz.rmf"})
             QFile::copy(QStringLiteral(QUENDREL_REPORTS_DIR "/") + QLatin1String(name), reports + QLatin1String(name));
-
+    }
+    void setHooks()
+    {
         ArchivePrinting::reportShower() = [this](Report &r, QWidget *) { shown << r.prepareReport(); };
         ArchivePrinting::reportDesigner() = [this](Report &r, QWidget *) {
             designed << (r.isLoaded() ? QFileInfo(r.fileName()).fileName() : QString());
@@ -97,7 +114,6 @@ struct PrintFixture {
             previewedLists << p.headerLines().join(QLatin1Char('|'));
             printers << &p;
         };
-        form = std::make_unique<TStafferEditForm>();
     }
     ~PrintFixture()
     {
@@ -186,6 +202,7 @@ private slots:
     void emptyListPrintsNoStaffer();
     void missingTemplateIsNamedAndNothingPrints();
     void listPrintsAsTheGridShowsIt();
+    void demoArchivesKeepTableTitlesWithTheirRows();
 };
 
 void TestArchivePrinting::menuHoldsTheEightCommandsInOrder()
@@ -356,6 +373,62 @@ void TestArchivePrinting::listPrintsAsTheGridShowsIt()
     const QString text = pdfFileText(path);
     for (const char *expected : {"职员档案明细表", "张三", "李四", "王五", "第1页 共"})
         QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+}
+
+void TestArchivePrinting::demoArchivesKeepTableTitlesWithTheirRows()
+{
+    // The archives of the delivered demo staff, with the shipped template.
+    PrintFixture fx(true);
+    fx.selectDept(RootDeptLvCode());
+    const int staff = fx.staff().count();
+    QCOMPARE(staff, 40);
+    fx.command("PrintAllDaBtn")->trigger();
+    QCOMPARE(fx.shown.size(), 1);
+    const ReportDocument &doc = fx.shown.first();
+    // Most staff members fit one page (42 pages for the 40).
+    QVERIFY2(doc.pageCount() <= staff + staff / 8, qPrintable(QString::number(doc.pageCount())));
+
+    const QStringList headings = {"教育经历", "工作经历", "家庭成员及社会关系", "培训记录", "体检记录"};
+    const QStringList captions = {"扩展属性", "工作简历", "主要业绩", "技术特长", "备　　注"};
+    const ReportTemplate &shipped = AppContext::instance().reports().MyRMReport.reportTemplate();
+    double footerTop = shipped.page.pageSize().height() - shipped.page.bottomMargin;
+    for (const ReportBand &b : shipped.bands)
+        if (b.type == ReportBand::Type::PageFooter)
+            footerTop -= b.height;
+    int archives = 0;
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        QList<ReportPrimitive> texts;   // above the page footer, top to bottom
+        for (const ReportPrimitive &prim : doc.pages.at(p).primitives)
+            if (prim.kind == ReportPrimitive::Kind::Text && !prim.text().isEmpty() && prim.rect.top() < footerTop - 0.01)
+                texts << prim;
+        std::stable_sort(texts.begin(), texts.end(),
+                         [](const ReportPrimitive &a, const ReportPrimitive &b) { return a.rect.top() < b.rect.top(); });
+        QVERIFY(!texts.isEmpty());
+        // A page begins with a staff member's archive or, where his archive runs on, with a
+        // table's titles (or a block with its own caption), never with a bare row.
+        const QString first = texts.first().text();
+        archives += first == OrgName;
+        QVERIFY2(first == OrgName || headings.contains(first) || captions.contains(first),
+                 qPrintable(QStringLiteral("第%1页：%2").arg(p + 1).arg(first)));
+        // Below a table's heading stand its column titles and then at least its first row.
+        for (const ReportPrimitive &heading : std::as_const(texts)) {
+            if (!headings.contains(heading.text()))
+                continue;
+            QList<double> tops;
+            for (const ReportPrimitive &prim : std::as_const(texts))
+                if (prim.rect.top() > heading.rect.top() + 0.01 && !tops.contains(prim.rect.top()))
+                    tops << prim.rect.top();
+            QVERIFY2(tops.size() >= 2, qPrintable(QStringLiteral("第%1页：%2").arg(p + 1).arg(heading.text())));
+        }
+    }
+    QCOMPARE(archives, staff);
+
+    // The PDF holds the same pages; read back, its first page is the first staff member's.
+    const QString pdf = pdfText(doc, fx.files.filePath(QStringLiteral("demo.pdf")));
+    QCOMPARE(pdf.count(QLatin1Char('\f')), doc.pageCount());
+    QVERIFY(pdf.left(pdf.indexOf(QLatin1Char('\f'))).contains(QStringLiteral("职员编号")));
+    // Every field the template names is one the window hands over: nothing prints marked.
+    QVERIFY(!pdf.contains(QStringLiteral("※")));
 }
 
 QTEST_MAIN(TestArchivePrinting)

@@ -34,6 +34,13 @@ void TestChineseMoney::amounts_data()
     QTest::newRow("120,003,405.6") << 120003405.6 << QStringLiteral("壹亿贰仟万叁仟肆佰零伍元陆角");
     QTest::newRow("negative") << -2500.75 << QStringLiteral("负贰仟伍佰元零柒角伍分");
     QTest::newRow("rounds half away") << 0.125 << QStringLiteral("壹角叁分");
+    // Rounded as the digits are written, though 1.005 and 2.675 fall just below them in binary.
+    QTest::newRow("1.005 rounds up") << 1.005 << QStringLiteral("壹元零壹分");
+    QTest::newRow("2.675 rounds up") << 2.675 << QStringLiteral("贰元陆角捌分");
+    QTest::newRow("negative 1.005") << -1.005 << QStringLiteral("负壹元零壹分");
+    QTest::newRow("1.0049 rounds down") << 1.0049 << QStringLiteral("壹元整");
+    QTest::newRow("0.005 is a fen") << 0.005 << QStringLiteral("壹分");
+    QTest::newRow("9.995 carries") << 9.995 << QStringLiteral("壹拾元整");
     QTest::newRow("below a fen") << -0.001 << QStringLiteral("零元整");
     QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << QString();
     QTest::newRow("too large") << 1e14 << QString();

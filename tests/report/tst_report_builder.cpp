@@ -29,6 +29,9 @@ private Q_SLOTS:
     void totalsInHeadersAndDetailLists();
     void conditionsHideObjectsAndBands();
     void emptyFieldShrinksItsLineAway();
+    void lineNumbersCountPrintedRows();
+    void detailTitlesKeepWithTheirRowsAndRepeat_data();
+    void detailTitlesKeepWithTheirRowsAndRepeat();
 };
 
 void TstReportBuilder::expressions_data()
@@ -40,6 +43,11 @@ void TstReportBuilder::expressions_data()
     QTest::newRow("field name ignores case") << "[L.NAME]" << "" << "张三";
     QTest::newRow("variable names are exact") << "<[DWMC]>" << "" << "<>";
     QTest::newRow("unknown link prints empty") << "<[X.Name]>" << "" << "<>";
+    // A field the dataset lacks prints marked, as an expression that cannot be parsed does.
+    QTest::newRow("unknown field is marked") << "<[L.Nope]>" << "" << "<※[L.Nope]>";
+    QTest::newRow("unknown field inside a call") << "[IF(L.Nope = '', 'a', 'b')] [L.Name]" << ""
+                                                 << "※[IF(L.Nope = '', 'a', 'b')] 张三";
+    QTest::newRow("unparsable") << "<[L.Name +]>" << "" << "<※[L.Name +]>";
     QTest::newRow("literal bracket") << "[[L.Name] [[x]" << "" << "[L.Name] [x]";
     QTest::newRow("unclosed bracket stays") << "a[b" << "" << "a[b";
     QTest::newRow("iso date text with date format") << "[L.Born]" << "yyyy年MM月dd日" << "1980年03月07日";
@@ -519,6 +527,91 @@ void TstReportBuilder::emptyFieldShrinksItsLineAway()
     QCOMPARE(top.value("222"), 500.0);
     QCOMPARE(top.value("丙"), 600.0);
     QCOMPARE(top.value("333"), 700.0);
+}
+
+void TstReportBuilder::lineNumbersCountPrintedRows()
+{
+    // A row its condition hides takes no number, in the master list and in a detail list.
+    MemorySource staff({ "Id", "State" }, { { "1", "在职" }, { "2", "离职" }, { "3", "在职" }, { "4", "在职" } });
+    MemorySource history({ "StafferId", "Item", "Shown" },
+                         { { "1", "a", 1 }, { "1", "b", 0 }, { "1", "c", 1 }, { "1", "d", 1 } });
+    staff.afterScroll = [&] {
+        const QVariant id = staff.value(QStringLiteral("id"));
+        history.setFilter([id](const QVariantList &row) { return row.at(0) == id; });
+    };
+    TestLinks links;
+    links["MyRMDBDataSet"]->setSource(&staff);
+    links["gzjlRMDBDataSet"]->setSource(&history);
+    Report report(QStringLiteral("MyRMReport"));
+    links.addTo(report);
+    ReportTemplate t;
+    t.bands = { band(T::MasterData, 60, "MyRMDBDataSet", { textObject(0, 0, 600, 60, "[行号]号 [MyRMDBDataSet.Id]") }),
+                band(T::DetailData, 60, "gzjlRMDBDataSet", { textObject(0, 0, 600, 60, "[行号]. [gzjlRMDBDataSet.Item]") }) };
+    t.bands[0].printIf = QStringLiteral("MyRMDBDataSet.State = '在职'");
+    t.bands[1].printIf = QStringLiteral("gzjlRMDBDataSet.Shown = 1");
+    report.setReportTemplate(t);
+    QCOMPARE(documentTexts(report.prepareReport()),
+             (QStringList{ "1号 1", "1. a", "2. c", "3. d", "2号 3", "3号 4" }));
+}
+
+void TstReportBuilder::detailTitlesKeepWithTheirRowsAndRepeat_data()
+{
+    // A4 with 10 mm margins leaves 2770: a list's titles (100) and rows (100 each) under a
+    // master band, and a master header's titles above the masters.
+    QTest::addColumn<int>("masterHeight");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("masterTitles");
+    QTest::addColumn<QList<QStringList>>("pages");
+    QStringList rows;
+    for (int i = 1; i <= 30; ++i)
+        rows.append(QStringLiteral("%1. r%1").arg(i));
+    // The titles would stand alone at the foot of page 1: they go over with their row.
+    QTest::newRow("titles go with the first row") << 2600 << 3 << false
+        << QList<QStringList>{ { "甲" }, QStringList{ "列标题" } + rows.mid(0, 3) };
+    // Titles and one row fit: the rest runs on under repeated titles.
+    QTest::newRow("titles and one row fit") << 2500 << 3 << false
+        << QList<QStringList>{ { "甲", "列标题", "1. r1" }, QStringList{ "列标题" } + rows.mid(1, 2) };
+    // A long list runs on under its titles, page after page.
+    QTest::newRow("long list repeats its titles") << 100 << 30 << false
+        << QList<QStringList>{ QStringList{ "甲", "列标题" } + rows.mid(0, 25), QStringList{ "列标题" } + rows.mid(25) };
+    // A master header at the foot of a page goes over with the master row.
+    QTest::newRow("master titles go with the first master") << 2600 << 0 << true
+        << QList<QStringList>{ { "前言" }, { "主表标题", "甲" } };
+}
+
+void TstReportBuilder::detailTitlesKeepWithTheirRowsAndRepeat()
+{
+    QFETCH(int, masterHeight);
+    QFETCH(int, rows);
+    QFETCH(bool, masterTitles);
+    QFETCH(QList<QStringList>, pages);
+    MemorySource staff({ "Id", "XM" }, { { "1", "甲" } });
+    QList<QVariantList> items;
+    for (int i = 1; i <= rows; ++i)
+        items.append({ "1", QStringLiteral("r%1").arg(i) });
+    MemorySource history({ "StafferId", "Item" }, items);
+    TestLinks links;
+    links["MyRMDBDataSet"]->setSource(&staff);
+    links["gzjlRMDBDataSet"]->setSource(&history);
+    Report report(QStringLiteral("MyRMReport"));
+    links.addTo(report);
+    ReportTemplate t;
+    if (masterTitles) {
+        t.bands = { band(T::MasterData, masterHeight, {}, { textObject(0, 0, 600, 60, "前言") }),
+                    band(T::MasterHeader, 100, {}, { textObject(0, 0, 600, 100, "主表标题") }),
+                    band(T::MasterData, 100, "MyRMDBDataSet", { textObject(0, 0, 600, 60, "[MyRMDBDataSet.XM]") }) };
+    } else {
+        t.bands = { band(T::MasterData, masterHeight, "MyRMDBDataSet", { textObject(0, 0, 600, 60, "[MyRMDBDataSet.XM]") }),
+                    band(T::DetailHeader, 100, {}, { textObject(0, 0, 600, 100, "列标题") }),
+                    band(T::DetailData, 100, "gzjlRMDBDataSet",
+                         { textObject(0, 0, 600, 100, "[行号]. [gzjlRMDBDataSet.Item]") }) };
+    }
+    report.setReportTemplate(t);
+    const ReportDocument doc = report.prepareReport();
+    QList<QStringList> got;
+    for (const ReportPage &page : doc.pages)
+        got.append(pageTexts(page));
+    QCOMPARE(got, pages);
 }
 
 QTEST_MAIN(TstReportBuilder)

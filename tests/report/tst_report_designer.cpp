@@ -3,12 +3,16 @@
 #include "report_designer.h"
 #include "report_expression_editor.h"
 #include "report_preview.h"
+#include "report_property_panel.h"
 #include "report_test_helpers.h"
 
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QTemporaryDir>
@@ -29,6 +33,8 @@ private Q_SLOTS:
     void missingTemplateStartsEmptyAndSavesUnderItsName();
     void expressionEditorOffersNamesAndShowsErrors();
     void previewShowsTotalsAndConditions();
+    void undoButtonsKeepTheirPlace();
+    void enterInANumberBoxOnlyConfirmsIt();
 
 private:
     QByteArray fileBytes() const;
@@ -86,6 +92,9 @@ void TstReportDesigner::expressionEditorOffersNamesAndShowsErrors()
         QCOMPARE(editor->problem(), QStringLiteral("正确"));
         editor->setText(QStringLiteral("姓名\n[LEFT(MyRMDBDataSet.XM 1)]"));
         QCOMPARE(editor->problem(), QStringLiteral("第2行第24个字符：此处不应有“1”"));
+        // A field the bound dataset lacks is named where it stands.
+        editor->setText(QStringLiteral("姓名：[MyRMDBDataSet.XM] [MyRMDBDataSet.Nope]"));
+        QCOMPARE(editor->problem(), QStringLiteral("第1行第24个字符：没有字段“MyRMDBDataSet.Nope”"));
         // Double-clicking a function puts the cursor between its parentheses.
         editor->setText(QStringLiteral("共"));
         QTextCursor end(editor->findChild<QPlainTextEdit *>()->document());
@@ -117,6 +126,19 @@ void TstReportDesigner::expressionEditorOffersNamesAndShowsErrors()
     bool shown = false;
     for (QLabel *label : designer.findChildren<QLabel *>())
         shown = shown || label->text() == QStringLiteral("表达式错误，第9个字符：表达式不完整");
+    QVERIFY(shown);
+
+    // So does a field the dataset lacks.
+    QTimer::singleShot(0, this, [&] {
+        auto *editor = qobject_cast<ReportExpressionEditor *>(QApplication::activeModalWidget());
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("[MyRMDBDataSet.xm][MyRMDBDataSet.Nope]"));
+        editor->accept();
+    });
+    designer.editExpression(ReportPropertyPanel::ExpressionTarget::Text);
+    shown = false;
+    for (QLabel *label : designer.findChildren<QLabel *>())
+        shown = shown || label->text() == QStringLiteral("表达式错误，第20个字符：没有字段“MyRMDBDataSet.Nope”");
     QVERIFY(shown);
 }
 
@@ -154,6 +176,80 @@ void TstReportDesigner::previewShowsTotalsAndConditions()
     });
     designer.preview();
     QCOMPARE(texts, (QStringList{ "职员档案", "姓名", "甲", "姓名", "丙", "共2人" }));
+}
+
+void TstReportDesigner::undoButtonsKeepTheirPlace()
+{
+    QVERIFY(m_report->LoadFromFile(m_path));
+    ReportDesigner designer(m_report.get());
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    auto *bar = designer.findChild<QToolBar *>();
+    QVERIFY(bar);
+    QAction *undo = nullptr;
+    QAction *redo = nullptr;
+    for (QAction *a : bar->actions()) {
+        if (a->text().startsWith(QStringLiteral("撤销")))
+            undo = a;
+        else if (a->text().startsWith(QStringLiteral("重做")))
+            redo = a;
+    }
+    QVERIFY(undo && redo);
+    QVERIFY(!undo->isEnabled());
+    const auto buttonPlaces = [bar] {
+        QList<QRect> places;
+        for (QAction *a : bar->actions())
+            places.append(bar->widgetForAction(a) ? bar->widgetForAction(a)->geometry() : QRect());
+        return places;
+    };
+    const QList<QRect> before = buttonPlaces();
+
+    // An edit is named in the undo button's tooltip, not in its caption: no button moves.
+    designer.addObject(1, QPoint(1000, 0), ReportObject::Kind::Text, QStringLiteral("新文字"));
+    QApplication::processEvents();
+    QCOMPARE(buttonPlaces(), before);
+    QVERIFY(undo->isEnabled());
+    QCOMPARE(undo->text(), QStringLiteral("撤销"));
+    QVERIFY2(undo->toolTip().startsWith(QStringLiteral("撤销：")) && undo->toolTip().size() > 3,
+             qPrintable(undo->toolTip()));
+    designer.undo();
+    QApplication::processEvents();
+    QVERIFY(redo->isEnabled());
+    QCOMPARE(redo->text(), QStringLiteral("重做"));
+    QVERIFY(redo->toolTip().startsWith(QStringLiteral("重做：")));
+    QCOMPARE(buttonPlaces(), before);
+}
+
+void TstReportDesigner::enterInANumberBoxOnlyConfirmsIt()
+{
+    QVERIFY(m_report->LoadFromFile(m_path));
+    ReportDesigner designer(m_report.get());
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    designer.canvas()->select({ { 1, 1 } }, 1);
+    QCOMPARE(designer.workingTemplate().bands.at(1).objects.at(1).frame, 0);
+    auto *panel = designer.findChild<ReportPropertyPanel *>();
+    QVERIFY(panel);
+    // The panel shows its rows whole: its page scrolls down, never cut off at the right.
+    auto *page = panel->findChild<QScrollArea *>();
+    QVERIFY(page && page->widget());
+    QVERIFY2(page->viewport()->width() >= page->widget()->minimumSizeHint().width(),
+             qPrintable(QStringLiteral("%1 < %2").arg(page->viewport()->width()).arg(page->widget()->minimumSizeHint().width())));
+    // Every number box the panel shows for a text: place, size, line width.
+    int boxes = 0;
+    for (QDoubleSpinBox *box : panel->findChildren<QDoubleSpinBox *>()) {
+        if (!box->isVisibleTo(&designer))
+            continue;
+        ++boxes;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClick(box, Qt::Key_Enter);
+    }
+    QVERIFY(boxes >= 5);
+    // No border is ticked, no step is taken, the designer stays open.
+    QCOMPARE(designer.workingTemplate().bands.at(1).objects.at(1).frame, 0);
+    QCOMPARE(designer.undoStack()->count(), 0);
+    QVERIFY(designer.isVisible());
 }
 
 QByteArray TstReportDesigner::fileBytes() const

@@ -124,6 +124,9 @@ void TstReportExpression::parseErrorsGiveTheirPosition_data()
     QTest::newRow("unknown scope") << "[SUM(L.Pay, '本年')]" << 12 << "合计范围应为“分组”“本页”“累计”“承前页”之一";
     QTest::newRow("two values") << "[1 2]" << 3 << "多余的内容“2”";
     QTest::newRow("nested too deep") << QString("[" + QString(100000, '(') + "1]") << 67 << "表达式嵌套过深";
+    // A field its link lacks, where the link's fields are known.
+    QTest::newRow("unknown field") << "姓名：[L.Nope]" << 4 << "没有字段“L.Nope”";
+    QTest::newRow("unknown field in a call") << "[IF(L.Name = '', L.Nope, 1)]" << 17 << "没有字段“L.Nope”";
 }
 
 void TstReportExpression::parseErrorsGiveTheirPosition()
@@ -133,10 +136,18 @@ void TstReportExpression::parseErrorsGiveTheirPosition()
     QFETCH(QString, message);
     QString error;
     int at = -1;
-    QVERIFY(!ReportExpression::check(text, &error, &at));
+    ReportExpression::KnownFields known;
+    known.add(QStringLiteral("L"), { QStringLiteral("Name"), QStringLiteral("Pay") });
+    QVERIFY(!ReportExpression::check(text, &error, &at, &known));
     QCOMPARE(error, message);
     QCOMPARE(at, position);
-    QVERIFY(ReportExpression::check(QStringLiteral("a[1 + 2]b[[c"), &error, &at));
+    QVERIFY(ReportExpression::check(QStringLiteral("a[1 + 2]b[[c"), &error, &at, &known));
+    // Field names ignore case; a link whose fields are not known is not judged.
+    QVERIFY(ReportExpression::check(QStringLiteral("[l.pay] [X.Nope] [dwmc]"), &error, &at, &known));
+    // The same mistake in a condition, with or without its brackets.
+    QVERIFY(!ReportExpression::checkCondition(QStringLiteral("[L.Nope <> '']"), &error, &at, &known));
+    QCOMPARE(error, QStringLiteral("没有字段“L.Nope”"));
+    QCOMPARE(at, 1);
 }
 
 void TstReportExpression::conditions_data()

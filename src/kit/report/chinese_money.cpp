@@ -1,6 +1,7 @@
 #include "chinese_money.h"
 
 #include <QList>
+#include <QLocale>
 
 #include <cmath>
 
@@ -49,6 +50,21 @@ QString yuanText(qint64 yuan)
     return out;
 }
 
+// The amount in fen, rounded half away from zero at the third decimal of the shortest decimal
+// text that reads back as the same double: 1.005 is 1.00499999999999989... in binary, but it was
+// written, and is meant, as 1.005 (壹元零壹分).
+qint64 roundedFen(double magnitude)
+{
+    const QString text = QString::number(magnitude, 'f', QLocale::FloatingPointShortest);
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    const QString whole = dot < 0 ? text : text.left(dot);
+    const QString fraction = (dot < 0 ? QString() : text.mid(dot + 1)) + QStringLiteral("000");
+    qint64 fen = whole.toLongLong() * 100 + fraction.left(2).toInt();
+    if (fraction.at(2) >= QLatin1Char('5'))
+        ++fen;
+    return fen;
+}
+
 } // namespace
 
 QString ChineseMoney(double amount)
@@ -56,7 +72,7 @@ QString ChineseMoney(double amount)
     // 10^15 fen is still exact in a double; beyond that the last places are noise.
     if (!std::isfinite(amount) || std::fabs(amount) >= 1e13)
         return {};
-    const qint64 fen = std::llround(std::fabs(amount) * 100.0);
+    const qint64 fen = roundedFen(std::fabs(amount));
     const qint64 yuan = fen / 100;
     const int jiao = int(fen / 10 % 10);
     const int fenDigit = int(fen % 10);

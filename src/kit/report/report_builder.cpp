@@ -163,6 +163,9 @@ void ReportBuilder::collectBands()
 void ReportBuilder::compileTemplate()
 {
     bool pageCount = m_template.usesPageCount();
+    // A field the bound dataset lacks prints marked, so a template naming a wrong field shows
+    // on paper instead of leaving an empty box.
+    const ReportExpression::KnownFields known = ReportDataLink::knownFields(m_env.links);
     const auto note = [&](const ReportExpression::Compiled &c, const ReportBand &home) {
         pageCount = pageCount || c.names().contains(ReportExpression::PageCountName);
         addTotals(c, home);
@@ -176,8 +179,11 @@ void ReportBuilder::compileTemplate()
             if (!o.printIf.isEmpty())
                 note(m_conditions[&o] = ReportExpression::Compiled::condition(o.printIf), b);
             // Any object's text, so that every kind that prints one reads it parsed, with totals.
-            if (o.kind == ReportObject::Kind::Text || !o.text.isEmpty())
-                note(m_texts[&o] = ReportExpression::Compiled(o.text), b);
+            if (o.kind == ReportObject::Kind::Text || !o.text.isEmpty()) {
+                ReportExpression::Compiled text(o.text);
+                text.markUnknownFields(known);
+                note(m_texts[&o] = text, b);
+            }
         }
     }
     bool forward = false;
@@ -348,6 +354,7 @@ void ReportBuilder::runPass()
 {
     m_pages.clear();
     m_repeatedHeader = nullptr;
+    m_repeatedDetailHeader = nullptr;
     m_frozenSource = nullptr;
     m_lineNumber = 0;
     for (TotalSlot &t : m_totals) {
@@ -377,23 +384,31 @@ void ReportBuilder::printSection(const Section &section)
 {
     const int sectionIndex = int(&section - m_sections.constData());
     openScope(TotalSlot::Scope::Section, sectionIndex);
+    const ReportBand &master = *section.master;
+    ReportDataSource *source = master.link.isEmpty() ? nullptr : sourceOf(master.link);
+    // From the first row on, so that the header is measured with the row it must keep.
+    if (source)
+        source->first();
     if (section.header) {
+        QList<const ReportBand *> titles = { section.header };
+        if (master.link.isEmpty() || (source && !source->eof()))
+            titles += section.groupHeaders;
+        keepWithFirstRow(titles, &master, master.link.isEmpty() || (source && !source->eof()));
         printBand(*section.header);
         if (section.header->repeatOnEveryPage)
             m_repeatedHeader = section.header;
     }
-    const ReportBand &master = *section.master;
     if (master.link.isEmpty()) {
         m_lineNumber = 1;
         printBand(master);
         for (const Detail &d : section.details)
             printDetail(d);
-    } else if (ReportDataSource *source = sourceOf(master.link)) {
+    } else if (source) {
         const int levels = int(section.groupHeaders.size());
         QStringList previous;
         bool anyRow = false;
-        int row = 0;
-        for (source->first(); !source->eof(); source->next()) {
+        int row = 0;   // the rows printed: a row its condition hides takes no number
+        for (; !source->eof(); source->next()) {
             QStringList values;
             const Context context(this);
             for (const ReportBand *g : section.groupHeaders)
@@ -407,12 +422,15 @@ void ReportBuilder::printSection(const Section &section)
             }
             if (anyRow && changed < levels)
                 printGroupFooters(section, changed);
-            for (int i = changed; i < levels; ++i) {
+            for (int i = changed; i < levels; ++i)
                 openScope(TotalSlot::Scope::Group, sectionIndex, i);
+            if (changed < levels)
+                keepWithFirstRow(section.groupHeaders.mid(changed), &master, true);
+            for (int i = changed; i < levels; ++i)
                 printBand(*section.groupHeaders.at(i));
-            }
-            m_lineNumber = ++row;
-            printBand(master);
+            m_lineNumber = row + 1;
+            if (printBand(master))
+                ++row;
             for (const Detail &d : section.details)
                 printDetail(d);
             m_lineNumber = row;
@@ -457,15 +475,22 @@ void ReportBuilder::printDetail(const Detail &detail)
         source = sourceOf(detail.data->link);
         if (!source)
             return;
+        source->first();
     }
     openScope(TotalSlot::Scope::Detail, -1, -1, detail.data);
-    if (detail.header)
-        printBand(*detail.header);
+    // A list's titles never stand alone at the foot of a page, and a list that runs on to the
+    // next page takes its titles along.
+    const ReportBand *outerRepeat = m_repeatedDetailHeader;
+    if (detail.header) {
+        keepWithFirstRow({ detail.header }, detail.data, !source || !source->eof());
+        m_repeatedDetailHeader = printBand(*detail.header) ? detail.header : nullptr;
+    }
     if (source) {
-        int row = 0;
-        for (source->first(); !source->eof(); source->next()) {
-            m_lineNumber = ++row;
-            printBand(*detail.data);
+        int row = 0;   // the rows printed: a row its condition hides takes no number
+        for (; !source->eof(); source->next()) {
+            m_lineNumber = row + 1;
+            if (printBand(*detail.data))
+                ++row;
         }
     } else {
         m_lineNumber = 1;
@@ -474,13 +499,35 @@ void ReportBuilder::printDetail(const Detail &detail)
     m_lineNumber = masterLine;
     if (detail.footer)
         printBand(*detail.footer);
+    m_repeatedDetailHeader = outerRepeat;
     closeScope(TotalSlot::Scope::Detail, -1, -1, detail.data);
 }
 
-void ReportBuilder::printBand(const ReportBand &band)
+void ReportBuilder::keepWithFirstRow(const QList<const ReportBand *> &titles, const ReportBand *row, bool hasRow)
+{
+    if (m_pageFresh)
+        return;
+    double needed = 0;
+    for (const ReportBand *b : titles) {
+        if (!b || !holds(m_conditions, b))
+            continue;
+        if (b->newPage)
+            return;   // it starts a page of its own anyway
+        needed += layoutBand(*b).height;
+    }
+    if (needed <= 0)
+        return;
+    if (hasRow && row && !row->newPage && holds(m_conditions, row))
+        needed += layoutBand(*row).height;
+    // Titles and row that would not fit together even on a page of their own stay where they are.
+    if (m_y + needed > m_bottom + Epsilon && needed <= m_bottom - m_contentTop + Epsilon)
+        newPage();
+}
+
+bool ReportBuilder::printBand(const ReportBand &band)
 {
     if (!holds(m_conditions, &band))
-        return;
+        return false;
     if (band.newPage && !m_pageFresh)
         newPage();
     // The row's values for the totals over this band; they are taken once the row is placed,
@@ -531,6 +578,7 @@ void ReportBuilder::printBand(const ReportBand &band)
         placement = tail;
     }
     printCrossTables(band, m_bandTop, m_bandTop);
+    return true;
 }
 
 void ReportBuilder::printCrossTables(const ReportBand &band, double bandTop, double notAbove)
@@ -595,6 +643,8 @@ void ReportBuilder::startPage()
         place(layoutBand(*m_pageHeader));
     if (m_repeatedHeader && holds(m_conditions, m_repeatedHeader))
         place(layoutBand(*m_repeatedHeader));
+    if (m_repeatedDetailHeader && holds(m_conditions, m_repeatedDetailHeader))
+        place(layoutBand(*m_repeatedDetailHeader));
     m_contentTop = m_y;
     m_pageFresh = true;
 }

@@ -22,8 +22,13 @@ class ReportExprNode;
 // filter applies and whatever it does on each move happens for each row; a detail band starts
 // again from its first row after each master row. Links that no band walks are read at their
 // current row. Bands that do not fit go to a new page; a band taller than a page (a long
-// stretched memo) is split between lines and continues on the next. When a text asks for the
-// page count, the pages are built twice, the second time knowing the count.
+// stretched memo) is split between lines and continues on the next. Titles never stand alone at
+// the foot of a page: a master, group or detail header whose first row does not fit beside it
+// starts the next page with it, and a detail list that runs on to a new page repeats its
+// header there. [行号] numbers the rows printed; a row its condition hides takes no number.
+// When a text asks for the page count, the pages are built twice, the second time knowing the
+// count. A text that names a field its dataset lacks prints marked, as one that cannot be
+// parsed does.
 //
 // Each text is parsed once per build. A total (SUM, COUNT, AVG, MIN, MAX) runs over the rows of
 // one data band: the band walking the link of the first field it reads, else the master band of
@@ -99,7 +104,11 @@ private:
     void printSection(const Section &section);
     void printDetail(const Detail &detail);
     void printGroupFooters(const Section &section, int fromLevel);
-    void printBand(const ReportBand &band);
+    // False when the band's condition hides it.
+    bool printBand(const ReportBand &band);
+    // Starts a new page when the titles (with the first row under them, if any) would not
+    // fit on this one together.
+    void keepWithFirstRow(const QList<const ReportBand *> &titles, const ReportBand *row, bool hasRow);
     // The band's cross tables, from bandTop + their y but not above notAbove; they run on
     // over as many pages as they need.
     void printCrossTables(const ReportBand &band, double bandTop, double notAbove);
@@ -145,6 +154,7 @@ private:
     double m_bottom = 0;         // above the page footer
     bool m_pageFresh = true;     // nothing but headers on the current page yet
     const ReportBand *m_repeatedHeader = nullptr;
+    const ReportBand *m_repeatedDetailHeader = nullptr;   // while its list prints
     int m_lineNumber = 0;
     // While group footers print, the source of the master stands on the next group's first
     // row; the footers read the last row of their own group from this copy.

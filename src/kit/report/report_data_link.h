@@ -1,5 +1,8 @@
 #pragma once
 
+#include "report_expression.h"
+
+#include <QList>
 #include <QString>
 
 class ReportDataSource;
@@ -14,6 +17,9 @@ public:
     QString name() const { return m_name; }
     ReportDataSource *source() const { return m_source; }
     void setSource(ReportDataSource *source) { m_source = source; }
+
+    // The fields the bound links offer, to tell a field a template names wrongly.
+    static ReportExpression::KnownFields knownFields(const QList<ReportDataLink *> &links);
 
 private:
     QString m_name;

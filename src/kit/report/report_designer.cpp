@@ -109,12 +109,24 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent)
     QAction *previewAction = bar->addAction(QStringLiteral("预览"), this, [this] { preview(); });
     previewAction->setShortcut(QKeySequence(Qt::Key_F5));
     bar->addSeparator();
-    QAction *undoAction = m_undo->createUndoAction(this, QStringLiteral("撤销"));
+    // Fixed captions, the step they take back or again in the tooltip: a caption that named the
+    // step would move every button to its right after each edit.
+    QAction *undoAction = bar->addAction(QStringLiteral("撤销"), this, [this] { undo(); });
+    undoAction->setObjectName(QStringLiteral("undoAction"));
     undoAction->setShortcut(QKeySequence::Undo);
-    QAction *redoAction = m_undo->createRedoAction(this, QStringLiteral("重做"));
+    QAction *redoAction = bar->addAction(QStringLiteral("重做"), this, [this] { redo(); });
+    redoAction->setObjectName(QStringLiteral("redoAction"));
     redoAction->setShortcut(QKeySequence::Redo);
-    bar->addAction(undoAction);
-    bar->addAction(redoAction);
+    const auto showSteps = [this, undoAction, redoAction] {
+        undoAction->setEnabled(m_undo->canUndo());
+        undoAction->setToolTip(m_undo->canUndo() ? QStringLiteral("撤销：%1").arg(m_undo->undoText())
+                                                 : QStringLiteral("撤销"));
+        redoAction->setEnabled(m_undo->canRedo());
+        redoAction->setToolTip(m_undo->canRedo() ? QStringLiteral("重做：%1").arg(m_undo->redoText())
+                                                 : QStringLiteral("重做"));
+    };
+    connect(m_undo, &QUndoStack::indexChanged, this, showSteps);
+    showSteps();
     bar->addSeparator();
 
     auto *bandButton = new QToolButton(bar);
@@ -258,7 +270,8 @@ void ReportDesigner::showSelection()
         // A mistake in an expression is shown where it is, rather than found on paper.
         QString error;
         int at = 0;
-        if (o.kind == ReportObject::Kind::Text && !ReportExpression::check(o.text, &error, &at))
+        const ReportExpression::KnownFields known = ReportDataLink::knownFields(m_report->links());
+        if (o.kind == ReportObject::Kind::Text && !ReportExpression::check(o.text, &error, &at, &known))
             m_status->setText(QStringLiteral("表达式错误，第%1个字符：%2").arg(at + 1).arg(error));
         else
             m_status->setText(designerHint());

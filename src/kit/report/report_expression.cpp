@@ -185,22 +185,83 @@ QString ReportExpression::evaluate(const QString &text, const ReportExprContext 
     return Compiled(text).evaluate(context, format);
 }
 
-bool ReportExpression::check(const QString &text, QString *message, int *position)
+void ReportExpression::KnownFields::add(const QString &link, const QStringList &fields)
+{
+    if (fields.isEmpty())
+        return;
+    QSet<QString> &known = m_fields[link.toLower()];
+    for (const QString &f : fields)
+        known.insert(f.toLower());
+}
+
+bool ReportExpression::KnownFields::lacks(const QString &name) const
+{
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return false;
+    const auto it = m_fields.constFind(name.left(dot).toLower());
+    return it != m_fields.constEnd() && !it->contains(name.mid(dot + 1).trimmed().toLower());
+}
+
+const ReportExprNode *ReportExpression::unknownField(const ReportExprNode &node, const KnownFields &fields)
+{
+    if (node.kind == ReportExprNode::Kind::Name && fields.lacks(node.name))
+        return &node;
+    for (const auto &a : node.args) {
+        if (const ReportExprNode *found = unknownField(*a, fields))
+            return found;
+    }
+    return nullptr;
+}
+
+QString ReportExpression::unknownFieldMessage(const QString &name)
+{
+    return QStringLiteral("没有字段“%1”").arg(name);
+}
+
+namespace {
+
+// One expression's source, its position within the whole text: false with the message and
+// position of its mistake.
+bool checkOne(const QString &source, int offset, QString *message, int *position,
+              const ReportExpression::KnownFields *fields)
+{
+    QString error;
+    int at = 0;
+    const auto node = ReportExprParser::parse(source, &error, &at);
+    if (node && fields) {
+        if (const ReportExprNode *unknown = ReportExpression::unknownField(*node, *fields)) {
+            error = ReportExpression::unknownFieldMessage(unknown->name);
+            at = unknown->position;
+        } else {
+            return true;
+        }
+    } else if (node) {
+        return true;
+    }
+    if (message)
+        *message = error;
+    if (position)
+        *position = offset + at;
+    return false;
+}
+
+} // namespace
+
+bool ReportExpression::check(const QString &text, QString *message, int *position, const KnownFields *fields)
 {
     for (const Segment &s : parse(text)) {
-        if (!s.isExpression)
-            continue;
-        QString error;
-        int at = 0;
-        if (!ReportExprParser::parse(s.text, &error, &at)) {
-            if (message)
-                *message = error;
-            if (position)
-                *position = s.position + at;
+        if (s.isExpression && !checkOne(s.text, s.position, message, position, fields))
             return false;
-        }
     }
     return true;
+}
+
+bool ReportExpression::checkCondition(const QString &condition, QString *message, int *position,
+                                      const KnownFields *fields)
+{
+    const QString source = conditionSource(condition);
+    return source.isEmpty() || checkOne(source, int(condition.indexOf(source)), message, position, fields);
 }
 
 QString ReportExpression::conditionSource(const QString &condition)
@@ -263,6 +324,16 @@ bool ReportExpression::Compiled::holds(const ReportExprContext &context) const
     // A condition that cannot be parsed holds, so the mistake shows rather than hides the object.
     const Part &p = parts.first();
     return !p.node || ReportExprEval::isTrue(ReportExprEval::evaluate(*p.node, context));
+}
+
+void ReportExpression::Compiled::markUnknownFields(const KnownFields &fields)
+{
+    if (fields.isEmpty())
+        return;
+    for (Part &p : parts) {
+        if (p.node && unknownField(*p.node, fields))
+            p.node.reset();
+    }
 }
 
 QStringList ReportExpression::Compiled::names() const

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -15,8 +17,9 @@ class ReportExprNode;
 // they may hold): "[link.field]" is a field of a dataset link, "[name]" a variable (the built-in
 // ones below, else asked of the report's value handler), "[IF(L.Sex='男', '先生', '女士')]" a
 // calculation. "[[" is a literal "["; a "[" that is never closed stays literal; brackets and
-// quoted texts nest inside an expression. An expression that cannot be parsed prints as its own
-// text behind ErrorMark, so the mistake shows on the page and the rest still prints.
+// quoted texts nest inside an expression. An expression that cannot be parsed, or that names a
+// field its dataset lacks, prints as its own text behind ErrorMark, so the mistake shows on the
+// page and the rest still prints.
 class ReportExpression {
 public:
     static const QString PageNumberName;   // 页码
@@ -46,9 +49,28 @@ public:
     // numbers and numeric texts; anything else prints as it is.
     static QString formatValue(const QVariant &value, const QString &format);
 
-    // The first expression of text that cannot be parsed: false with the message and the
-    // position (0-based, within text) where it stops.
-    static bool check(const QString &text, QString *message, int *position);
+    // The fields of the links a template reads, as far as they are known: a name "link.field"
+    // whose link is listed with fields names an unknown field when the field is not among them.
+    // A link not listed (unknown, unbound, or with no fields to tell) is not judged.
+    class KnownFields {
+    public:
+        void add(const QString &link, const QStringList &fields);
+        bool lacks(const QString &name) const;
+        bool isEmpty() const { return m_fields.isEmpty(); }
+
+    private:
+        QHash<QString, QSet<QString>> m_fields;   // lower case
+    };
+    // The first name in the tree that reads a field its link lacks, or null.
+    static const ReportExprNode *unknownField(const ReportExprNode &node, const KnownFields &fields);
+
+    // The first expression of text that cannot be parsed, or that reads a field unknown to
+    // fields: false with the message and the position (0-based, within text) where it stops.
+    static bool check(const QString &text, QString *message, int *position, const KnownFields *fields = nullptr);
+    // The same for a condition, one expression with or without its brackets.
+    static bool checkCondition(const QString &condition, QString *message, int *position,
+                               const KnownFields *fields = nullptr);
+    static QString unknownFieldMessage(const QString &name);
     // A condition: a bare expression or one expression in brackets; empty holds.
     static QString conditionSource(const QString &condition);
 
@@ -71,6 +93,9 @@ public:
         bool holds(const ReportExprContext &context) const;
         bool isEmpty() const { return parts.isEmpty(); }
         QStringList names() const;
+        // An expression that reads a field its link lacks prints as its own text behind
+        // ErrorMark, as one that cannot be parsed does, rather than as an empty text.
+        void markUnknownFields(const KnownFields &fields);
 
         QList<Part> parts;
     };

@@ -43,6 +43,7 @@ ReportExpressionEditor::ReportExpressionEditor(const QList<ReportDataLink *> &li
                                                const QString &text, bool condition, QWidget *parent)
     : QDialog(parent)
     , m_condition(condition)
+    , m_known(ReportDataLink::knownFields(links))
 {
     setWindowTitle(condition ? QStringLiteral("打印条件") : QStringLiteral("表达式"));
     m_choices = new QTreeWidget;
@@ -143,17 +144,9 @@ void ReportExpressionEditor::check()
     const QString text = m_text->toPlainText();
     QString message;
     int position = 0;
-    bool ok = true;
-    if (m_condition) {
-        // A condition is one expression, with or without its brackets.
-        const QString source = ReportExpression::conditionSource(text);
-        if (!source.isEmpty()) {
-            ok = bool(ReportExprParser::parse(source, &message, &position));
-            position += int(text.indexOf(source));
-        }
-    } else {
-        ok = ReportExpression::check(text, &message, &position);
-    }
+    // A condition is one expression, with or without its brackets.
+    const bool ok = m_condition ? ReportExpression::checkCondition(text, &message, &position, &m_known)
+                                : ReportExpression::check(text, &message, &position, &m_known);
     if (ok) {
         m_problem->setText(QStringLiteral("正确"));
         m_problem->setStyleSheet(QString());

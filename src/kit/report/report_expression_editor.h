@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report_expression.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -11,7 +13,8 @@ class ReportDataLink;
 
 // The designer's expression editor: the text of an object (or a condition) with the fields of
 // each bound link, the variables and the functions with their arguments to insert by
-// double-click, and a line that shows where an expression cannot be parsed as it is typed.
+// double-click, and a line that shows where an expression cannot be parsed, or names a field
+// its link lacks, as it is typed.
 class ReportExpressionEditor : public QDialog {
     Q_OBJECT
 
@@ -32,6 +35,7 @@ private:
     void check();
 
     bool m_condition;
+    ReportExpression::KnownFields m_known;
     QTreeWidget *m_choices;
     QPlainTextEdit *m_text;
     QLabel *m_problem;

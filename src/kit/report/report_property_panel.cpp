@@ -20,6 +20,7 @@
 #include <QStackedWidget>
 #include <QTextCharFormat>
 #include <QTextEdit>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -83,13 +84,21 @@ ReportPropertyPanel::ReportPropertyPanel(QWidget *parent)
     auto *objectScroll = new QScrollArea;
     objectScroll->setWidgetResizable(true);
     objectScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    objectScroll->setWidget(buildObjectPage());
+    QWidget *objectPage = buildObjectPage();
+    objectScroll->setWidget(objectPage);
+    // The page scrolls only down: the panel is never narrower than the page's widest row.
+    objectScroll->setMinimumWidth(objectPage->minimumSizeHint().width() + 2 * objectScroll->frameWidth()
+                                  + objectScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     m_stack->addWidget(objectScroll);
     m_stack->addWidget(buildBandPage());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
     setMinimumWidth(260);
+    // The panel sits in the designer's dialog, where Enter presses the default button: Enter in
+    // a size box only confirms the number, so none of the panel's buttons may become the default.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
     showNothing();
 }
 
