@@ -167,16 +167,14 @@ int imageCount(const ReportPage &page)
     return n;
 }
 
-// The text of a PDF file as pdftotext reads it. pdftotext reads some characters of the CJK
-// faces as their radical forms (⼯ for 工, ⻚ for 页); they are read back as the characters.
+// The text of a PDF file as pdftotext reads it.
 QString pdfFileText(const QString &path)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     if (!p.waitForFinished(60000))
         return {};
-    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    return text.replace(QChar(0x2EDA), QStringLiteral("页")).replace(QChar(0x2ED4), QStringLiteral("门"));
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 QString pdfText(const ReportDocument &document, const QString &path)
