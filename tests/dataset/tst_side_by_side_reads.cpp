@@ -20,6 +20,7 @@ private Q_SLOTS:
     void editAndSaveAfterwards();
     void failureIsToldAsOpenTellsIt();
     void whatOnlyTheCallersConnectionSees();
+    void leftUnfinished();
 };
 
 namespace {
@@ -238,6 +239,26 @@ void TstSideBySideReads::whatOnlyTheCallersConnectionSees()
     inside.finish();
     QCOMPARE(inside.readByWorkers(), 0);
     QCOMPARE(tags.count(), 4);
+}
+
+// The caller fails between start() and finish(): the workers are waited for, nothing is opened,
+// and the connection serves on.
+void TstSideBySideReads::leftUnfinished()
+{
+    QUENDREL_REQUIRE_DB();
+    TestDb t;
+    Database &db = t.db();
+    createTables(db);
+    DataSet recs, tags;
+    {
+        SideBySideReads reads(db);
+        reads.add(recs, QStringLiteral("select * from H_Rec"));
+        reads.add(tags, QStringLiteral("select * from H_Tag"));
+        reads.start();
+    }
+    QVERIFY(!recs.isOpen() && !tags.isOpen());
+    recs.open(db, QStringLiteral("select * from H_Rec"));
+    QCOMPARE(recs.count(), 3);
 }
 
 QTEST_GUILESS_MAIN(TstSideBySideReads)
