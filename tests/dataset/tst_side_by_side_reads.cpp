@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 // Datasets read side by side on connections of worker threads, on SQLite and on PostgreSQL: the
 // same caches as open() makes, owned and saved by the calling thread, and the failures told as
 // open() tells them.
@@ -21,6 +23,7 @@ private Q_SLOTS:
     void failureIsToldAsOpenTellsIt();
     void whatOnlyTheCallersConnectionSees();
     void leftUnfinished();
+    void sqliteKeepsNoAllocationCounts();
 };
 
 namespace {
@@ -259,6 +262,20 @@ void TstSideBySideReads::leftUnfinished()
     QVERIFY(!recs.isOpen() && !tags.isOpen());
     recs.open(db, QStringLiteral("select * from H_Rec"));
     QCOMPARE(recs.count(), 3);
+}
+
+// SQLite's allocation counts would make the readers wait for each other at every row: they are
+// off for the connections the program opens.
+void TstSideBySideReads::sqliteKeepsNoAllocationCounts()
+{
+    QUENDREL_REQUIRE_DB();
+    TestDb t;
+    if (t.db().isServer())
+        QSKIP("SQLite only");
+    createTables(t.db());
+    DataSet recs;
+    recs.open(t.db(), QStringLiteral("select * from H_Rec"));
+    QCOMPARE(sqlite3_memory_used(), sqlite3_int64(0));
 }
 
 QTEST_GUILESS_MAIN(TstSideBySideReads)

@@ -44,7 +44,8 @@ class Database;
 // newRecord when a new row is started (set defaults there); afterPost; fieldChanged when a value
 // is set. beforePost is a handler that may refuse the post by throwing DbError.
 //
-// Errors are thrown as DbError. All of it runs on the GUI thread.
+// Errors are thrown as DbError. All of it runs on the GUI thread, except read(), which touches
+// nothing of a dataset (see SideBySideReads).
 class DataSet : public QObject {
     Q_OBJECT
 
