@@ -40,9 +40,8 @@ public:
     void add(DataSet &set, const QString &sql, const QVariantMap &params = {});
     void start();
     // Waits for the workers and opens the datasets in the order they were added, reading on
-    // `db` what no worker could read. Throws
-    // DbError as DataSet::open() does for the first dataset that cannot be read; the datasets
-    // after it are then left closed.
+    // `db` what no worker could read. Throws DbError as DataSet::open() does for the first
+    // dataset that cannot be read; the datasets after it are then left closed.
     void finish();
 
     // After finish(): how many datasets the workers read (the rest were read on `db`).
