@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-charts-dev qt6-5compat-dev libqt6opengl6-dev libgl-dev
-  libtomcrypt-dev libfreexl-dev
+  libtomcrypt-dev libfreexl-dev libsqlite3-dev
   libzxing-dev
   fonts-noto-cjk qt6-translations-l10n
   postgresql

@@ -27,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -77,8 +78,12 @@ void openArchive()
         return;
     InstallSchemaTypeHints();
     const QString path = g_dir->filePath(QStringLiteral("Quendrel.db"));
-    if (!QFile::exists(path))
+    if (!QFile::exists(path)) {
         makeArchive(path);
+        // Making the archive leaves much freed memory in the heap; given back, so that the
+        // memory counters tell the window's own.
+        malloc_trim(0);
+    }
     AppContext::instance().setDatabase(Database::openEmbedded(path));
     OperatorDeptLvCode.clear();   // the whole archive
     SeniorityMode = 1;

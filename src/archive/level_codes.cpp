@@ -4,11 +4,11 @@
 
 namespace {
 
-// The two-digit suffix of a sibling's code; the whole code when it is shorter.
+// The two-digit suffix of a sibling's code. A code shorter than two characters has none.
 int suffixOf(const QString &lvCode)
 {
     const QString suffix = RightChars(lvCode, 2);
-    bool digits = !suffix.isEmpty();
+    bool digits = suffix.size() == 2;
     for (const QChar c : suffix)
         digits = digits && c >= u'0' && c <= u'9';
     if (!digits)

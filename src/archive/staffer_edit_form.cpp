@@ -20,6 +20,7 @@
 #include "program_globals.h"
 #include "prompter.h"
 #include "save_transaction.h"
+#include "side_by_side_reads.h"
 #include "schema_tables.h"
 #include "staffer_archive_parts.h"
 #include "staffer_columns.h"
@@ -261,11 +262,13 @@ bool TStafferEditForm::FormCreate()
     Ready = false;
     try {
         Database &db = AppDb();
+        // The eleven whole tables are read on connections of their own while the staff list
+        // and the code lists are read here.
+        SideBySideReads subRecordReads(db);
         for (SubRecordTab &tab : subRecords)
-            if (!tab.query->isOpen()) {
-                tab.query->open(db, tab.kind->sql());
-                indexLoadedRows(tab);
-            }
+            if (!tab.query->isOpen())
+                subRecordReads.add(*tab.query, tab.kind->sql());
+        subRecordReads.start();
         if (!DeptBADOQuery->isOpen())
             DeptBADOQuery->open(db, QStringLiteral("select * from H_Depart order by Lvcode"));
         PhotoADOQuery->close();
@@ -285,6 +288,9 @@ bool TStafferEditForm::FormCreate()
         FillStateCombo(StateBarCombo);
         ApplySeniorityUnits(Labelgl, Labeldwgl, StafferDBGridEh);
         ApplyCustomAttributes(*StafferADOQuery, *StafferDBGridEh, *StafferPanel, MyLabels, true);
+        subRecordReads.finish();
+        for (SubRecordTab &tab : subRecords)
+            indexLoadedRows(tab);
     } catch (const DbError &e) {
         UiServices::prompter().error(e.message());
         return false;

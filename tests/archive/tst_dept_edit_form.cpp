@@ -299,6 +299,8 @@ private Q_SLOTS:
             << "R:00:- D:00112233445566778899:-" << "D" << "层次号码“0011223344556677889901”超过20个字符，部门层次不能再加深！";
         QTest::newRow("suffix not two digits") << "R:00:- X:00AB:00" << "R"
                                                << "层次号码“00AB”的末两位不是数字，无法为其同级部门编排层次号码！";
+        QTest::newRow("suffix of one digit") << "R:00:- X:5:00" << "R"
+                                             << "层次号码“5”的末两位不是数字，无法为其同级部门编排层次号码！";
     }
     void addRefused()
     {
@@ -306,6 +308,7 @@ private Q_SLOTS:
         QFETCH(QString, at);
         QFETCH(QString, message);
         Fixture f;
+        OperatorDeptLvCode.clear();   // every department is listed, one of a single character too
         f.departments(rows);
         Window w;
         w.go(at);
@@ -465,6 +468,47 @@ private Q_SLOTS:
         QCOMPARE(f.stored(), storedBefore);
         QCOMPARE(f.column("select DeptLvCode from H_Staffer"), QStringList{"000101"});
         QCOMPARE(f.column("select DeptLvCode from S_CZRYB where Id = 'OP1'"), QStringList{"000101"});
+    }
+
+    // The operator keeps subtree 0001, stored under 0002 with its own old code (as an import may
+    // leave it): the save re-codes it 000201, and the operator's scope follows his department;
+    // when that save fails at its commit, his scope is what it was.
+    void operatorScopeFollowsTheSave_data()
+    {
+        QTest::addColumn<bool>("commitFails");
+        QTest::newRow("saved") << false;
+        QTest::newRow("failed") << true;
+    }
+    void operatorScopeFollowsTheSave()
+    {
+        QFETCH(bool, commitFails);
+        Fixture f;
+        f.departments("R:00:- A:0001:0002 A1:000101:0001 B:0002:00");
+        OperatorDeptLvCode = QStringLiteral("0001");
+        if (commitFails) {
+            // A row that names A's present code, checked only at the commit: the re-coding breaks it.
+            if (!f.db().isServer())
+                f.db().execute(QStringLiteral("PRAGMA foreign_keys=ON"));
+            f.db().execute(QStringLiteral("CREATE UNIQUE INDEX T_DepartCode ON H_Depart (LvCode)"));
+            f.db().execute(QStringLiteral("CREATE TABLE T_Guard (LvCode VARCHAR(20) REFERENCES H_Depart (LvCode) "
+                                          "DEFERRABLE INITIALLY DEFERRED)"));
+            f.db().execute(QStringLiteral("INSERT INTO T_Guard (LvCode) VALUES ('0001')"));
+        }
+        Window w;
+        QCOMPARE(w.codes(), (QStringList{"0001<0002", "000101<0001"}));
+        QCOMPARE(w.form->SaveBtnClick(), !commitFails);
+        if (commitFails) {
+            QCOMPARE(f.ui.prompter.texts(), QStringList{"保存失败！"});
+            QCOMPARE(OperatorDeptLvCode, QStringLiteral("0001"));
+            QCOMPARE(f.column("select LvCode from H_Depart order by LvCode"),
+                     (QStringList{"00", "0001", "000101", "0002"}));
+            QVERIFY(w.pending());
+        } else {
+            QVERIFY(f.ui.prompter.texts().isEmpty());
+            QCOMPARE(OperatorDeptLvCode, QStringLiteral("000201"));
+            QCOMPARE(f.column("select LvCode from H_Depart order by LvCode"),
+                     (QStringList{"00", "0002", "000201", "00020101"}));
+        }
     }
 
     void closeQuestion_data()

@@ -75,6 +75,13 @@ private Q_SLOTS:
         QTest::newRow("exactly 21") << "" << "0011223344556677889" << "层次号码“001122334455667788901”超过20个字符，部门层次不能再加深！";
         QTest::newRow("suffix not digits") << "A:00AB:00" << "00"
                                            << "层次号码“00AB”的末两位不是数字，无法为其同级部门编排层次号码！";
+        // Malformed codes of children of 00 (as an import may store them): none of them ends
+        // in two digits, a single digit included.
+        QTest::newRow("one digit") << "A:5:00" << "00" << "层次号码“5”的末两位不是数字，无法为其同级部门编排层次号码！";
+        QTest::newRow("sign and digit") << "A:+1:00" << "00"
+                                        << "层次号码“+1”的末两位不是数字，无法为其同级部门编排层次号码！";
+        QTest::newRow("sign and letter") << "A:$A:00" << "00"
+                                         << "层次号码“$A”的末两位不是数字，无法为其同级部门编排层次号码！";
     }
     void nextChildRefused()
     {

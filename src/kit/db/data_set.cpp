@@ -50,6 +50,22 @@ QCollator &chineseCollator()
     return collator;
 }
 
+int resultColumn(const QSqlRecord &record, const QString &name)
+{
+    for (int i = 0; i < record.count(); ++i)
+        if (record.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// The schema's type of a result column where it knows one, else the driver's.
+QMetaType::Type resultColumnType(const QSqlRecord &record, int column)
+{
+    const QSqlField f = record.field(column);
+    const QMetaType::Type hint = typeHint(f.tableName(), f.name());
+    return hint != QMetaType::UnknownType ? hint : QMetaType::Type(f.metaType().id());
+}
+
 } // namespace
 
 DataSet::DataSet(QObject *parent)
@@ -173,17 +189,8 @@ void DataSet::setupFields(const QSqlRecord &record, const QString &sql, std::vec
         f.m_originTable = origins.at(column);
         f.m_originColumn = record.fieldName(column);
     };
-    const auto columnOf = [&record](const QString &name) {
-        for (int i = 0; i < record.count(); ++i)
-            if (record.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
-    };
-    const auto typeOf = [&record](int column) {
-        const QSqlField f = record.field(column);
-        const QMetaType::Type hint = typeHint(f.tableName(), f.name());
-        return hint != QMetaType::UnknownType ? hint : QMetaType::Type(f.metaType().id());
-    };
+    const auto columnOf = [&record](const QString &name) { return resultColumn(record, name); };
+    const auto typeOf = [&record](int column) { return resultColumnType(record, column); };
 
     const bool persistent = std::any_of(m_fields.begin(), m_fields.end(),
                                         [](const auto &f) { return f->isData() && f->m_declared; });
@@ -251,42 +258,101 @@ void DataSet::open(Database &db, const QString &sql, const QVariantMap &params)
         if (m_sortText != sortBefore)
             Q_EMIT sortChanged();
     });
-    openQuery(db, sql, params);
+    close();
+    openRows(read(db, readPlan(sql, params)));
 }
 
-void DataSet::openQuery(Database &db, const QString &sql, const QVariantMap &params)
+void DataSet::open(Rows &&rows)
+{
+    const QString sortBefore = m_sortText;
+    const auto tellSort = qScopeGuard([&] {
+        if (m_sortText != sortBefore)
+            Q_EMIT sortChanged();
+    });
+    openRows(std::move(rows));
+}
+
+DataSet::ReadPlan DataSet::readPlan(const QString &sql, const QVariantMap &params) const
+{
+    ReadPlan plan{sql, params, {}};
+    const bool persistent = std::any_of(m_fields.begin(), m_fields.end(),
+                                        [](const auto &f) { return f->isData() && f->m_declared; });
+    if (persistent)
+        for (const auto &f : m_fields)
+            if (f->isData())
+                plan.fields.emplace_back(f->name(), f->m_type);
+    return plan;
+}
+
+DataSet::Rows DataSet::read(Database &db, const ReadPlan &plan)
+{
+    // Touches nothing but the connection and the plan: it may run on any thread.
+    Rows out;
+    out.m_sql = plan.sql;
+    out.m_planFields = plan.fields;
+    QSqlQuery q = db.exec(plan.sql, plan.params);
+    out.m_record = q.record();
+    const QSqlRecord &record = out.m_record;
+    // The slots as setupFields() lays them out, each with the type its values are kept in.
+    std::vector<QMetaType::Type> types;
+    if (!plan.fields.empty()) {
+        for (const auto &[name, type] : plan.fields) {
+            const int column = resultColumn(record, name);
+            if (column < 0)
+                throw DbError(QStringLiteral("查询结果中没有字段“%1”").arg(name));
+            out.m_columnOfSlot.push_back(column);
+            types.push_back(type != QMetaType::UnknownType ? type : resultColumnType(record, column));
+        }
+    } else {
+        for (int column = 0; column < record.count(); ++column) {
+            out.m_columnOfSlot.push_back(column);
+            types.push_back(resultColumnType(record, column));
+        }
+    }
+    // Only columns whose engine keeps values in another form need a look at each value.
+    const int n = int(types.size());
+    std::vector<QMetaType::Type> convert(n, QMetaType::UnknownType);
+    bool anyConvert = false;
+    for (int s = 0; s < n; ++s) {
+        if (types[s] == QMetaType::QDate || types[s] == QMetaType::QDateTime || types[s] == QMetaType::Bool) {
+            convert[s] = types[s];
+            anyConvert = true;
+        }
+    }
+    const std::vector<int> &columnOfSlot = out.m_columnOfSlot;
+    while (q.next()) {
+        std::unique_ptr<QVariant[]> values(new QVariant[n]);
+        for (int s = 0; s < n; ++s) {
+            QVariant v = q.value(columnOfSlot[s]);
+            if (v.isNull())
+                continue;
+            values[s] = anyConvert && convert[s] != QMetaType::UnknownType ? loadedCell(v, convert[s]) : std::move(v);
+        }
+        out.m_values.push_back(std::move(values));
+    }
+    q.finish();
+    return out;
+}
+
+void DataSet::openRows(Rows &&rows)
 {
     close();
     beginReset();
     try {
-        QSqlQuery q = db.exec(sql, params);
+        if (rows.m_planFields != readPlan(rows.m_sql).fields)
+            throw DbError(QStringLiteral("数据集的字段在读取时改变了"));
         std::vector<int> columnOfSlot;
-        setupFields(q.record(), sql, columnOfSlot);
+        setupFields(rows.m_record, rows.m_sql, columnOfSlot);
+        if (columnOfSlot != rows.m_columnOfSlot)
+            throw DbError(QStringLiteral("数据集的字段在读取时改变了"));
         checkViewFields();   // the filter and sort kept from before must fit the fields
-        // Only columns whose engine keeps values in another form need a look at each value.
-        std::vector<QMetaType::Type> convert(m_slotCount, QMetaType::UnknownType);
-        bool anyConvert = false;
-        for (const auto &f : m_fields) {
-            if (f->isData() && (f->type() == QMetaType::QDate || f->type() == QMetaType::QDateTime
-                                || f->type() == QMetaType::Bool)) {
-                convert[f->m_slot] = f->type();
-                anyConvert = true;
-            }
-        }
-        const int n = m_slotCount;
-        while (q.next()) {
+        m_rows.reserve(rows.m_values.size());
+        for (auto &values : rows.m_values) {
             Row r;
-            r.values.reset(new QVariant[n]);
-            for (int s = 0; s < n; ++s) {
-                QVariant v = q.value(columnOfSlot[s]);
-                if (v.isNull())
-                    continue;
-                r.values[s] = anyConvert && convert[s] != QMetaType::UnknownType ? loadedCell(v, convert[s])
-                                                                                  : std::move(v);
-            }
+            r.values = std::move(values);
             m_rows.push_back(std::move(r));
         }
-        q.finish();
+        rows.m_values.clear();
     } catch (...) {
         m_rows.clear();
         endReset();

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
@@ -16,7 +17,6 @@
 #include <vector>
 
 class Database;
-class QSqlRecord;
 
 // A batch-mode client cache: the whole result of one SELECT, held in memory, edited there, and
 // written back on request in the caller's transaction.
@@ -44,7 +44,8 @@ class QSqlRecord;
 // newRecord when a new row is started (set defaults there); afterPost; fieldChanged when a value
 // is set. beforePost is a handler that may refuse the post by throwing DbError.
 //
-// Errors are thrown as DbError. All of it runs on the GUI thread.
+// Errors are thrown as DbError. All of it runs on the GUI thread, except read(), which touches
+// nothing of a dataset (see SideBySideReads).
 class DataSet : public QObject {
     Q_OBJECT
 
@@ -85,6 +86,38 @@ public:
     // such a field is dropped whole, since a part of a condition could keep rows the whole would
     // not. Throws DbError; the dataset is then closed.
     void open(Database &db, const QString &sql, const QVariantMap &params = {});
+    // open() in two steps, so that the reading may run on another thread, on a connection of
+    // that thread: readPlan() (on the dataset's thread) takes what the reading needs to know of
+    // the dataset, read() (any thread) runs the SELECT and reads every row, and open(Rows)
+    // (on the dataset's thread) opens the dataset with them just as open() would have.
+    struct ReadPlan {
+        QString sql;
+        QVariantMap params;
+        // The data fields when they are declared (persistent), with their types; else empty.
+        std::vector<std::pair<QString, QMetaType::Type>> fields;
+    };
+    class Rows {
+    public:
+        Rows() = default;
+        Rows(Rows &&) noexcept = default;
+        Rows &operator=(Rows &&) noexcept = default;
+        Rows(const Rows &) = delete;
+        Rows &operator=(const Rows &) = delete;
+        int count() const { return int(m_values.size()); }
+
+    private:
+        friend class DataSet;
+        QString m_sql;
+        std::vector<std::pair<QString, QMetaType::Type>> m_planFields;
+        QSqlRecord m_record;
+        std::vector<int> m_columnOfSlot;
+        std::vector<std::unique_ptr<QVariant[]>> m_values;
+    };
+    ReadPlan readPlan(const QString &sql, const QVariantMap &params = {}) const;
+    // Throws DbError, e.g. for a declared field the result lacks; the dataset is not touched.
+    static Rows read(Database &db, const ReadPlan &plan);
+    // Throws DbError when the fields were changed since readPlan(); the dataset is then closed.
+    void open(Rows &&rows);
     // An empty list with the declared data fields and no table behind it.
     void openInMemory();
     void close();   // drops the cache, pending changes included
@@ -233,7 +266,7 @@ private:
     void rebuildFieldIndex();
     int requireFieldIndex(const QString &name) const;
     void setupFields(const QSqlRecord &record, const QString &sql, std::vector<int> &columnOfSlot);
-    void openQuery(Database &db, const QString &sql, const QVariantMap &params);
+    void openRows(Rows &&rows);
     void checkViewFields();
     void finishOpen();
 

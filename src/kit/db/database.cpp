@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <sqlite3.h>
+
 namespace {
 
 QString nextConnectionName()
@@ -40,6 +42,18 @@ QString errorText(const QSqlError &e)
     if (t.isEmpty())
         t = e.driverText().trimmed();
     return t;
+}
+
+// SQLite counts every allocation under one process-wide lock unless told otherwise before its
+// first connection, which makes connections on several threads (SideBySideReads) wait for each
+// other at every row. Nothing here reads those counts. The Qt driver uses the same library.
+void configureSqlite()
+{
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);   // refused (harmless) once SQLite is in use
+        return true;
+    }();
+    Q_UNUSED(configured);
 }
 
 // SQLite files start with this 16-byte header; anything else is not a database.
@@ -257,6 +271,7 @@ std::unique_ptr<Database> Database::openEmbedded(const QString &path)
         throw DbError(QStringLiteral("数据库文件不存在：%1").arg(path));
     if (!looksLikeSqliteFile(path))
         throw DbError(QStringLiteral("文件不是数据库：%1").arg(path));
+    configureSqlite();
     std::unique_ptr<Database> d(new Database(DbKind::Embedded, nextConnectionName()));
     d->m_path = fi.absoluteFilePath();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->m_connectionName);
@@ -272,6 +287,7 @@ std::unique_ptr<Database> Database::createEmbedded(const QString &path)
     const QFileInfo fi(path);
     if (fi.exists())
         throw DbError(QStringLiteral("数据库文件已存在：%1").arg(path));
+    configureSqlite();
     std::unique_ptr<Database> d(new Database(DbKind::Embedded, nextConnectionName()));
     d->m_path = fi.absoluteFilePath();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->m_connectionName);
