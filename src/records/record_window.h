@@ -175,8 +175,8 @@ private:
     bool load(const QDate &minDate, const QDate &maxDate);
     void UpdateEditState();
     void showCurrent();
-    void writeEditor(const RecordEditor &e, const QVariant &value);
-    void commitEditors();
+    bool writeEditor(const RecordEditor &e, const QVariant &value);
+    bool commitEditors();
     void fillCodeLists();
     void discardStaffMoves();
     QString stateText() const;

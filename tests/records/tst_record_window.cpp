@@ -333,6 +333,41 @@ private Q_SLOTS:
         QVERIFY(f.ui.errors().isEmpty());
     }
 
+    // A value the field refuses (here too long for it) is told once and stays in its editor to be
+    // corrected; 保存 and the other commands wait for it, and nothing is written meanwhile.
+    void refusedValueStaysForCorrection_data() { addKinds(); }
+    void refusedValueStaysForCorrection()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, textField);
+        Fixture f;
+        const RecordKind &kind = kindOf(className);
+        RecordWindow w(kind);
+        w.AppendBtn->trigger();
+        w.StaffCodeEntered(QStringLiteral("B02"));
+        auto *edit = qobject_cast<QLineEdit *>(w.editor(textField));
+        QVERIFY(edit);
+        const QString tooLong(300, QLatin1Char('x'));
+        edit->setText(tooLong);
+        QVERIFY(!w.SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts().size(), 1);
+        QVERIFY(f.ui.prompter.texts().first().startsWith(QStringLiteral("字段“")));
+        QCOMPARE(edit->text(), tooLong);
+        QCOMPARE(f.count(kind.table), 0);
+        QVERIFY(w.hasPendingUpdates());
+
+        w.AppendBtn->trigger();
+        QCOMPARE(w.RecordQuery->count(), 1);
+        QCOMPARE(edit->text(), tooLong);
+
+        edit->setText(QStringLiteral("fixed"));
+        QVERIFY(w.SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts().size(), 2);
+        QCOMPARE(f.db().scalar(QStringLiteral("select %1 from %2").arg(textField, kind.table)).toString(),
+                 QStringLiteral("fixed"));
+        QVERIFY(f.ui.errors().isEmpty());
+    }
+
     // A step that follows the save question's Yes (刷新, 返回, the contract window's 导入) runs
     // only when the save went through. Another clerk's change to the same row fails the save:
     // the step does not run and every change of the window stays pending.
