@@ -755,6 +755,8 @@ void RecordWindow::showCurrent()
 
 bool RecordWindow::writeEditor(const RecordEditor &e, const QVariant &value)
 {
+    if (m_refusing)
+        return false;
     if (m_showing || !RecordQuery->isOpen() || RecordQuery->isEmpty())
         return true;
     QVariant v = value;
@@ -771,10 +773,9 @@ bool RecordWindow::writeEditor(const RecordEditor &e, const QVariant &value)
         RecordQuery->post();
     } catch (const DbError &err) {
         RecordQuery->cancel();
-        // A refused value is told under the editor's caption, where the operator typed it.
-        UiServices::prompter().error(err.namingField(e.field, e.caption).message());
         showCurrent();
-        // What was typed stays in its box, to be corrected rather than typed again.
+        // What was typed stays in its box, to be corrected rather than typed again; the message
+        // shows beside it.
         QWidget *w = editor(e.field);
         if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
             memo->setPlainText(value.toString());
@@ -782,6 +783,12 @@ bool RecordWindow::writeEditor(const RecordEditor &e, const QVariant &value)
             combo->setEditText(value.toString());
         else if (auto *edit = qobject_cast<QLineEdit *>(w); edit && !qobject_cast<GridDateEdit *>(w))
             edit->setText(value.toString());
+        // A refused value is told under the editor's caption, where the operator typed it.
+        {
+            m_refusing = true;
+            const auto told = qScopeGuard([this] { m_refusing = false; });
+            UiServices::prompter().error(err.namingField(e.field, e.caption).message());
+        }
         if (w)
             w->setFocus();
         return false;

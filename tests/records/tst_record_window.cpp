@@ -13,6 +13,7 @@
 #include "schema.h"
 #include "scripted_ui.h"
 #include "test_db.h"
+#include "ui_services.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -26,6 +27,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 using Answer = Prompter::Answer;
 
@@ -358,6 +360,29 @@ private Q_SLOTS:
 
         w.AppendBtn->trigger();
         QCOMPARE(w.RecordQuery->count(), 1);
+        QCOMPARE(edit->text(), tooLong);
+
+        // The message shows with the refused text in its box; the box takes the focus from the
+        // editor, which then finishes its editing: that tells nothing more.
+        struct FocusTakingPrompter : ScriptedPrompter {
+            QLineEdit *edit = nullptr;
+            QString textThen;
+            Answer present(const Message &message) override
+            {
+                if (QLineEdit *leaving = std::exchange(edit, nullptr)) {
+                    textThen = leaving->text();
+                    Q_EMIT leaving->editingFinished();
+                }
+                return ScriptedPrompter::present(message);
+            }
+        } focusTaking;
+        focusTaking.edit = edit;
+        UiServices::setPrompter(&focusTaking);
+        const bool saved = w.SaveBtnClick();
+        UiServices::setPrompter(&f.ui.prompter);
+        QVERIFY(!saved);
+        QCOMPARE(focusTaking.texts().size(), 1);
+        QCOMPARE(focusTaking.textThen, tooLong);
         QCOMPARE(edit->text(), tooLong);
 
         edit->setText(QStringLiteral("fixed"));
