@@ -753,10 +753,12 @@ void RecordWindow::showCurrent()
     }
 }
 
-void RecordWindow::writeEditor(const RecordEditor &e, const QVariant &value)
+bool RecordWindow::writeEditor(const RecordEditor &e, const QVariant &value)
 {
+    if (m_refusing)
+        return false;
     if (m_showing || !RecordQuery->isOpen() || RecordQuery->isEmpty())
-        return;
+        return true;
     QVariant v = value;
     if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
         v = QVariant();
@@ -764,28 +766,47 @@ void RecordWindow::writeEditor(const RecordEditor &e, const QVariant &value)
     const QVariant current = RecordQuery->value(e.field);
     if (v.typeId() == QMetaType::QDate ? v.toDate() == current.toDate()
                                        : displayOf(v) == displayOf(current))
-        return;
+        return true;
     try {
         RecordQuery->edit();
         RecordQuery->setValue(e.field, v);
         RecordQuery->post();
     } catch (const DbError &err) {
         RecordQuery->cancel();
-        // A refused value is told under the editor's caption, where the operator typed it.
-        UiServices::prompter().error(err.namingField(e.field, e.caption).message());
         showCurrent();
+        // What was typed stays in its box, to be corrected rather than typed again; the message
+        // shows beside it.
+        QWidget *w = editor(e.field);
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+            memo->setPlainText(value.toString());
+        else if (auto *combo = qobject_cast<QComboBox *>(w))
+            combo->setEditText(value.toString());
+        else if (auto *edit = qobject_cast<QLineEdit *>(w); edit && !qobject_cast<GridDateEdit *>(w))
+            edit->setText(value.toString());
+        // A refused value is told under the editor's caption, where the operator typed it.
+        {
+            m_refusing = true;
+            const auto told = qScopeGuard([this] { m_refusing = false; });
+            UiServices::prompter().error(err.namingField(e.field, e.caption).message());
+        }
+        if (w)
+            w->setFocus();
+        return false;
     }
+    return true;
 }
 
-void RecordWindow::commitEditors()
+bool RecordWindow::commitEditors()
 {
     // The toolbar's buttons do not take the focus, so an editor being typed in has not been
-    // left: what it shows goes into the record before the command acts.
+    // left: what it shows goes into the record before the command acts. A refused value stops
+    // at its editor, and the command waits for it.
     for (const RecordEditor &e : m_kind.editors) {
         QWidget *w = editor(e.field);
+        bool written = true;
         switch (e.kind) {
         case K::Text:
-            writeEditor(e, static_cast<QLineEdit *>(w)->text());
+            written = writeEditor(e, static_cast<QLineEdit *>(w)->text());
             break;
         case K::StaffCode:
             if (auto *edit = static_cast<QLineEdit *>(w); edit->isModified()) {
@@ -795,24 +816,28 @@ void RecordWindow::commitEditors()
             break;
         case K::Date:
             if (auto *box = static_cast<GridDateEdit *>(w); box->hasValidInput())
-                writeEditor(e, box->date());
+                written = writeEditor(e, box->date());
             break;
         case K::CodeCombo:
         case K::List:
-            writeEditor(e, static_cast<QComboBox *>(w)->currentText());
+            written = writeEditor(e, static_cast<QComboBox *>(w)->currentText());
             break;
         case K::Memo:
-            writeEditor(e, static_cast<QPlainTextEdit *>(w)->toPlainText());
+            written = writeEditor(e, static_cast<QPlainTextEdit *>(w)->toPlainText());
             break;
         default:
             break;
         }
+        if (!written)
+            return false;
     }
+    return true;
 }
 
 void RecordWindow::RefreshBtnClick()
 {
-    commitEditors();
+    if (!commitEditors())
+        return;
     const QDate from = GridDateEdit::fromText(minDateEdit->text());
     if (!from.isValid()) {
         UiServices::prompter().error(QStringLiteral("起始日期格式错误"));
@@ -858,9 +883,8 @@ void RecordWindow::discardStaffMoves()
 
 void RecordWindow::AppendBtnClick()
 {
-    if (!RecordQuery->isOpen())
+    if (!RecordQuery->isOpen() || !commitEditors())
         return;
-    commitEditors();
     try {
         RecordQuery->append();
         RecordQuery->setValue(m_kind.keyDate, UiServices::clock().today());
@@ -890,9 +914,8 @@ void RecordWindow::DelbtnClick()
 
 bool RecordWindow::SaveBtnClick()
 {
-    if (!RecordQuery->isOpen())
+    if (!RecordQuery->isOpen() || !commitEditors())
         return false;
-    commitEditors();
     try {
         RecordQuery->post();
         // Every pending row of the caches is sent, whatever the filter row shows; after a
@@ -912,7 +935,8 @@ bool RecordWindow::SaveBtnClick()
 
 void RecordWindow::ChangBtnClick()
 {
-    commitEditors();
+    if (!commitEditors())
+        return;
     if (RecordQuery->isOpen() && !RecordQuery->isEmpty())
         ShowBatchModification(*RecordQuery, this);
 }
@@ -930,7 +954,8 @@ void RecordWindow::SetBtnClick()
 
 void RecordWindow::ToExcelBtnClick()
 {
-    commitEditors();
+    if (!commitEditors())
+        return;
     ExportGridWithDialog(Grid, m_kind.kindWord);
 }
 
@@ -953,7 +978,8 @@ void RecordWindow::PrepareGridReport(bool forPrint)
 
 void RecordWindow::PrintBtnClick()
 {
-    commitEditors();
+    if (!commitEditors())
+        return;
     PrepareGridReport(true);
     const int current = RecordQuery->bookmark();
     AppContext::instance().reports().MyRMGridReport.ShowReport(this);
@@ -974,7 +1000,8 @@ std::function<void(TFromExcelForm &)> &RecordWindow::importRunner()
 
 void RecordWindow::FromExcelBtnClick()
 {
-    commitEditors();
+    if (!commitEditors())
+        return;
     if (hasPendingUpdates()) {
         switch (AskToSaveChanges([this] { return SaveBtnClick(); })) {
         case SaveAnswer::Saved:
@@ -1076,6 +1103,7 @@ bool RecordWindow::hasPendingUpdates() const
 
 bool RecordWindow::mayClose()
 {
+    // A refused value has been told; the close question decides about the rest.
     commitEditors();
     return MayCloseAfterAsking(this, hasPendingUpdates(), [this] { return SaveBtnClick(); });
 }

@@ -175,8 +175,8 @@ private:
     bool load(const QDate &minDate, const QDate &maxDate);
     void UpdateEditState();
     void showCurrent();
-    void writeEditor(const RecordEditor &e, const QVariant &value);
-    void commitEditors();
+    bool writeEditor(const RecordEditor &e, const QVariant &value);
+    bool commitEditors();
     void fillCodeLists();
     void discardStaffMoves();
     QString stateText() const;
@@ -185,6 +185,7 @@ private:
     const RecordKind &m_kind;
     bool m_opened = false;
     bool m_showing = false;        // the editors are being filled from the current record
+    bool m_refusing = false;       // a refused value is being told: the editor losing the focus to the message adds nothing
     QString m_loadedRangeText;
     QHash<QString, QWidget *> m_editors;   // lower-case field name -> editor
     QList<QWidget *> m_switched;           // the editors UpdateEditState turns on and off

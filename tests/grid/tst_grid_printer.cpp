@@ -3,12 +3,12 @@
 #include "data_grid.h"
 #include "grid_fixture.h"
 #include "grid_printer.h"
+#include "pdf_reader.h"
 #include "grid_title_sort.h"
 #include "scripted_ui.h"
 
 #include <QPaintEngine>
 #include <QPainter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextItem>
@@ -64,34 +64,6 @@ private:
     };
     mutable Engine m_engine{this};
 };
-
-// The size of each page of a PDF file in points, as pdfinfo (poppler-utils) reads it.
-QList<QSizeF> pdfPageSizes(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                        QStringLiteral("9999"), path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qWarning() << "pdfinfo (poppler-utils) failed:" << p.readAllStandardError();
-    QList<QSizeF> sizes;
-    static const QRegularExpression line(QStringLiteral("^Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"),
-                                         QRegularExpression::MultilineOption);
-    for (auto it = line.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        sizes << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
-    }
-    return sizes;
-}
-
-// The text of a PDF file as pdftotext reads it.
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qWarning() << "pdftotext (poppler-utils) failed:" << p.readAllStandardError();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 }   // namespace
 
@@ -368,14 +340,12 @@ void TstGridPrinter::pdfReadsAsPrinted()
     const QString path = dir.filePath(QStringLiteral("list.pdf"));
     QCOMPARE(printer.printToPdf(path), 1);
 
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                                          QStringLiteral("-")});
-    QVERIFY2(p.waitForFinished(60000) && p.exitCode() == 0, "pdftotext (poppler-utils) is needed");
+    const PdfTextRead read = readPdfText(path, {QStringLiteral("-raw")});
+    QVERIFY2(read.ok, "pdftotext (poppler-utils) is needed");
     // A reader that had to rebuild the file's cross-reference table says so here.
-    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
+    QCOMPARE(read.errors, QString());
     QStringList lines;
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+    for (const QString &line : read.text.split(QLatin1Char('\n')))
         lines.append(line.trimmed());
     for (const QString &text : printed + QStringList{QStringLiteral("职员名单 No.890"), QStringLiteral("工作单位"),
                                                      QStringLiteral("第1页 共1页")})

@@ -13,6 +13,7 @@
 #include "schema.h"
 #include "scripted_ui.h"
 #include "test_db.h"
+#include "ui_services.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -26,6 +27,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 using Answer = Prompter::Answer;
 
@@ -330,6 +332,64 @@ private Q_SLOTS:
         w.RefreshBtnClick();
         QVERIFY(!w.hasPendingUpdates());
         QCOMPARE(shown(w, textField), QStringList{QStringLiteral("other")});
+        QVERIFY(f.ui.errors().isEmpty());
+    }
+
+    // A value the field refuses (here too long for it) is told once and stays in its editor to be
+    // corrected; 保存 and the other commands wait for it, and nothing is written meanwhile.
+    void refusedValueStaysForCorrection_data() { addKinds(); }
+    void refusedValueStaysForCorrection()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, textField);
+        Fixture f;
+        const RecordKind &kind = kindOf(className);
+        RecordWindow w(kind);
+        w.AppendBtn->trigger();
+        w.StaffCodeEntered(QStringLiteral("B02"));
+        auto *edit = qobject_cast<QLineEdit *>(w.editor(textField));
+        QVERIFY(edit);
+        const QString tooLong(300, QLatin1Char('x'));
+        edit->setText(tooLong);
+        QVERIFY(!w.SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts().size(), 1);
+        QVERIFY(f.ui.prompter.texts().first().startsWith(QStringLiteral("字段“")));
+        QCOMPARE(edit->text(), tooLong);
+        QCOMPARE(f.count(kind.table), 0);
+        QVERIFY(w.hasPendingUpdates());
+
+        w.AppendBtn->trigger();
+        QCOMPARE(w.RecordQuery->count(), 1);
+        QCOMPARE(edit->text(), tooLong);
+
+        // The message shows with the refused text in its box; the box takes the focus from the
+        // editor, which then finishes its editing: that tells nothing more.
+        struct FocusTakingPrompter : ScriptedPrompter {
+            QLineEdit *edit = nullptr;
+            QString textThen;
+            Answer present(const Message &message) override
+            {
+                if (QLineEdit *leaving = std::exchange(edit, nullptr)) {
+                    textThen = leaving->text();
+                    Q_EMIT leaving->editingFinished();
+                }
+                return ScriptedPrompter::present(message);
+            }
+        } focusTaking;
+        focusTaking.edit = edit;
+        UiServices::setPrompter(&focusTaking);
+        const bool saved = w.SaveBtnClick();
+        UiServices::setPrompter(&f.ui.prompter);
+        QVERIFY(!saved);
+        QCOMPARE(focusTaking.texts().size(), 1);
+        QCOMPARE(focusTaking.textThen, tooLong);
+        QCOMPARE(edit->text(), tooLong);
+
+        edit->setText(QStringLiteral("fixed"));
+        QVERIFY(w.SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts().size(), 2);
+        QCOMPARE(f.db().scalar(QStringLiteral("select %1 from %2").arg(textField, kind.table)).toString(),
+                 QStringLiteral("fixed"));
         QVERIFY(f.ui.errors().isEmpty());
     }
 

@@ -7,6 +7,7 @@
 #include "archive_printing.h"
 #include "choosers.h"
 #include "data_set.h"
+#include "pdf_reader.h"
 #include "program_globals.h"
 #include "record_query_window.h"
 #include "record_window.h"
@@ -25,7 +26,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -234,11 +234,7 @@ QString pdfText(const ReportDocument &document, const QString &path)
         qWarning() << why;
         return {};
     }
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput())
+    return readPdfText(path).text
         .remove(QRegularExpression(QStringLiteral("\\s")));
 }
 

@@ -1,11 +1,11 @@
 // The text of the PDF files the report engine writes, read back by another program (pdftotext):
 // it must be the text that was printed, digits after letters, shared ideograph glyphs and blanks
 // included, whichever way the file was written.
+#include "pdf_reader.h"
 #include "pdf_text.h"
 #include "report_test_helpers.h"
 
 #include <QPrinter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,16 +17,12 @@ namespace {
 // rebuild the file's cross-reference table says so on its error output.
 QStringList pdfLines(const QString &path, QString *complaints)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                                          QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        *complaints = QStringLiteral("pdftotext (poppler-utils) failed: ") + QString::fromUtf8(p.readAllStandardError());
+    const PdfTextRead read = readPdfText(path, {QStringLiteral("-raw")});
+    *complaints = read.errors;
+    if (!read.ok)
         return {};
-    }
-    *complaints = QString::fromUtf8(p.readAllStandardError());
     QStringList lines;
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+    for (const QString &line : read.text.split(QLatin1Char('\n'))) {
         const QString trimmed = line.trimmed();
         if (!trimmed.isEmpty() && trimmed != QStringLiteral("\f"))
             lines.append(trimmed);

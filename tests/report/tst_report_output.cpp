@@ -1,4 +1,5 @@
 #include "memory_source.h"
+#include "pdf_reader.h"
 #include "report_preview.h"
 #include "report_test_helpers.h"
 #include "report_xls_export.h"
@@ -6,7 +7,6 @@
 #include "xls_reader.h"
 
 #include <QBuffer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -344,13 +344,11 @@ void TstReportOutput::samplePdfHoldsTheExpectedTexts()
     QString error;
     QVERIFY2(m_report->prepareReport().writePdf(pdf, &error), qPrintable(error));
 
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-    QVERIFY2(pdftotext.waitForFinished(), "pdftotext (poppler-utils) is needed");
-    QCOMPARE(pdftotext.exitCode(), 0);
+    const PdfTextRead read = readPdfText(pdf, { QStringLiteral("-layout") });
+    QVERIFY2(read.ok, qPrintable(read.errors));
     // Read back as printed: the ideographs whose glyphs the CJK faces share with radicals too.
     QStringList lines;
-    for (const QString &line : QString::fromUtf8(pdftotext.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+    for (const QString &line : read.text.split(QLatin1Char('\n'))) {
         const QString squeezed = line.simplified();
         if (!squeezed.isEmpty())
             lines.append(squeezed);

@@ -3,6 +3,7 @@
 #include "grid_column.h"
 #include "grid_header_view.h"
 #include "grid_printer.h"
+#include "pdf_reader.h"
 #include "stats_fixture.h"
 #include "stats_statements.h"
 #include "summary_window.h"
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -51,33 +51,11 @@ void checkRowTotals(DataSet &set, int first)
     }
 }
 
-// The size of each page of a PDF file in points, as pdfinfo (poppler-utils) reads it.
-QList<QSizeF> pdfPageSizes(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                        QStringLiteral("9999"), path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qWarning() << "pdfinfo (poppler-utils) failed:" << p.readAllStandardError();
-    QList<QSizeF> sizes;
-    static const QRegularExpression line(QStringLiteral("^Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"),
-                                         QRegularExpression::MultilineOption);
-    for (auto it = line.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        sizes << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
-    }
-    return sizes;
-}
-
 // The text of a PDF file as pdftotext reads it. pdftotext reads some characters of the CJK
 // faces as their radical forms (⼯ for 工); they are read back as the characters.
-QString pdfText(const QString &path)
+QString pdfTextAsPrinted(const QString &path)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qWarning() << "pdftotext (poppler-utils) failed:" << p.readAllStandardError();
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return pdfText(path).normalized(QString::NormalizationForm_KC);
 }
 
 } // namespace
@@ -345,7 +323,7 @@ void TestSummaries::demoPrintsOnOnePage()
     QCOMPARE(sizes.size(), 1);
     if (landscape >= 0)
         QCOMPARE(sizes.at(0).width() > sizes.at(0).height(), landscape == 1);
-    const QString text = pdfText(path).remove(QRegularExpression(QStringLiteral("\\s")));
+    const QString text = pdfTextAsPrinted(path).remove(QRegularExpression(QStringLiteral("\\s")));
     for (int i = 0; i < grid.columnCount(); ++i) {
         const GridColumn &column = grid.column(i);
         const QString title = grid.hasTwoLevelTitles() ? column.lowerCaption() : column.caption();
