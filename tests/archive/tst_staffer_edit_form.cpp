@@ -183,6 +183,7 @@ private Q_SLOTS:
     void subListsFollowTheStaffMember();
     void subRecordAppendNeverMoves();
     void tabsTakeWhatTheyNeed();
+    void photographSeenWholeFromTheMenu();
     void noStafferShowsNoSubRecords();
     void disabledListFetchesNoPictures();
     void transferMovesTheStaffMember();
@@ -470,6 +471,13 @@ void TestStafferEditForm::subListsFollowTheStaffMember()
 }
 
 // On a full screen the tabs below the list take the height their editors need, the list the rest.
+void TestStafferEditForm::photographSeenWholeFromTheMenu()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    CheckPhotographSeenWhole(&OpenStafferEditForm);
+}
+
 void TestStafferEditForm::tabsTakeWhatTheyNeed()
 {
     QUENDREL_REQUIRE_DB();
