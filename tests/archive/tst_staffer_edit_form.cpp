@@ -475,6 +475,9 @@ void TestStafferEditForm::photographSeenWholeFromTheMenu()
 {
     QUENDREL_REQUIRE_DB();
     StaffFixture x;
+    // Custom attributes in use under names as long as their column takes.
+    AppDb().execute(QStringLiteral("update H_StafferSX set Sfqy=1, Name=:n where Id<=3"),
+                    QVariantMap{{"n", QString(100, QChar(0x5C5E))}});
     CheckPhotographSeenWhole(&OpenStafferEditForm);
 }
 
