@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace {
@@ -47,6 +48,28 @@ bool sameText(const QVariant &a, const QVariant &b)
         return v.toString();
     };
     return text(a) == text(b);
+}
+
+// The text an editor shows, as typed.
+QString editorText(QWidget *w)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(w))
+        return line->text();
+    if (auto *combo = qobject_cast<QComboBox *>(w))
+        return combo->currentText();
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+        return memo->toPlainText();
+    return {};
+}
+
+void setEditorText(QWidget *w, const QString &text)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(w))
+        line->setText(text);
+    else if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->isEditable())
+        combo->setEditText(text);
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+        memo->setPlainText(text);
 }
 
 } // namespace
@@ -271,22 +294,25 @@ QVariant DetailPanel::editorValue(QWidget *w) const
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-void DetailPanel::commit(QWidget *w)
+bool DetailPanel::commit(QWidget *w)
 {
+    if (m_refusing)
+        return false;
     if (m_showing || !m_set || !m_set->isOpen() || m_set->isEmpty())
-        return;
+        return true;
     const DetailRow row = m_rows.value(w);
     if (row.editor == EditorKind::ReadOnly || row.editor == EditorKind::Button)
-        return;
+        return true;
+    QVariant value = editorValue(w);
+    // Text that is no date goes to the field as typed, to be refused there like any other value.
     if (auto *date = qobject_cast<GridDateEdit *>(w); date && !date->hasValidInput())
-        return;   // the box keeps the text until it holds a date or nothing
-    const QVariant value = editorValue(w);
-    if (sameText(value, m_set->value(row.field)))
-        return;
-    write(row.field, value);
+        value = date->text();
+    else if (sameText(value, m_set->value(row.field)))
+        return true;
+    return write(w, row.field, value);
 }
 
-void DetailPanel::write(const QString &field, const QVariant &value)
+bool DetailPanel::write(QWidget *w, const QString &field, const QVariant &value)
 {
     try {
         if (m_set->state() == DataSet::State::Browse)
@@ -295,18 +321,33 @@ void DetailPanel::write(const QString &field, const QVariant &value)
         m_set->post();
     } catch (const DbError &e) {
         m_set->cancel();
+        // What was typed stays in its box, to be corrected rather than typed again; the message
+        // shows beside it.
+        const QString typed = editorText(w);
+        refresh();
+        m_showing = true;
+        setEditorText(w, typed);
+        m_showing = false;
         // A refused value is told under the caption the operator typed it at.
         const QLabel *shown = label(field);
-        const QString caption = shown && !shown->text().isEmpty() ? shown->text() : DetailCaption(m_rows.value(editor(field)));
-        UiServices::prompter().error(e.namingField(field, caption).message());
-        refresh();
+        const QString caption = shown && !shown->text().isEmpty() ? shown->text() : DetailCaption(m_rows.value(w));
+        {
+            m_refusing = true;
+            const auto told = qScopeGuard([this] { m_refusing = false; });
+            UiServices::prompter().error(e.namingField(field, caption).message());
+        }
+        w->setFocus();
+        return false;
     }
+    return true;
 }
 
-void DetailPanel::commitEditors()
+bool DetailPanel::commitEditors()
 {
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
-        commit(it.key());
+        if (!commit(it.key()))
+            return false;
+    return true;
 }
 
 bool DetailPanel::eventFilter(QObject *watched, QEvent *event)

@@ -46,7 +46,9 @@ public:
     // A switched-off editor and its caption are hidden and left alone by setEditable().
     void setSwitchedOff(const QString &field, bool off);
     // An editor still being typed into hands its text to the row (before a save or a move).
-    void commitEditors();
+    // False when a value was refused: it stays in its editor, which has the focus again, and the
+    // command that asked waits for it to be corrected.
+    bool commitEditors();
     // Shows the current row in every editor.
     void refresh();
 
@@ -55,8 +57,8 @@ Q_SIGNALS:
     void buttonClicked(const QString &field);
 
 private:
-    void commit(QWidget *editor);
-    void write(const QString &field, const QVariant &value);
+    bool commit(QWidget *editor);
+    bool write(QWidget *editor, const QString &field, const QVariant &value);
     void show(QWidget *editor, const QVariant &value);
     QVariant editorValue(QWidget *editor) const;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -68,6 +70,7 @@ private:
     QHash<QString, QLabel *> m_units;
     QHash<QWidget *, DetailRow> m_rows;
     bool m_showing = false;
+    bool m_refusing = false;   // a refused value is being told: its editor losing the focus adds nothing
 };
 
 // A picture box: shows JPEG bytes stretched to its size, keeps them exactly as given, and offers

@@ -155,6 +155,9 @@ RecordPages AddRecordPages(QTabWidget *tabs, DetailPanel *panel, ArchiveVariant 
         auto *label = new QLabel(QStringLiteral("自定义属性%1").arg(n), attributes);
         label->setObjectName(QStringLiteral("MyLabel%1").arg(n));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // An attribute's name may be long (100 characters): it wraps instead of widening the
+        // tabs, and with them the window, past the workspace.
+        label->setWordWrap(true);
         const QString field = QStringLiteral("Zdyxm%1").arg(n);
         QWidget *editor = query ? panel->createEditor(BoundRow(field, EditorKind::ReadOnly), attributes,
                                                       QStringLiteral("MyDBTextEdit%1").arg(n))

@@ -464,8 +464,9 @@ void TStafferEditForm::AppendBtnClick()
         UiServices::prompter().warning(QStringLiteral("没有指定部门，不能添加职员！"));
         return;
     }
+    if (!StafferPanel->commitEditors())
+        return;
     try {
-        StafferPanel->commitEditors();
         const QString code = nextStafferCode();
         StafferADOQuery->append();
         StafferADOQuery->setValue(QStringLiteral("Id"), NewId());
@@ -698,13 +699,15 @@ void TStafferEditForm::writePictures()
 
 // ---- Save and close ---------------------------------------------------------------------------
 
-void TStafferEditForm::finishEditing()
+bool TStafferEditForm::finishEditing()
 {
-    StafferPanel->commitEditors();
+    if (!StafferPanel->commitEditors())
+        return false;
     if (StafferADOQuery->state() != DataSet::State::Browse)
         StafferADOQuery->post();
     for (SubRecordTab &tab : subRecords)
         tab.editing->finish();
+    return true;
 }
 
 bool TStafferEditForm::SaveBtnClick()
@@ -712,7 +715,9 @@ bool TStafferEditForm::SaveBtnClick()
     if (!StafferADOQuery->isOpen())
         return false;
     try {
-        finishEditing();
+        // A refused value waits in its editor to be corrected.
+        if (!finishEditing())
+            return false;
     } catch (const DbError &e) {
         UiServices::prompter().error(e.message());
         return false;
@@ -776,6 +781,7 @@ bool TStafferEditForm::hasPendingUpdates() const
 
 bool TStafferEditForm::mayClose()
 {
+    // A refused value has been told; the close question decides about the rest.
     StafferPanel->commitEditors();
     for (SubRecordTab &tab : subRecords)
         tab.editing->commitEditor();
@@ -805,7 +811,8 @@ void TStafferEditForm::ToExcelBtnClick()
 
 void TStafferEditForm::FromExcelBtnClick()
 {
-    StafferPanel->commitEditors();
+    if (!StafferPanel->commitEditors())
+        return;
     if (HasPendingUpdates(StafferADOQuery)) {
         switch (UiServices::prompter().askYesNoCancel(QStringLiteral("数据已经修改，需要保存吗？"))) {
         case Prompter::Answer::Cancel:
@@ -855,7 +862,8 @@ void TStafferEditForm::ChangBtnClick()
 {
     if (StafferADOQuery->isEmpty())
         return;
-    StafferPanel->commitEditors();
+    if (!StafferPanel->commitEditors())
+        return;
     ShowBatchModification(*StafferADOQuery, this);
     StafferPanel->refresh();
     StafferADOQueryAfterScroll();   // the pictures of the row the change ended on

@@ -135,7 +135,7 @@ private:
     static void indexLoadedRows(SubRecordTab &tab);
     void moveAfterTransfer();
     // Finishes every editor and grid before a save: typed rows are posted, untouched new rows dropped.
-    void finishEditing();
+    bool finishEditing();   // false when a value was refused
     void writePictures();
     int pictureRow(const QString &id);   // bookmark of the cache row; -1 when none
     QString currentStafferId() const;

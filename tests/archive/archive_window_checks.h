@@ -8,10 +8,14 @@
 #include "detail_panel.h"
 #include "listshowsz_form.h"
 #include "lookup_form.h"
+#include "window_registry.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRegion>
 #include <QTabWidget>
 #include <QtTest>
 #include <QStringList>
@@ -57,4 +61,42 @@ inline void CheckFullScreenLayout(QWidget &window, DataGrid *list, QTabWidget *t
     QApplication::processEvents();
     QCOMPARE(tabs->height(), need);
     QCOMPARE(list->height(), listHeight + 100);
+}
+
+// What the operator sees of the photograph of 基本信息 when the window is opened from its menu on
+// a 1600×1000 screen: all of it, with the window maximised and at its own size. What shows is what
+// the window, the tabs and the workspace leave uncovered, not where the page puts the photograph.
+template <typename Form>
+void CheckPhotographSeenWhole(Form *(*open)(WindowRegistry &, QMdiArea *))
+{
+    QMdiArea area;
+    area.resize(1600, 880);   // the workspace of the maximised main window
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    WindowRegistry windows;
+    Form *form = open(windows, &area);
+    QVERIFY(form);
+    auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    QVERIFY(sub);
+    form->StafferPageControl->setCurrentIndex(0);
+    const auto seenWhole = [form](const char *how) {
+        QApplication::processEvents();
+        PictureBox *photo = form->PhotoImage;
+        const QRect seen = photo->visibleRegion().boundingRect();
+        QVERIFY2(photo->isVisible() && photo->visibleRegion() == QRegion(photo->rect()),
+                 qPrintable(QStringLiteral("%1: %2x%3 of 150x190 seen at (%4,%5)")
+                                .arg(QString::fromLatin1(how)).arg(seen.width()).arg(seen.height())
+                                .arg(seen.x()).arg(seen.y())));
+        QCOMPARE(photo->size(), QSize(150, 190));
+    };
+    QVERIFY(sub->isMaximized());   // the opener maximises it
+    for (const char *how : {"maximised", "normal size", "maximised again"}) {
+        if (qstrcmp(how, "normal size") == 0)
+            sub->showNormal();
+        else if (!sub->isMaximized())
+            sub->showMaximized();
+        seenWhole(how);
+        if (QTest::currentTestFailed())
+            return;
+    }
 }

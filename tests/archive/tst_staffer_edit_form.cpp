@@ -20,6 +20,8 @@
 #include "window_registry.h"
 #include "from_excel_form.h"
 #include "xls_writer.h"
+#include "scripted_prompter.h"
+#include "ui_services.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,6 +43,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -180,11 +183,14 @@ private Q_SLOTS:
     void subListsFollowTheStaffMember();
     void subRecordAppendNeverMoves();
     void tabsTakeWhatTheyNeed();
+    void photographSeenWholeFromTheMenu();
     void noStafferShowsNoSubRecords();
     void disabledListFetchesNoPictures();
     void transferMovesTheStaffMember();
     void deptChooserMovesOnlyWhenConfirmed();
     void saveIsOneTransaction();
+    void refusedValueStaysForCorrection_data();
+    void refusedValueStaysForCorrection();
     void gridRowsArePostedOrDroppedBeforeSave();
     void picturesRoundTripByteIdentical();
     void undecodablePictureShowsNothing();
@@ -465,6 +471,16 @@ void TestStafferEditForm::subListsFollowTheStaffMember()
 }
 
 // On a full screen the tabs below the list take the height their editors need, the list the rest.
+void TestStafferEditForm::photographSeenWholeFromTheMenu()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    // Custom attributes in use under names as long as their column takes.
+    AppDb().execute(QStringLiteral("update H_StafferSX set Sfqy=1, Name=:n where Id<=3"),
+                    QVariantMap{{"n", QString(100, QChar(0x5C5E))}});
+    CheckPhotographSeenWhole(&OpenStafferEditForm);
+}
+
 void TestStafferEditForm::tabsTakeWhatTheyNeed()
 {
     QUENDREL_REQUIRE_DB();
@@ -675,6 +691,82 @@ void TestStafferEditForm::saveIsOneTransaction()
              StaffFixture::bytesOf(x.files.filePath("new.jpg")));
     QCOMPARE(x.stored("select Tjyy from H_TJJL where Id=:id", QVariantMap{{"id", examId}}).toString(), QStringLiteral("中心医院"));
     QVERIFY(!f.hasPendingUpdates());
+}
+
+void TestStafferEditForm::refusedValueStaysForCorrection_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal");   // the message after the caption
+    QTest::addColumn<QString>("corrected");
+    QTest::newRow("number") << "Syqx" << "abc" << "的值“abc”类型不符" << "60";
+    QTest::newRow("too long") << "BYXX" << QString(51, QLatin1Char('x')) << "最多50个字符" << "师范学院";
+    QTest::newRow("no date") << "BYRQ" << "abc" << "的值“abc”类型不符" << "1995-07-01";
+}
+
+// A value the field refuses is told once when the operator leaves its box, and stays there, with
+// the focus, to be corrected; 保存 and 增加 wait for it and write nothing meanwhile.
+void TestStafferEditForm::refusedValueStaysForCorrection()
+{
+    QUENDREL_REQUIRE_DB();
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    QFETCH(QString, corrected);
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    x.selectDept(QStringLiteral("0101"));
+    x.gotoStaffer("s1");
+    auto *edit = qobject_cast<QLineEdit *>(f.StafferPanel->editor(field));
+    QVERIFY(edit);
+    const QString storedBefore = x.stored(QStringLiteral("select %1 from H_Staffer where Id='s1'").arg(field)).toString();
+    const QString message = QStringLiteral("字段“%1”").arg(f.StafferPanel->label(field)->text()) + refusal;
+
+    // The message box takes the focus from the box, which then finishes its editing again.
+    struct FocusTakingPrompter : ScriptedPrompter {
+        QLineEdit *edit = nullptr;
+        QString textThen;
+        Answer present(const Message &m) override
+        {
+            if (QLineEdit *leaving = std::exchange(edit, nullptr)) {
+                textThen = leaving->text();
+                Q_EMIT leaving->editingFinished();
+            }
+            return ScriptedPrompter::present(m);
+        }
+    } focusTaking;
+    focusTaking.edit = edit;
+    UiServices::setPrompter(&focusTaking);
+    const auto restore = qScopeGuard([&x] { UiServices::setPrompter(&x.ui.prompter); });
+    edit->setFocus();
+    edit->setText(typed);
+    Q_EMIT edit->editingFinished();   // Tab
+    QCOMPARE(focusTaking.texts(), QStringList{message});
+    QCOMPARE(focusTaking.textThen, typed);
+    QCOMPARE(edit->text(), typed);
+    QCOMPARE(QApplication::focusWidget(), edit);
+
+    QVERIFY(!f.SaveBtnClick());
+    QCOMPARE(focusTaking.texts(), (QStringList{message, message}));
+    QCOMPARE(edit->text(), typed);
+    QCOMPARE(x.stored(QStringLiteral("select %1 from H_Staffer where Id='s1'").arg(field)).toString(), storedBefore);
+    const int listed = x.staff().count();
+    f.AppendBtn->trigger();
+    QCOMPARE(x.staff().count(), listed);
+    QCOMPARE(x.staff().value("Id").toString(), QStringLiteral("s1"));
+    QCOMPARE(edit->text(), typed);
+
+    edit->setText(corrected);
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(focusTaking.texts().size(), 3);
+    const QVariant stored = x.stored(QStringLiteral("select %1 from H_Staffer where Id='s1'").arg(field));
+    if (field == QLatin1String("BYRQ"))
+        QCOMPARE(stored.toDate(), QDate(1995, 7, 1));
+    else
+        QCOMPARE(stored.toString(), corrected);
+    QCOMPARE(edit->text(), corrected);
 }
 
 void TestStafferEditForm::gridRowsArePostedOrDroppedBeforeSave()

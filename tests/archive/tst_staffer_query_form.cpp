@@ -188,6 +188,7 @@ private Q_SLOTS:
     void picturesPerStaffMember();
     void readOnlyPanelAndColumns();
     void photographAndTabsKeepTheirSize();
+    void photographSeenWholeFromTheMenu();
     void customAttributesAndSeniority();
     void exportWritesTheListedRows();
     void printsFromItsOwnLists();
@@ -382,6 +383,16 @@ void TestStafferQueryForm::readOnlyPanelAndColumns()
 
 // On a full screen the photograph keeps its size beside the three columns of boxes, and the
 // tabs their height below the list.
+void TestStafferQueryForm::photographSeenWholeFromTheMenu()
+{
+    QUENDREL_REQUIRE_DB();
+    QueryFixture x;
+    // Custom attributes in use under names as long as their column takes.
+    AppDb().execute(QStringLiteral("update H_StafferSX set Sfqy=1, Name=:n where Id<=3"),
+                    QVariantMap{{"n", QString(100, QChar(0x5C5E))}});
+    CheckPhotographSeenWhole(&OpenStafferQueryForm);
+}
+
 void TestStafferQueryForm::photographAndTabsKeepTheirSize()
 {
     QUENDREL_REQUIRE_DB();
