@@ -464,6 +464,10 @@ void TstDataGrid::refusedValueStaysForCorrection()
         QTest::keyClick(editor, Qt::Key(key));
         QCOMPARE(m_ui->prompter.shown().size(), 1);
         QCOMPARE(m_ui->prompter.last().message.text, message);
+        // The same key again is a new try, told again.
+        QTest::keyClick(editor, Qt::Key(key));
+        QCOMPARE(m_ui->prompter.shown().size(), 2);
+        QCOMPARE(m_ui->prompter.last().message.text, message);
     } else {
         // The save tells it (once, through its caller): the grid says nothing itself.
         try {

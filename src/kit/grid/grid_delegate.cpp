@@ -304,6 +304,11 @@ bool GridDelegate::eventFilter(QObject *object, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         auto *editor = qobject_cast<QWidget *>(object);
+        // Enter or Tab again on a refused value is a new try: it is told again.
+        if (editor && editor == m_grid->refusedEditor()
+            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab
+                || key->key() == Qt::Key_Backtab))
+            m_grid->clearRefusal();
         if (editor && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             if (auto *date = qobject_cast<GridDateEdit *>(editor); date && !date->hasValidInput()) {
