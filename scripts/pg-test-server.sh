@@ -2,6 +2,7 @@
 # A throwaway PostgreSQL cluster for the tests: initdb in a temporary folder, no TCP listener,
 # one socket in that folder.
 #   scripts/pg-test-server.sh start DIR   -> starts it; prints QUENDREL_PG_HOST=... lines
+#                                            (a folder that holds a cluster already: starts that one)
 #   scripts/pg-test-server.sh stop DIR
 # initdb and the server refuse to run as root, so as root they run as the postgres user.
 set -euo pipefail
@@ -20,8 +21,10 @@ case "$cmd" in
     mkdir -p "$dir"
     if [ "$(id -u)" -eq 0 ]; then chown postgres:postgres "$dir"; fi
     chmod 700 "$dir"
-    as_owner "$bindir/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
-      || { cat "$dir/initdb.log" >&2; exit 1; }
+    if [ ! -f "$dir/data/PG_VERSION" ]; then
+      as_owner "$bindir/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
+        || { cat "$dir/initdb.log" >&2; exit 1; }
+    fi
     as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
       -o "-c listen_addresses='' -k $dir -p $port -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
       start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }

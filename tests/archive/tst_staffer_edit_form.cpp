@@ -182,6 +182,7 @@ private Q_SLOTS:
     void sequenceNumberFollowsSortAndFilter();
     void subListsFollowTheStaffMember();
     void subRecordAppendNeverMoves();
+    void refusedSubRecordValueWaitsForCorrection();
     void tabsTakeWhatTheyNeed();
     void photographSeenWholeFromTheMenu();
     void noStafferShowsNoSubRecords();
@@ -515,6 +516,47 @@ void TestStafferEditForm::subRecordAppendNeverMoves()
         QTest::mouseClick(f.childAt(spot), Qt::LeftButton);
         QVERIFY2(tab.query->count() == 2, qPrintable(tab.kind->name));
     }
+}
+
+// 培训费 typed as "abc" is told once under its caption, stays in its cell to be corrected, and
+// 保存 waits for it; corrected, it is saved.
+void TestStafferEditForm::refusedSubRecordValueWaitsForCorrection()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    f.resize(1600, 1000);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    x.gotoStaffer("s1");
+    auto tab = std::find_if(f.subRecords.begin(), f.subRecords.end(),
+                            [](const auto &t) { return t.kind->tab == QStringLiteral("培训记录"); });
+    QVERIFY(tab != f.subRecords.end());
+    f.StafferPageControl->setCurrentWidget(tab->grid->parentWidget());
+    tab->appendButton->click();
+    DataGrid *grid = tab->grid;
+    grid->setCurrentCell(0, grid->columnByField(QStringLiteral("PXFY"))->index());
+    grid->setFocus();
+    grid->edit(grid->currentIndex());
+    auto *editor = grid->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("abc"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    const QString refused = QStringLiteral("字段“培训费”的值“abc”类型不符");
+    QCOMPARE(x.ui.prompter.texts(), QStringList{refused});
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->text(), QStringLiteral("abc"));
+
+    QVERIFY(!f.SaveBtnClick());
+    QCOMPARE(x.ui.prompter.texts(), (QStringList{refused, refused}));
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->text(), QStringLiteral("abc"));
+    QVERIFY(f.hasPendingUpdates());
+
+    editor->setText(QStringLiteral("120.5"));
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.ui.prompter.texts().size(), 2);
+    QCOMPARE(x.stored(QStringLiteral("select PXFY from H_PXJL where StafferId = 's1'")).toDouble(), 120.5);
 }
 
 // Sub-records made elsewhere without a staff member (StafferId null or '') show under nobody.

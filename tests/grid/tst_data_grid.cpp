@@ -35,6 +35,9 @@ private Q_SLOTS:
     void lookupEditorSetsChosenKey();
     void findDialogMovesToMatch();
     void finishingKeepsAWrongDateForCorrection();
+    void refusedValueStaysForCorrection_data();
+    void refusedValueStaysForCorrection();
+    void escapeCancelsARefusedValue();
 
 private:
     std::unique_ptr<StaffFixture> m_data;
@@ -412,6 +415,130 @@ void TstDataGrid::finishingKeepsAWrongDateForCorrection()
     finisher.finish();
     QCOMPARE(m_data->staff.state(), DataSet::State::Browse);
     QCOMPARE(m_data->staff.valueAt(0, m_data->staff.fieldIndex(QStringLiteral("CSRQ"))).toDate(), QDate(1989, 6, 2));
+}
+
+void TstDataGrid::refusedValueStaysForCorrection_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("corrected");
+    QTest::addColumn<int>("key");   // 0: a save finishes the editing, the editor not left
+    QTest::addColumn<QString>("message");
+    QTest::newRow("int, Enter") << "Age" << "abc" << "52" << int(Qt::Key_Return) << "字段“年龄”的值“abc”类型不符";
+    QTest::newRow("int, Tab") << "Age" << "abc" << "52" << int(Qt::Key_Tab) << "字段“年龄”的值“abc”类型不符";
+    QTest::newRow("double, Enter") << "Pay" << "3.5元" << "3.5" << int(Qt::Key_Return) << "字段“工资”的值“3.5元”类型不符";
+    QTest::newRow("int, save") << "Age" << "abc" << "52" << 0 << "字段“年龄”的值“abc”类型不符";
+}
+
+// A value the dataset refuses is told once and stays in its editor for correction; a save waits.
+void TstDataGrid::refusedValueStaysForCorrection()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, corrected);
+    QFETCH(int, key);
+    QFETCH(QString, message);
+    QDialog dialog;
+    auto *grid = new DataGrid(&dialog);
+    auto *other = new QLineEdit(&dialog);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(grid);
+    layout->addWidget(other);
+    grid->setDataSet(&m_data->staff);
+    GridEditFinisher finisher(grid);
+    dialog.resize(900, 300);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    const int f = m_data->staff.fieldIndex(field);
+    const QVariant old = m_data->staff.valueAt(0, f);
+    const int column = grid->columnByField(field)->index();
+    grid->setCurrentCell(0, column);
+    grid->setFocus();
+    grid->edit(grid->currentIndex());
+    auto *editor = grid->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    QVERIFY(editor->hasFocus());
+    editor->setText(typed);
+
+    if (key != 0) {
+        QTest::keyClick(editor, Qt::Key(key));
+        QCOMPARE(m_ui->prompter.shown().size(), 1);
+        QCOMPARE(m_ui->prompter.last().message.text, message);
+        // The same key again is a new try, told again.
+        QTest::keyClick(editor, Qt::Key(key));
+        QCOMPARE(m_ui->prompter.shown().size(), 2);
+        QCOMPARE(m_ui->prompter.last().message.text, message);
+    } else {
+        // The save tells it (once, through its caller): the grid says nothing itself.
+        try {
+            finisher.finish();
+            QFAIL("the save went on");
+        } catch (const DbError &e) {
+            QCOMPARE(e.message(), message);
+        }
+        QVERIFY(m_ui->prompter.shown().isEmpty());
+    }
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->text(), typed);
+    QVERIFY(editor->hasFocus());
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(grid->currentColumn(), column);
+    QCOMPARE(m_data->staff.valueAt(0, f), old);
+    const qsizetype told = m_ui->prompter.shown().size();
+
+    // The focus going elsewhere (as to the message box) tells nothing more and closes nothing;
+    // neither does a save, which is refused with the same words.
+    other->setFocus(Qt::ActiveWindowFocusReason);
+    QVERIFY(editor->isVisible());
+    QVERIFY(!finisher.commitEditor());
+    QVERIFY_THROWS_EXCEPTION(DbError, finisher.finish());
+    QCOMPARE(m_ui->prompter.shown().size(), told);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->text(), typed);
+    QCOMPARE(m_data->staff.valueAt(0, f), old);
+
+    // Corrected, it is taken.
+    editor->setFocus();
+    editor->setText(corrected);
+    if (key != 0)
+        QTest::keyClick(editor, Qt::Key(key));
+    finisher.finish();
+    QVERIFY(editor->isHidden());
+    QCOMPARE(m_ui->prompter.shown().size(), told);
+    QCOMPARE(m_data->staff.state(), DataSet::State::Browse);
+    QCOMPARE(m_data->staff.valueAt(0, f).toString(), corrected);
+}
+
+void TstDataGrid::escapeCancelsARefusedValue()
+{
+    DataGrid grid;
+    grid.setDataSet(&m_data->staff);
+    GridEditFinisher finisher(&grid);
+    grid.resize(900, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const int age = m_data->staff.fieldIndex(QStringLiteral("Age"));
+    grid.setCurrentCell(0, grid.columnByField(QStringLiteral("Age"))->index());
+    grid.edit(grid.currentIndex());
+    auto *editor = grid.viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("abc"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY(editor->isVisible());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QVERIFY(editor->isHidden());
+    QVERIFY(finisher.commitEditor());
+    finisher.finish();
+    QCOMPARE(m_ui->prompter.shown().size(), 1);
+    QCOMPARE(m_data->staff.valueAt(0, age).toInt(), 35);
+    // The next edit of the cell starts afresh.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    grid.edit(grid.currentIndex());
+    editor = grid.viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("36"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(m_data->staff.valueAt(0, age).toInt(), 36);
 }
 
 #include "tst_data_grid.moc"

@@ -16,9 +16,11 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -61,13 +63,42 @@ void setUpView(QTableView *view, int rowHeight)
     view->setWordWrap(false);
 }
 
+// The view of the frozen columns: its cell editors keep a refused value as the grid's do.
+class FrozenView : public QTableView {
+public:
+    FrozenView(DataGrid *grid)
+        : QTableView(grid)
+        , m_grid(grid)
+    {
+    }
+
+protected:
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        if (m_grid->mayCloseEditor(editor, hint))
+            QTableView::closeEditor(editor, hint);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (QWidget *editor = m_grid->refusedEditor()) {
+            editor->setFocus();
+            event->accept();
+            return;
+        }
+        QTableView::mousePressEvent(event);
+    }
+
+private:
+    DataGrid *m_grid;
+};
+
 }   // namespace
 
 DataGrid::DataGrid(QWidget *parent)
     : QTableView(parent)
     , m_header(new GridHeaderView(this, false, this))
     , m_frozenHeader(new GridHeaderView(this, true, this))
-    , m_frozenView(new QTableView(this))
+    , m_frozenView(new FrozenView(this))
     , m_footer(new GridFooterView(this))
 {
     const int rowHeight = fontMetrics().height() + 6;
@@ -889,5 +920,74 @@ void DataGrid::showFindDialog()
 
 void DataGrid::reportError(const QString &message)
 {
+    // A refusal while a cell editor writes is the delegate's to tell, beside the editor.
+    if (m_writingCell) {
+        m_writeRefusal = message;
+        return;
+    }
     UiServices::prompter().error(message);
+}
+
+// ---- Refused cell values --------------------------------------------------------------------
+
+QString DataGrid::writeCell(QAbstractItemModel *model, const QModelIndex &index, const QVariant &value)
+{
+    m_writingCell = true;
+    m_writeRefusal.clear();
+    const bool written = model->setData(index, value);
+    m_writingCell = false;
+    if (written)
+        return {};
+    return std::exchange(m_writeRefusal, QString());
+}
+
+void DataGrid::refuseEdit(QWidget *editor, const QString &typed, const QString &message)
+{
+    m_refusedEditor = editor;
+    m_refusedText = typed;
+    m_refusal = message;
+    if (!m_refusalsHeld)
+        UiServices::prompter().error(message);
+    if (editor)
+        editor->setFocus();
+}
+
+bool DataGrid::isRefusedEdit(const QWidget *editor, const QString &typed) const
+{
+    return editor && editor == refusedEditor() && typed == m_refusedText;
+}
+
+QWidget *DataGrid::refusedEditor() const
+{
+    // A closed editor is hidden until it is freed.
+    return m_refusedEditor && !m_refusedEditor->isHidden() ? m_refusedEditor.data() : nullptr;
+}
+
+bool DataGrid::mayCloseEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (!editor || editor != m_refusedEditor)
+        return true;
+    if (hint == QAbstractItemDelegate::RevertModelCache) {
+        m_refusedEditor = nullptr;
+        return true;
+    }
+    editor->setFocus();
+    return false;
+}
+
+void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (mayCloseEditor(editor, hint))
+        QTableView::closeEditor(editor, hint);
+}
+
+void DataGrid::mousePressEvent(QMouseEvent *event)
+{
+    // A click on another cell would leave the refused value behind.
+    if (QWidget *editor = refusedEditor()) {
+        editor->setFocus();
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
 }

@@ -39,6 +39,10 @@ class GridHeaderView;
 //
 // Enter commits an open cell editor and moves to the next cell (at the end of a row to the next
 // row; in a read-only grid to the next row); it never reaches a dialog's default button.
+//
+// A value the dataset refuses (a text in a number field, too long a text) is told once and stays
+// in its editor, which keeps the focus, to be corrected: Enter, Tab, leaving the editor or a
+// click on another cell do not close it until a value is taken; Escape cancels the edit.
 class DataGrid : public QTableView {
     Q_OBJECT
 
@@ -127,6 +131,22 @@ public:
     // Every visible column with a field, in grid order: what export and print take.
     QList<int> visibleColumns() const;
 
+    // ---- Refused cell values (the delegate and GridEditFinisher) -----------------------------
+    // Writes a cell; the dataset's refusal message, or nothing when the value was taken.
+    QString writeCell(QAbstractItemModel *model, const QModelIndex &index, const QVariant &value);
+    // The editor holding `typed` was refused with `message`: tells it (unless held) and keeps it open.
+    void refuseEdit(QWidget *editor, const QString &typed, const QString &message);
+    void clearRefusal() { m_refusedEditor = nullptr; }
+    // True when the editor was refused and still holds the text that was told.
+    bool isRefusedEdit(const QWidget *editor, const QString &typed) const;
+    // The open editor holding a refused value; nullptr when none.
+    QWidget *refusedEditor() const;
+    QString refusalMessage() const { return m_refusal; }
+    // While held, a refusal is not told here: the caller (a save) tells it.
+    void setRefusalsHeld(bool held) { m_refusalsHeld = held; }
+    // Whether a view closes the editor: not while it holds a refused value, unless cancelled.
+    bool mayCloseEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint);
+
 Q_SIGNALS:
     // A click on the title of a title-button column, before any marker changes.
     void titleBtnClick(int column, GridColumn *gridColumn);
@@ -140,6 +160,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     friend class GridColumn;
@@ -184,6 +206,14 @@ private:
     bool m_rowFilterActive = false;
     DataFilter m_baseFilter;
     DataFilter m_rowFilter;
+
+    // The cell editor whose value was refused, what it held then and why.
+    QPointer<QWidget> m_refusedEditor;
+    QString m_refusedText;
+    QString m_refusal;
+    bool m_refusalsHeld = false;
+    bool m_writingCell = false;
+    QString m_writeRefusal;
 
     // Footer values by grid column, computed when first asked for after a change.
     mutable QList<QVariant> m_footerCache;

@@ -226,23 +226,54 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
     }
 }
 
+namespace {
+
+// The text an editor holds, as the operator typed or chose it.
+QString typedText(const QWidget *editor)
+{
+    if (const auto *combo = qobject_cast<const QComboBox *>(editor))
+        return combo->currentText();
+    if (const auto *edit = qobject_cast<const QLineEdit *>(editor))
+        return edit->text();
+    return {};
+}
+
+}   // namespace
+
 void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
     const GridColumn *column = m_grid->columnOfModelIndex(index.column());
     if (!column)
         return;
+    const QString typed = typedText(editor);
+    // A refused value already told stays as it is until the operator changes it.
+    if (m_grid->isRefusedEdit(editor, typed))
+        return;
+    m_grid->clearRefusal();
+    auto write = [&](const QModelIndex &at, const QVariant &value) {
+        const QString refusal = m_grid->writeCell(model, at, value);
+        if (refusal.isEmpty())
+            return;
+        // What was typed stays in the editor (the row's repaint may have put the old value
+        // back), to be corrected rather than typed again.
+        if (auto *combo = qobject_cast<QComboBox *>(editor); combo && combo->isEditable())
+            combo->setEditText(typed);
+        else if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && !qobject_cast<GridDateEdit *>(editor))
+            edit->setText(typed);
+        m_grid->refuseEdit(editor, typed, refusal);
+    };
     const QVariant current = index.data(Qt::EditRole);
     // Leaving a cell unchanged does not put the row into editing.
     auto setText = [&](const QString &text) {
         if (text != m_grid->displayText(*column, current))
-            model->setData(index, text);
+            write(index, text);
     };
     if (auto *date = qobject_cast<GridDateEdit *>(editor)) {
         if (!date->hasValidInput())
             return;   // not a date: the cell keeps its value
         const QDate d = date->date();
         if (d != current.toDate() || d.isValid() != current.isValid())
-            model->setData(index, d.isValid() ? QVariant(d) : QVariant());
+            write(index, d.isValid() ? QVariant(d) : QVariant());
     } else if (auto *combo = qobject_cast<QComboBox *>(editor)) {
         if (column->editor() == GridEditor::Lookup) {
             const DataField *field = column->field();
@@ -252,7 +283,7 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
             const QVariant key = source->valueAt(combo->currentIndex(), source->fieldIndex(field->lookupKeyField()));
             const QModelIndex keyIndex = model->index(index.row(), m_grid->dataSet()->fieldIndex(field->keyField()));
             if (keyIndex.data(Qt::EditRole) != key)
-                model->setData(keyIndex, key);
+                write(keyIndex, key);
         } else {
             setText(combo->currentText());
         }
@@ -263,9 +294,21 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
 
 bool GridDelegate::eventFilter(QObject *object, QEvent *event)
 {
+    // An editor holding a refused value that was told loses the focus to the message (or to
+    // another window) without being committed again or closed.
+    if (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide) {
+        auto *editor = qobject_cast<QWidget *>(object);
+        if (editor && m_grid->isRefusedEdit(editor, typedText(editor)))
+            return false;
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         auto *editor = qobject_cast<QWidget *>(object);
+        // Enter or Tab again on a refused value is a new try: it is told again.
+        if (editor && editor == m_grid->refusedEditor()
+            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab
+                || key->key() == Qt::Key_Backtab))
+            m_grid->clearRefusal();
         if (editor && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             if (auto *date = qobject_cast<GridDateEdit *>(editor); date && !date->hasValidInput()) {
@@ -273,6 +316,8 @@ bool GridDelegate::eventFilter(QObject *object, QEvent *event)
                 return true;
             }
             Q_EMIT commitData(editor);
+            if (m_grid->refusedEditor() == editor)
+                return true;   // refused: stays for correction
             Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
             m_grid->moveToNextCell();
             return true;

@@ -33,12 +33,18 @@ bool GridEditFinisher::commitEditor()
                 continue;
             // A typed text that is no date stays in its editor for the operator to correct.
             if (auto *date = qobject_cast<GridDateEdit *>(editor); date && !date->hasValidInput()) {
-                m_invalidText = date->text();
+                m_problem = QStringLiteral("“%1”不是有效的日期，请更正后再保存！").arg(date->text());
                 committed = false;
                 continue;
             }
             QAbstractItemDelegate *delegate = view->itemDelegate();
             Q_EMIT delegate->commitData(editor);
+            // So does a value the dataset refused.
+            if (m_grid->refusedEditor() == editor) {
+                m_problem = m_grid->refusalMessage();
+                committed = false;
+                continue;
+            }
             Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
     }
@@ -52,8 +58,14 @@ bool GridEditFinisher::isUntouchedNewRow() const
 
 void GridEditFinisher::finish()
 {
-    if (!commitEditor())
-        throw DbError(QStringLiteral("“%1”不是有效的日期，请更正后再保存！").arg(m_invalidText));
+    // The caller tells why the editing could not be finished, once.
+    if (m_grid)
+        m_grid->setRefusalsHeld(true);
+    const bool committed = commitEditor();
+    if (m_grid)
+        m_grid->setRefusalsHeld(false);
+    if (!committed)
+        throw DbError(m_problem);
     if (!m_set || !m_set->isOpen())
         return;
     if (isUntouchedNewRow())

@@ -26,17 +26,19 @@ public:
 
     // A cell editor still open (the toolbar buttons do not take the focus from it) hands its
     // text to the dataset.
-    // False when an editor holds a text that is no date: it stays open, nothing is written.
+    // False when an editor holds a text that is no date, or a value the dataset refused (told
+    // here, as the editor's own commit tells it): it stays open, nothing is written.
     bool commitEditor();
     // True while the dataset inserts a row that holds nothing but its defaults.
     bool isUntouchedNewRow() const;
     // commitEditor(), then post a row being edited or inserted, or drop an untouched new row.
-    // Throws DbError when an editor holds no valid date or the post is refused.
+    // Throws DbError when an editor holds no valid date or a refused value (told by the caller
+    // only), or the post is refused.
     void finish();
 
 private:
     QPointer<DataGrid> m_grid;
     QPointer<DataSet> m_set;
     Defaults m_defaults;
-    QString m_invalidText;
+    QString m_problem;   // why the last commitEditor() left an editor open
 };
