@@ -258,9 +258,10 @@ void TCZRYGLForm::AppendBtnClick()
 {
     if (!CZRYADOQuery->isOpen())
         return;
+    // A refused value waits in its editor for correction.
+    if (!m_operatorEditing->commitEditor() || !m_rightsEditing->commitEditor())
+        return;
     try {
-        m_operatorEditing->commitEditor();
-        m_rightsEditing->commitEditor();
         CZRYADOQuery->append();
         CZRYADOQuery->post();
     } catch (const DbError &e) {
@@ -276,9 +277,9 @@ void TCZRYGLForm::DelBtnClick()
         CZRYADOQueryAfterScroll();
         return;
     }
+    if (!m_operatorEditing->commitEditor() || !m_rightsEditing->commitEditor())
+        return;
     try {
-        m_operatorEditing->commitEditor();
-        m_rightsEditing->commitEditor();
         // All his rights, whatever their XTbs, then the operator.
         CZQXADOQuery->disableControls();
         const auto enable = qScopeGuard([this] { CZQXADOQuery->enableControls(); });
@@ -326,11 +327,7 @@ bool TCZRYGLForm::SaveBtnClick()
         return false;
     try {
         m_rightsEditing->finish();
-        m_operatorEditing->commitEditor();
-        if (m_operatorEditing->isUntouchedNewRow())
-            CZRYADOQuery->cancel();
-        else
-            CZRYADOQuery->post();
+        m_operatorEditing->finish();
     } catch (const DbError &e) {
         showError(e.message());
         return false;
@@ -387,8 +384,10 @@ bool TCZRYGLForm::hasPendingUpdates() const
 
 bool TCZRYGLForm::mayClose()
 {
-    m_operatorEditing->commitEditor();
-    m_rightsEditing->commitEditor();
+    // A refused value was never stored: the window stays open for it to be corrected (or
+    // cancelled with Esc) rather than asking about a text that cannot be saved.
+    if (!m_operatorEditing->commitEditor() || !m_rightsEditing->commitEditor())
+        return false;
     return MayCloseAfterAsking(this, hasPendingUpdates(), [this] { return SaveBtnClick(); });
 }
 

@@ -160,8 +160,10 @@ void TJCDMWHForm::AppendBtnClick()
 {
     if (m_category <= 0 || !DMDZBADOQuery->isOpen())
         return;
+    // A refused value waits in its editor for correction.
+    if (!m_valueEditing->commitEditor())
+        return;
     try {
-        m_valueEditing->commitEditor();
         DMDZBADOQuery->append();
         DMDZBADOQuery->post();
     } catch (const DbError &e) {
@@ -179,8 +181,9 @@ void TJCDMWHForm::DelBtnClick()
 {
     if (!DMDZBADOQuery->isOpen() || DMDZBADOQuery->isEmpty())
         return;
+    if (!m_valueEditing->commitEditor())
+        return;
     try {
-        m_valueEditing->commitEditor();
         DMDZBADOQuery->deleteRecord();
     } catch (const DbError &e) {
         UiServices::prompter().error(e.message());
@@ -274,7 +277,10 @@ void TJCDMWHForm::CloseBtnClick()
 
 bool TJCDMWHForm::FormCloseQuery()
 {
-    m_valueEditing->commitEditor();
+    // A refused value was never stored: the window stays open for it to be corrected (or
+    // cancelled with Esc).
+    if (!m_valueEditing->commitEditor())
+        return false;
     if (!HasPendingUpdates(DMDZBADOQuery))
         return true;
     return AskToSaveChanges([this] { return SaveBtnClick(); }) != SaveAnswer::Stay;

@@ -206,8 +206,10 @@ void TDAKZSXSZForm::AppendxxButtonClick()
 {
     if (!SXADOQuery->isOpen() || SXADOQuery->isEmpty() || !SXXXADOQuery->isOpen())
         return;
+    // A refused value waits in its editor for correction.
+    if (!m_valueEditing->commitEditor())
+        return;
     try {
-        m_valueEditing->commitEditor();
         SXXXADOQuery->append();
         SXXXADOQuery->setValue(QStringLiteral("Name"), QString());
         SXXXADOQuery->post();
@@ -225,8 +227,9 @@ void TDAKZSXSZForm::DelxxButtonClick()
 {
     if (!SXXXADOQuery->isOpen() || SXXXADOQuery->isEmpty())
         return;
+    if (!m_valueEditing->commitEditor())
+        return;
     try {
-        m_valueEditing->commitEditor();
         if (SXXXADOQuery->count() == 1)
             SXXXADOQuery->first();
         SXXXADOQuery->deleteRecord();
@@ -269,8 +272,10 @@ bool TDAKZSXSZForm::SaveBtnClick()
 
 bool TDAKZSXSZForm::FormCloseQuery()
 {
-    m_valueEditing->commitEditor();
-    m_attributeEditing->commitEditor();
+    // A refused value was never stored: the window stays open for it to be corrected (or
+    // cancelled with Esc).
+    if (!m_valueEditing->commitEditor() || !m_attributeEditing->commitEditor())
+        return false;
     if (!Modified())
         return true;
     return AskToSaveChanges([this] { return SaveBtnClick(); }) != SaveAnswer::Stay;

@@ -500,7 +500,9 @@ void TDeptEditForm::FromExcelButtonClick()
 {
     if (!DeptADOQuery->isOpen())
         return;
-    m_editing->commitEditor();
+    // A refused value waits in its editor for correction.
+    if (!m_editing->commitEditor())
+        return;
     if (HasPendingUpdates(DeptADOQuery)
         && AskToSaveChanges([this] { return SaveBtnClick(); }) == SaveAnswer::Stay)
         return;
@@ -517,7 +519,8 @@ void TDeptEditForm::ToExcelButtonClick()
 {
     if (!DeptADOQuery->isOpen())
         return;
-    m_editing->commitEditor();
+    if (!m_editing->commitEditor())
+        return;
     QList<int> hidden;
     for (int i = 0; i < DepartDBGridEh->columnCount(); ++i) {
         if (!DepartDBGridEh->column(i).isVisible()) {
@@ -538,7 +541,10 @@ void TDeptEditForm::CloseBtnClick()
 
 bool TDeptEditForm::mayClose()
 {
-    m_editing->commitEditor();
+    // A refused value was never stored: the window stays open for it to be corrected (or
+    // cancelled with Esc).
+    if (!m_editing->commitEditor())
+        return false;
     return MayCloseAfterAsking(this, HasPendingUpdates(DeptADOQuery), [this] { return SaveBtnClick(); });
 }
 

@@ -781,10 +781,13 @@ bool TStafferEditForm::hasPendingUpdates() const
 
 bool TStafferEditForm::mayClose()
 {
-    // A refused value has been told; the close question decides about the rest.
+    // A refused value in a form field has been told; the close question decides about the rest.
     StafferPanel->commitEditors();
+    // One refused in a grid cell was never stored: the window stays open for it to be corrected
+    // (or cancelled with Esc).
     for (SubRecordTab &tab : subRecords)
-        tab.editing->commitEditor();
+        if (!tab.editing->commitEditor())
+            return false;
     return MayCloseAfterAsking(this, hasPendingUpdates(), [this] { return SaveBtnClick(); });
 }
 
