@@ -547,6 +547,12 @@ void TestStafferEditForm::refusedSubRecordValueWaitsForCorrection()
     QVERIFY(editor->isVisible());
     QCOMPARE(editor->text(), QStringLiteral("abc"));
 
+    // Closing waits for it too, asking nothing about a text that cannot be saved.
+    QVERIFY(!f.mayClose());
+    QCOMPARE(x.ui.prompter.texts(), QStringList{refused});
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->text(), QStringLiteral("abc"));
+
     QVERIFY(!f.SaveBtnClick());
     QCOMPARE(x.ui.prompter.texts(), (QStringList{refused, refused}));
     QVERIFY(editor->isVisible());
