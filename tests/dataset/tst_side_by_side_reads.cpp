@@ -323,9 +323,9 @@ void TstSideBySideReads::oneCommittedState()
             go.set_value();
         open = true;
     };
-    const auto openGateOnFailure = qScopeGuard(openGate);
     DataSet recs, tags;
     SideBySideReads reads(db);
+    const auto openGateOnFailure = qScopeGuard(openGate);
     reads.add(tags, QStringLiteral("select * from H_Tag order by Id"));
     reads.setBeforeWorkerReads([gate, &joined] {
         joined.release();

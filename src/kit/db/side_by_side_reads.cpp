@@ -78,14 +78,19 @@ std::unique_ptr<Database> SideBySideReads::joinSharedRead() const
 {
     if (m_kind == DbKind::Server) {
         auto db = Database::openServer(m_server);
-        db->begin();
-        db->execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
-        db->execute(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(m_snapshot));
+        joinSnapshot(*db);
         return db;
     }
     // The caller's shared lock keeps writers out; a writer already waiting for it keeps new
     // readers out in turn. Rather than wait for each other, the caller reads this share.
     return Database::openEmbedded(m_path, 0);
+}
+
+void SideBySideReads::joinSnapshot(Database &db) const
+{
+    db.begin();
+    db.execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+    db.execute(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(m_snapshot));
 }
 
 void SideBySideReads::endSharedRead()
@@ -123,6 +128,16 @@ void SideBySideReads::work(bool giveBackFreedMemory)
             job.rows = DataSet::read(*db, job.plan);
         } catch (...) {
             job.rows.reset();   // read again by finish(), which then reports the failure
+            // On PostgreSQL the failure ended this transaction: the next read needs a new one in
+            // the same snapshot (the caller's stays open until every worker is done).
+            if (m_kind == DbKind::Server) {
+                try {
+                    db->rollback();
+                    joinSnapshot(*db);
+                } catch (...) {
+                    return;
+                }
+            }
         }
     }
 }

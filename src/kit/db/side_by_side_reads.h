@@ -69,6 +69,7 @@ private:
     };
     void beginSharedRead(bool forWorkers);
     std::unique_ptr<Database> joinSharedRead() const;
+    void joinSnapshot(Database &db) const;
     void endSharedRead();
     void work(bool giveBackFreedMemory);
     void waitForWorkers();
