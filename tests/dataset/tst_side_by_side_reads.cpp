@@ -1,15 +1,14 @@
 #include "data_set.h"
+#include "other_process.h"
 #include "save_transaction.h"
 #include "side_by_side_reads.h"
 #include "test_db.h"
 #include "type_hints.h"
 
 #include <QDate>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -71,23 +70,10 @@ QStringList contents(const DataSet &set)
     return out;
 }
 
-// Another process (python3's sqlite3 module) adds a row to H_Tag and commits without waiting:
-// "committed", or SQLite's refusal ("database is locked").
+// Another process adds a row to H_Tag and commits without waiting.
 QString writeFromAnotherProcess(const QString &path)
 {
-    static const char *script = "import sqlite3, sys\n"
-                                "c = sqlite3.connect(sys.argv[1], timeout=0)\n"
-                                "try:\n"
-                                "    c.execute(\"insert into H_Tag (RecId, Tag) values (9, 'other')\")\n"
-                                "    c.commit()\n"
-                                "    print('committed')\n"
-                                "except sqlite3.OperationalError as e:\n"
-                                "    print(e)\n";
-    QProcess p;
-    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
-    if (!p.waitForFinished(30000))
-        return QStringLiteral("python3 did not finish");
-    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+    return CommitInAnotherProcess(path, QStringLiteral("insert into H_Tag (RecId, Tag) values (9, 'other')"));
 }
 
 } // namespace
@@ -376,8 +362,8 @@ void TstSideBySideReads::readLockHeldWhileConnectionsOpen()
     TestDb t;
     if (t.db().isServer())
         QSKIP("SQLite only");
-    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
-        QSKIP("python3 is needed to write from another process");
+    if (!HasPython3())
+        QSKIP("python3 with its sqlite3 module is needed to write from another process");
     Database &db = t.db();
     createTables(db);
     const QString path = db.embeddedPath();
