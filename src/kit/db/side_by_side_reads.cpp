@@ -57,8 +57,8 @@ void SideBySideReads::beginSharedRead(bool forWorkers)
             m_db.execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
             if (!forWorkers)
                 return;
-            // SET TRANSACTION SNAPSHOT takes a literal, not a parameter: the server's id goes in
-            // only in the shape the server gives it (hex-hex-number).
+            // SET TRANSACTION SNAPSHOT takes a literal, not a parameter: the server's id is kept
+            // only in the shape the server gives it (hex-hex-number), which needs no quoting.
             static const QRegularExpression shape(QStringLiteral("^[0-9A-F]{1,16}-[0-9A-F]{1,16}-[0-9]{1,10}$"));
             const QString id = m_db.scalar(QStringLiteral("SELECT pg_export_snapshot()")).toString();
             if (shape.match(id).hasMatch())
@@ -90,7 +90,7 @@ void SideBySideReads::joinSnapshot(Database &db) const
 {
     db.begin();
     db.execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
-    db.execute(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(m_snapshot));
+    db.execute(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(m_snapshot));   // its shape checked in beginSharedRead()
 }
 
 void SideBySideReads::endSharedRead()
