@@ -437,8 +437,8 @@ void TestShippedTemplates::recordCellsKeepTheirTextOffTheLines_data()
     add("职员体检查询", "TJJL.rls", gridWindow<TZYTJCXForm>());
 }
 
-// In a record print every framed cell keeps its text off its lines,
-// also when a long text wraps and its row grows; and the whole text is printed.
+// In a record print every framed cell keeps its text off its lines, also when a long text wraps
+// and its row grows; and the whole text is printed.
 void TestShippedTemplates::recordCellsKeepTheirTextOffTheLines()
 {
     QFETCH(QString, templateName);
