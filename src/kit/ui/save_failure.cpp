@@ -52,7 +52,8 @@ bool TellSaveFailure(Database &db, const DbError &error, const QString &windowTe
         lines << QStringLiteral("……共%1条记录").arg(names.size());
     prompter.error(lines.join(QLatin1Char('\n')));
 
-    if (prompter.ask(QStringLiteral("放弃对这些记录的修改，改用数据库中现在的内容吗？\n其余的修改仍然保留，可以再次保存。"))
+    // Yes drops what the operator typed into those rows: Enter answers No.
+    if (prompter.askDestructive(QStringLiteral("放弃对这些记录的修改，改用数据库中现在的内容吗？\n其余的修改仍然保留，可以再次保存。"))
         != Prompter::Answer::Yes)
         return false;
     try {
