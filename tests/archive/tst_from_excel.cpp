@@ -1270,14 +1270,32 @@ void TestFromExcel::savingNeverOverwritesWhatItCannotKeep()
     QCOMPARE(int(f.ui.fileDialogs.requests().size()), asked);
     QCOMPARE(ExcelImport::cellText(XlsReader::read(proposed).sheet(0), 2, 2, QLocale()), QStringLiteral("李四光"));
 
-    // The next free name; the operator may still pick the original there (the dialog asks
-    // before it overwrites).
+    // The next free name; the operator may still pick the original there. The question says
+    // what the original would lose; No gives the dialog back, on the name chosen.
     auto again = f.dialog(QStringLiteral("H_Staffer"), original);
+    const QString replace = QStringLiteral("替换原文件“名单.xls”将丢失其中的公式、其他工作表、格式、页面设置、页眉页脚，要替换吗？");
     f.ui.fileDialogs.choose(original);
+    f.ui.fileDialogs.cancelNext();
+    f.ui.prompter.answer(Prompter::Answer::No);
+    QVERIFY(!again->SaveFileBtnClick());
+    QCOMPARE(f.ui.prompter.texts(), QStringList{replace});
+    QCOMPARE(f.ui.prompter.last().message.defaultAnswer, Prompter::Answer::No);
+    QCOMPARE(f.ui.fileDialogs.last().proposedName, original);
+    QVERIFY(!f.ui.fileDialogs.last().confirmOverwrite);   // one question, ours
+    QCOMPARE(bytes(original), before);
+    f.ui.prompter.clear();
+
+    // Another file that exists: asked plainly.
+    f.ui.fileDialogs.choose(proposed);
+    f.ui.fileDialogs.choose(original);
+    f.ui.prompter.answer({Prompter::Answer::No, Prompter::Answer::Yes});
     QVERIFY(again->SaveFileBtnClick());
-    QCOMPARE(f.ui.fileDialogs.last().proposedName, f.files.filePath(QStringLiteral("名单(3).xls")));
+    QCOMPARE(f.ui.prompter.texts(), (QStringList{QStringLiteral("文件“名单(2).xls”已存在，要替换吗？"), replace}));
+    QCOMPARE(f.ui.fileDialogs.requests().at(f.ui.fileDialogs.requests().size() - 2).proposedName,
+             f.files.filePath(QStringLiteral("名单(3).xls")));
     QVERIFY(bytes(original) != before);
     QCOMPARE(XlsReader::read(original).losses(), Workbook::Losses());
+    f.ui.prompter.clear();
 
     // A workbook the program wrote is saved back in place, without a dialog.
     const QString own = f.book(QStringLiteral("own"), {staffRow(QStringLiteral("A1"), QStringLiteral("甲"), QStringLiteral("01"))});
