@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -394,8 +395,10 @@ ExcelImport::RowCheck ExcelImport::checkRow(const References &refs, int row, con
             if (!kept.isEmpty())
                 candidates = kept;
         };
-        if (candidates.size() > 1)
-            narrow([&refs](const References::Department &d) { return refs.inScope(d.lvCode); });
+        const auto inScope = [&refs](const References::Department &d) { return refs.inScope(d.lvCode); };
+        if (std::none_of(candidates.cbegin(), candidates.cend(), inScope))
+            return outside();
+        narrow(inScope);
         if (candidates.size() > 1) {
             const QString name = text(indexOf(QStringLiteral("DeptName")), row).trimmed();
             if (!name.isEmpty())
@@ -411,8 +414,6 @@ ExcelImport::RowCheck ExcelImport::checkRow(const References &refs, int row, con
                 names << d.name;
             return fail(column, QStringLiteral("部门编号“%1”对应多个部门（%2），无法确定！").arg(code, names.join(QStringLiteral("、"))));
         }
-        if (!refs.inScope(candidates.first().lvCode))
-            return outside();
         result.referenceId = candidates.first().id;
         result.referenceLvCode = candidates.first().lvCode;
     } else if (isContracts(m_table)) {

@@ -801,8 +801,9 @@ void TestFromExcel::scopeRefusesWhatLiesOutside_data()
         << QStringLiteral("H_Staffer") << Rows{staffRow(QStringLiteral("S1"), QStringLiteral("改名"), QStringLiteral("01")),
                                               staffRow(QStringLiteral("S2"), QStringLiteral("改名"), QStringLiteral("03")),
                                               staffRow(QStringLiteral("S3"), QStringLiteral("改名"), QStringLiteral("02")),
-                                              staffRow(QStringLiteral("N1"), QStringLiteral("新人"), QStringLiteral("03"))}
-        << lead + QStringLiteral("第2行（职工编号S1）、第3行（职工编号S2）、第4行（职工编号S3）、第5行（职工编号N1）");
+                                              staffRow(QStringLiteral("N1"), QStringLiteral("新人"), QStringLiteral("03")),
+                                              staffRow(QStringLiteral("N2"), QStringLiteral("新人"), QStringLiteral("01"))}
+        << lead + QStringLiteral("第2行（职工编号S1）、第3行（职工编号S2）、第4行（职工编号S3）、第5行（职工编号N1）、第6行（职工编号N2）");
     QTest::newRow("departments")
         << QStringLiteral("H_Depart") << Rows{{{1, QStringLiteral("0102")}, {2, QStringLiteral("01")}, {4, QStringLiteral("人事部")}},
                                              {{1, QStringLiteral("010201")}, {2, QStringLiteral("0102")}, {4, QStringLiteral("招聘组")}},
