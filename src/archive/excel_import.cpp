@@ -499,8 +499,10 @@ ExcelImport::CheckResult ExcelImport::validate(const References &refs, int rowCo
 
 bool ExcelImport::isBlankRow(int row) const
 {
-    for (int c = 0, n = m_sheet.usedColumnCount(row); c < n; ++c)
-        if (!cellText(m_sheet, c, row, m_locale).isEmpty())
+    // Only the columns the import reads count: a running number left in a template's spare
+    // rows is no data.
+    for (qsizetype i = 0; i < m_table.fields.size(); ++i)
+        if (!text(int(i), row).isEmpty())
             return false;
     return true;
 }
@@ -510,8 +512,8 @@ ExcelImport::CheckResult ExcelImport::check(Database &db, const Progress &progre
     const References refs = loadReferences(db);
     if (progress)
         progress(0);
-    // Rows at the bottom that show nothing at all take no part; a row that shows anything is
-    // checked, so a row with a name but no number is refused wherever it stands.
+    // Rows at the bottom that show nothing the import reads take no part; a row that shows
+    // anything is checked, so a row with a name but no number is refused wherever it stands.
     int n = m_sheet.usedRowCount();
     while (n > 1 && isBlankRow(n - 1))
         --n;

@@ -23,7 +23,8 @@ class Sheet;
 // neither stored nor in the sheet, and a reference that finds nothing or cannot be settled (a
 // staff row's department number, a contract's staff number). Rows that would change or add
 // anything outside the operator's department subtree are refused and named all together.
-// Trailing rows that show nothing take no part; a row that shows anything is checked.
+// Trailing rows that show nothing in the columns the import reads take no part; a row that
+// shows anything there is checked.
 //
 // The import checks again inside its transaction, writes every data row into the staging table
 // with bound values of the right type (texts, QDate, numbers; an empty cell null), merges the

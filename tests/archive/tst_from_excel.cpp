@@ -445,6 +445,15 @@ void TestFromExcel::trailingEmptyKeysAreLeftOut()
     QCOMPARE(form->DataRowCount, 2);
     QCOMPARE(f.ui.prompter.texts(), QStringList());
 
+    // A template's spare rows that hold only their running number: no data either.
+    auto spare = f.dialog(QStringLiteral("H_Staffer"),
+                          f.book(QStringLiteral("spare"), {staffRow(QStringLiteral("A1"), QStringLiteral("甲"), QStringLiteral("01")),
+                                                           {{1, 2}}, {{1, 3}, {70, QStringLiteral("备用")}}}));
+    spare->CheckData();
+    QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("第2行，第8列效验失败！部门编号不存在！")});
+    QCOMPARE(spare->DataRowCount, 2);
+    f.ui.prompter.clear();
+
     // Only a header row: valid, nothing to import, not even the staging table is touched.
     auto empty = f.dialog(QStringLiteral("H_Depart"), f.book(QStringLiteral("header"), {}));
     empty->CheckData();
