@@ -54,6 +54,8 @@ struct Fixture {
     ~Fixture() { AppContext::instance().setDatabase(nullptr); }
 
     Database &db() { return AppDb(); }
+    // A database made before the staff number was kept unique may hold one number twice.
+    void allowSharedStaffNumbers() { db().execute(QStringLiteral("drop index if exists UX_H_Staffer_Code")); }
     int count(const QString &table) { return db().scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
     QVariant value(const QString &sql, const QVariantMap &params = {}) { return db().scalar(sql, params); }
 
@@ -403,6 +405,7 @@ void TestFromExcel::checkMessages()
     f.department(QStringLiteral("D1"), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("办公室"));
     f.department(QStringLiteral("D0"), QStringLiteral("09"), QStringLiteral(""), QStringLiteral("无编号"));
     f.staffer(QStringLiteral("P1"), QStringLiteral("S1"), QStringLiteral("张三"), QStringLiteral("D1"), QStringLiteral("0101"));
+    f.allowSharedStaffNumbers();
     f.staffer(QStringLiteral("P4"), QStringLiteral("S4"), QStringLiteral("甲"), QStringLiteral("D1"), QStringLiteral("0101"));
     f.staffer(QStringLiteral("P5"), QStringLiteral("S4"), QStringLiteral("乙"), QStringLiteral("D1"), QStringLiteral("0101"));
     const int departments = f.count(QStringLiteral("H_Depart"));
@@ -671,7 +674,9 @@ void TestFromExcel::sharedNumbersKeepTheCurrentReference()
     f.staffer(QStringLiteral("P1"), QStringLiteral("S1"), QStringLiteral("在行政部"), QStringLiteral("D2"), QStringLiteral("0101"));
     f.staffer(QStringLiteral("P2"), QStringLiteral("S2"), QStringLiteral("在总公司"), QStringLiteral("D1"), QStringLiteral("01"));
     f.staffer(QStringLiteral("P3"), QStringLiteral("S3"), QStringLiteral("在财务部"), QStringLiteral("D3"), QStringLiteral("0102"));
-    // A staff number shared by two staff members; contract H1 belongs to the second.
+    // A staff number shared by two staff members, as a database made before the staff number
+    // was kept unique may hold it; contract H1 belongs to the second.
+    f.allowSharedStaffNumbers();
     f.staffer(QStringLiteral("P4"), QStringLiteral("S4"), QStringLiteral("甲"), QStringLiteral("D1"), QStringLiteral("01"));
     f.staffer(QStringLiteral("P5"), QStringLiteral("S4"), QStringLiteral("乙"), QStringLiteral("D1"), QStringLiteral("01"));
     f.db().execute(QStringLiteral("insert into H_HTGL(StafferId, HTBH) values('P5', 'H1')"));
@@ -924,6 +929,7 @@ void TestFromExcel::numberStoredMeanwhileIsRefused()
 
     // After the check another clerk stores both numbers once more: S7 is now held twice, and
     // N9 once, by his new staff member.
+    f.allowSharedStaffNumbers();
     std::unique_ptr<Database> other = f.t.openSecond();
     other->execute(QStringLiteral("insert into H_Staffer(Id, Code, Name, DeptId, DeptLvCode) values('X7', 'S7', '另一人', 'D1', '0101')"));
     other->execute(QStringLiteral("insert into H_Staffer(Id, Code, Name, DeptId, DeptLvCode) values('X9', 'N9', '另一人', 'D1', '0101')"));
