@@ -412,6 +412,10 @@ ExcelImport::RowCheck ExcelImport::checkRow(const References &refs, int row, con
             QStringList names;
             for (const References::Department &d : std::as_const(candidates))
                 names << d.name;
+            // Departments of one name under different roots: told apart by their level codes.
+            if (QSet<QString>(names.cbegin(), names.cend()).size() < names.size())
+                for (qsizetype i = 0; i < names.size(); ++i)
+                    names[i] += QStringLiteral("（%1）").arg(candidates.at(i).lvCode.toString());
             return fail(column, QStringLiteral("部门编号“%1”对应多个部门（%2），无法确定！").arg(code, names.join(QStringLiteral("、"))));
         }
         result.referenceId = candidates.first().id;

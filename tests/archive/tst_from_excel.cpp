@@ -631,6 +631,15 @@ void TestFromExcel::staffSharedDepartmentNumberInsertsOnce()
     QVERIFY(f.dialog(QStringLiteral("H_Staffer"), named)->ImportData());
     QCOMPARE(f.ui.prompter.texts(), QStringList());
     QCOMPARE(f.count(QStringLiteral("H_Staffer")), 2);
+
+    // Two of one name as well: told apart by their level codes.
+    f.db().execute(QStringLiteral("update H_Depart set Name='办公室'"));
+    QVERIFY(f.dialog(QStringLiteral("H_Staffer"), f.book(QStringLiteral("same"), {staffRow(QStringLiteral("N3"), QStringLiteral("三"), QStringLiteral("01"),
+                                                                                            {{9, QStringLiteral("办公室")}})}))
+                ->ImportData());
+    QCOMPARE(f.ui.prompter.texts(),
+             QStringList{QStringLiteral("第2行，第8列效验失败！部门编号“01”对应多个部门（办公室（0101）、办公室（0201）），无法确定！")});
+    f.ui.prompter.clear();
     QCOMPARE(f.value(QStringLiteral("select DeptLvCode from H_Staffer where Code='N1'")).toString(), QStringLiteral("0201"));
     QCOMPARE(f.value(QStringLiteral("select DeptLvCode from H_Staffer where Code='N2'")).toString(), QStringLiteral("0101"));
 }
