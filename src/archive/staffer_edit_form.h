@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 class ArchivePrinting;
@@ -137,6 +138,14 @@ private:
     // Finishes every editor and grid before a save: typed rows are posted, untouched new rows dropped.
     bool finishEditing();   // false when a value was refused
     void writePictures();
+    // The save's checks: names as the window knows them, the staff rows being deleted and the
+    // records that go with them.
+    QString deptName(const QString &deptId) const;
+    QString stafferText(const QString &stafferId) const;
+    QStringList deletedStaffIds() const;
+    void deleteRecordsOf(const QStringList &stafferIds);
+    // The department window saved: the tree and the staff rows' department codes as stored now.
+    void followDepartments();
     int pictureRow(const QString &id);   // bookmark of the cache row; -1 when none
     QString currentStafferId() const;
 

@@ -179,6 +179,10 @@ private:
     bool commitEditors();
     void fillCodeLists();
     void discardStaffMoves();
+    // The save's checks: a record's staff member must exist; transfers follow the departments.
+    bool restrictedScope() const;
+    QString stafferText(const QString &stafferId) const;
+    void followDeptCodes();
     QString stateText() const;
     QString reportPath() const;
 

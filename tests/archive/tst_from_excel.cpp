@@ -558,7 +558,9 @@ void TestFromExcel::sharedNumbersKeepTheCurrentReference()
     f.staffer(QStringLiteral("P1"), QStringLiteral("S1"), QStringLiteral("在行政部"), QStringLiteral("D2"), QStringLiteral("0101"));
     f.staffer(QStringLiteral("P2"), QStringLiteral("S2"), QStringLiteral("在总公司"), QStringLiteral("D1"), QStringLiteral("01"));
     f.staffer(QStringLiteral("P3"), QStringLiteral("S3"), QStringLiteral("在财务部"), QStringLiteral("D3"), QStringLiteral("0102"));
-    // A staff number shared by two staff members; contract H1 belongs to the second.
+    // A staff number shared by two staff members, as a database made before the staff number
+    // was kept unique may hold it; contract H1 belongs to the second.
+    f.db().execute(QStringLiteral("drop index UX_H_Staffer_Code"));
     f.staffer(QStringLiteral("P4"), QStringLiteral("S4"), QStringLiteral("甲"), QStringLiteral("D1"), QStringLiteral("01"));
     f.staffer(QStringLiteral("P5"), QStringLiteral("S4"), QStringLiteral("乙"), QStringLiteral("D1"), QStringLiteral("01"));
     f.db().execute(QStringLiteral("insert into H_HTGL(StafferId, HTBH) values('P5', 'H1')"));
