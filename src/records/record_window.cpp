@@ -937,6 +937,8 @@ bool RecordWindow::SaveBtnClick()
         UiServices::prompter().error(e.saveFailureText(kSaveFailed));
         return false;
     }
+    if (m_kind.variant == RecordVariant::Transfers)
+        readDepartments();
     showCurrent();
     return true;
 }
@@ -958,6 +960,18 @@ QString RecordWindow::stafferText(const QString &stafferId) const
     const QString text = StafferADOQuery->lookup(id, stafferId, QStringLiteral("code")).toString() + QLatin1Char(' ')
                          + StafferADOQuery->lookup(id, stafferId, QStringLiteral("name")).toString();
     return text.trimmed().isEmpty() ? stafferId : text.trimmed();
+}
+
+void RecordWindow::readDepartments()
+{
+    // The departments as stored now, which the codes just saved follow.
+    try {
+        DeptADOQuery->close();
+        DeptADOQuery->open(AppDb(), QStringLiteral("select * from H_Depart order by Lvcode"));
+    } catch (const DbError &e) {
+        UiServices::prompter().error(e.message());
+    }
+    RecordQuery->refreshCalculatedFields();
 }
 
 void RecordWindow::followDeptCodes()

@@ -183,6 +183,7 @@ private:
     bool restrictedScope() const;
     QString stafferText(const QString &stafferId) const;
     void followDeptCodes();
+    void readDepartments();
     QString stateText() const;
     QString reportPath() const;
 
