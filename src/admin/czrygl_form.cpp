@@ -357,6 +357,13 @@ bool TCZRYGLForm::SaveBtnClick()
         showError(e.saveFailureText(QStringLiteral("保存失败！")));
         return false;
     }
+    try {
+        // The departments as stored now, which the scopes just saved follow.
+        DeptADOQuery->close();
+        DeptADOQuery->open(AppDb(), QStringLiteral("SELECT * FROM H_Depart ORDER BY LvCODE"));
+    } catch (const DbError &e) {
+        showError(e.message());
+    }
     CZRYADOQueryAfterScroll();
     return true;
 }
