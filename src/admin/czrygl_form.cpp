@@ -14,7 +14,9 @@
 #include "grid_title_sort.h"
 #include "prompter.h"
 #include "save_checks.h"
+#include "save_failure.h"
 #include "save_transaction.h"
+#include "update_conflict.h"
 #include "ui_services.h"
 
 #include <QAction>
@@ -354,7 +356,20 @@ bool TCZRYGLForm::SaveBtnClick()
         save.apply(*CZQXADOQuery, QStringLiteral("S_CZRYFunction"), {QStringLiteral("Id")});
         save.commit();
     } catch (const DbError &e) {
-        showError(e.saveFailureText(QStringLiteral("保存失败！")));
+        SaveFailureHandling how;
+        how.name = [this](const ConflictRow &row) {
+            if (row.set != CZQXADOQuery)
+                return ConflictRowText(row, {QStringLiteral("Code"), QStringLiteral("Name")});
+            // A right: its operator and the function.
+            const QString ryId = ConflictRowText(row, {QStringLiteral("RYId")});
+            return QStringList{CZRYADOQuery->lookup(QStringLiteral("Id"), ryId, QStringLiteral("Code")).toString(),
+                               CZRYADOQuery->lookup(QStringLiteral("Id"), ryId, QStringLiteral("Name")).toString(),
+                               ConflictRowText(row, {QStringLiteral("FName")})}
+                .join(QLatin1Char(' '))
+                .simplified();
+        };
+        how.taken = [this] { CZRYADOQueryAfterScroll(); };
+        TellSaveFailure(AppDb(), e, QStringLiteral("保存失败！"), how);
         return false;
     }
     try {

@@ -26,6 +26,8 @@ class QTabWidget;
 class QToolBar;
 class QPushButton;
 struct SubRecordKind;
+class SaveTransaction;
+struct ConflictRow;
 
 class TStafferEditForm : public QWidget, public CloseQuery {
     Q_OBJECT
@@ -137,7 +139,14 @@ private:
     void moveAfterTransfer();
     // Finishes every editor and grid before a save: typed rows are posted, untouched new rows dropped.
     bool finishEditing();   // false when a value was refused
-    void writePictures();
+    // The pictures the operator changed since they were read, each checked against what was read.
+    void writePictures(SaveTransaction &save);
+    // After a successful save: what was written is what is stored now.
+    void picturesSaved();
+    // The stored picture of a conflict row, in place of the operator's own.
+    void takeStoredPicture(const ConflictRow &row);
+    // How the window names a row in conflict: 职员编号 and 姓名, and what of him.
+    QString conflictName(const ConflictRow &row) const;
     // The save's checks: names as the window knows them, the staff rows being deleted and the
     // records that go with them.
     QString deptName(const QString &deptId) const;
@@ -153,4 +162,7 @@ private:
     bool Ready = false;
     bool m_saving = false;
     GridEditFinisher *m_stafferEditing = nullptr;
+    // The pictures as read from the database (or last written), by staff Id: Photo, Lefthand,
+    // Righthand. A staff member not read yet has none stored.
+    QHash<QString, QVariantList> m_readPictures;
 };
