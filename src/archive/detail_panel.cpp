@@ -284,7 +284,7 @@ QVariant DetailPanel::editorValue(QWidget *w) const
 {
     QString text;
     if (auto *date = qobject_cast<GridDateEdit *>(w))
-        return date->date().isValid() ? QVariant(date->date()) : QVariant();
+        return date->value();
     if (auto *line = qobject_cast<QLineEdit *>(w))
         text = line->text();
     else if (auto *combo = qobject_cast<QComboBox *>(w))
@@ -303,11 +303,9 @@ bool DetailPanel::commit(QWidget *w)
     const DetailRow row = m_rows.value(w);
     if (row.editor == EditorKind::ReadOnly || row.editor == EditorKind::Button)
         return true;
-    QVariant value = editorValue(w);
     // Text that is no date goes to the field as typed, to be refused there like any other value.
-    if (auto *date = qobject_cast<GridDateEdit *>(w); date && !date->hasValidInput())
-        value = date->text();
-    else if (sameText(value, m_set->value(row.field)))
+    const QVariant value = editorValue(w);
+    if (sameText(value, m_set->value(row.field)))
         return true;
     return write(w, row.field, value);
 }

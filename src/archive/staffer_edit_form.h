@@ -143,5 +143,6 @@ private:
     bool m_opened = false;
     bool Ready = false;
     bool m_saving = false;
+    bool m_followPending = false;   // the list moved while its controls were disabled
     GridEditFinisher *m_stafferEditing = nullptr;
 };
