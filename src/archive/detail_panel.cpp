@@ -78,9 +78,15 @@ DetailPanel::DetailPanel(DataSet *dataSet, QObject *parent)
     : QObject(parent)
     , m_set(dataSet)
 {
-    connect(dataSet, &DataSet::afterScroll, this, &DetailPanel::refresh);
-    connect(dataSet, &DataSet::viewReset, this, &DetailPanel::refresh);
-    connect(dataSet, &DataSet::afterPost, this, &DetailPanel::refresh);
+    // A walk over the rows with the controls disabled (a batch change) is shown once, at its end.
+    const auto follow = [this] {
+        if (!m_set->controlsDisabled())
+            refresh();
+    };
+    connect(dataSet, &DataSet::afterScroll, this, follow);
+    connect(dataSet, &DataSet::viewReset, this, follow);
+    connect(dataSet, &DataSet::afterPost, this, follow);
+    connect(dataSet, &DataSet::controlsEnabled, this, &DetailPanel::refresh);
     connect(dataSet, &DataSet::fieldChanged, this, [this](const QString &field) {
         if (QWidget *e = editor(field); e && !m_showing)
             show(e, m_set->value(field));
