@@ -1084,9 +1084,14 @@ void RecordWindow::AssignDeptBefore(const QString &lvCode)
 {
     if (!RecordQuery->isOpen() || RecordQuery->isEmpty())
         return;
-    RecordQuery->edit();
-    RecordQuery->setValue(QStringLiteral("DQBM"), lvCode);
-    RecordQuery->post();
+    try {
+        RecordQuery->edit();
+        RecordQuery->setValue(QStringLiteral("DQBM"), lvCode);
+        RecordQuery->post();
+    } catch (const DbError &e) {
+        RecordQuery->cancel();
+        UiServices::prompter().error(e.message());
+    }
 }
 
 void RecordWindow::AssignDeptAfter(const QString &id, const QString &lvCode)
