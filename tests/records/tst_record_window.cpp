@@ -1,4 +1,5 @@
 #include "app_context.h"
+#include "batch_modif_form.h"
 #include "data_grid.h"
 #include "data_set.h"
 #include "dataset_helpers.h"
@@ -25,6 +26,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
@@ -782,6 +784,41 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(f.ui.prompter.shown().isEmpty());
         QCOMPARE(f.count(kind.table), 1);
+        QVERIFY(f.ui.errors().isEmpty());
+    }
+
+    // 批量修改 changes every listed record or none; the record that cannot take the change is
+    // named by its staff member.
+    void batchChangeNamesTheStaffMember()
+    {
+        Fixture f;
+        f.addRecord(kTraining, QDate(2024, 2, 10), kStaffA, QStringLiteral("PXCJ"), QStringLiteral("90"));
+        f.addRecord(kTraining, QDate(2024, 2, 11), kStaffB, QStringLiteral("PXCJ"), QStringLiteral("合格"));
+        TZYPXGLForm w;
+        const auto batch = [&](const QString &operand) {
+            auto *timer = new QTimer;
+            timer->setInterval(5);
+            QObject::connect(timer, &QTimer::timeout, [=] {
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (auto *d = qobject_cast<TBatchModifForm *>(top); d && d->isVisible()) {
+                        timer->stop();
+                        timer->deleteLater();
+                        d->xmComboBox->setCurrentText(QStringLiteral("结业成绩"));
+                        d->MSComboBox->setCurrentIndex(1);
+                        d->NRTextEdit->setText(operand);
+                        d->OkBtnClick();
+                        d->CloseBtnClick();
+                    }
+            });
+            timer->start();
+            w.ChangBtn->trigger();
+        };
+        batch(QStringLiteral("5"));
+        QCOMPARE(f.ui.prompter.texts(),
+                 QStringList{QStringLiteral("修改失败！\n职员编号“B02”，职员姓名“李四”：字段“结业成绩”的值“合格”不是数值。\n"
+                                            "所有记录均未修改。")});
+        QCOMPARE(shown(w, QStringLiteral("PXCJ")), (QStringList{"90", "合格"}));
+        QVERIFY(!w.hasPendingUpdates());
         QVERIFY(f.ui.errors().isEmpty());
     }
 
