@@ -5,6 +5,7 @@
 #include "report_xls_export.h"
 
 #include "xls_reader.h"
+#include "xlrd_reader.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void xlsPutsTenPagesOnASheet();
     void xlsCarriesThePictures();
     void xlsPlacesPicturesBesideTheTexts();
+    void xlsWritesNumbersAsNumbers();
     void storedPagesLoadAgain();
     void previewNavigatesAndFinds();
     void samplePdfHoldsTheExpectedTexts();
@@ -233,6 +235,47 @@ void TstReportOutput::xlsPlacesPicturesBesideTheTexts()
     QCOMPARE(second.offset(), QPoint(0, 0));
     QCOMPARE(sheet.rowHeight(4), 113);
     QCOMPARE(QImage::fromData(second.data()).pixelColor(10, 10), QColor(Qt::blue));
+}
+
+// A text that shows a number alone goes to the sheet as a number, with the decimals and
+// separators it shows; digits held as text (a card number, a code with a leading zero) and a
+// number among words stay text. Also after the pages were stored and loaded again.
+void TstReportOutput::xlsWritesNumbersAsNumbers()
+{
+    const QString python = pythonWithXlrd();
+    if (python.isEmpty())
+        QSKIP("python3 with xlrd is not installed");
+    m_source = std::make_unique<MemorySource>(
+        QStringList{"Code", "Card", "Age", "Pay", "Rate"},
+        QList<QVariantList>{{"010001", "6222021234567890123", 35, 12345.5, 0.125},
+                            {"010002", "6222021234567890124", -7, 0.0, 2.0}});
+    (*m_links)["MyRMDBDataSet"]->setSource(m_source.get());
+    ReportObject pay = textObject(1300, 0, 300, 100, "[MyRMDBDataSet.Pay]");
+    pay.format = QStringLiteral("#,##0.00");
+    ReportTemplate t;
+    t.bands = {band(T::MasterData, 100, "MyRMDBDataSet",
+                    {textObject(0, 0, 200, 100, "[MyRMDBDataSet.Code]"), textObject(200, 0, 500, 100, "[MyRMDBDataSet.Card]"),
+                     textObject(700, 0, 200, 100, "[MyRMDBDataSet.Age]"), textObject(900, 0, 400, 100, "[MyRMDBDataSet.Age]岁"),
+                     pay, textObject(1600, 0, 200, 100, "[MyRMDBDataSet.Rate]")})};
+    m_report->setReportTemplate(t);
+    ReportDocument doc = m_report->prepareReport();
+    const QString stored = m_dir.filePath("numbers.qrp");
+    QString error;
+    QVERIFY2(doc.save(stored, &error), qPrintable(error));
+    ReportDocument loaded;
+    QVERIFY2(loaded.load(stored, &error), qPrintable(error));
+    for (const ReportDocument *d : {&doc, &loaded}) {
+        const QString path = m_dir.filePath("numbers.xls");
+        QVERIFY2(ReportXlsExport::write(*d, path, &error), qPrintable(error));
+        const QList<QVariantList> rows = xlrdCells(python, path);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0), (QVariantList{"010001", "6222021234567890123", 35.0, "35岁", 12345.5, 0.125}));
+        QCOMPARE(rows.at(1), (QVariantList{"010002", "6222021234567890124", -7.0, "-7岁", 0.0, 2.0}));
+        // As shown: two decimals with thousands separators.
+        const Sheet sheet = XlsReader::read(path).sheet(0);
+        QCOMPARE(sheet.cell(0, 4).formatString(), QStringLiteral("#,##0.00"));
+        QCOMPARE(sheet.cell(0, 2).formatId(), 0);
+    }
 }
 
 void TstReportOutput::storedPagesLoadAgain()
