@@ -267,10 +267,18 @@ void TstReportOutput::xlsWritesNumbersAsNumbers()
     for (const ReportDocument *d : {&doc, &loaded}) {
         const QString path = m_dir.filePath("numbers.xls");
         QVERIFY2(ReportXlsExport::write(*d, path, &error), qPrintable(error));
-        const QList<QVariantList> rows = xlrdCells(python, path);
+        // Each cell as its kind and value: "n:" a number, "t:" a text.
+        QList<QStringList> rows;
+        for (const QVariantList &row : xlrdCells(python, path)) {
+            QStringList cells;
+            for (const QVariant &cell : row)
+                cells << (cell.typeId() == QMetaType::QString ? QStringLiteral("t:") + cell.toString()
+                                                              : QStringLiteral("n:") + QString::number(cell.toDouble()));
+            rows << cells;
+        }
         QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows.at(0), (QVariantList{"010001", "6222021234567890123", 35.0, "35岁", 12345.5, 0.125}));
-        QCOMPARE(rows.at(1), (QVariantList{"010002", "6222021234567890124", -7.0, "-7岁", 0.0, 2.0}));
+        QCOMPARE(rows.at(0), (QStringList{"t:010001", "t:6222021234567890123", "n:35", "t:35岁", "n:12345.5", "n:0.125"}));
+        QCOMPARE(rows.at(1), (QStringList{"t:010002", "t:6222021234567890124", "n:-7", "t:-7岁", "n:0", "n:2"}));
         // As shown: two decimals with thousands separators.
         const Sheet sheet = XlsReader::read(path).sheet(0);
         QCOMPARE(sheet.cell(0, 4).formatString(), QStringLiteral("#,##0.00"));

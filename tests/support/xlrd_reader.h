@@ -27,8 +27,9 @@ inline QString pythonWithXlrd()
     return {};
 }
 
-// The first sheet as xlrd reads it: every row's cells, a number cell as a double, a text cell as
-// its text, any other cell as its value's text (an empty cell as an empty text).
+// The first sheet as xlrd reads it: every row's cells, a number cell as a number (a whole one may
+// come as an integer), a text cell as its text, any other cell as its value's text (an empty
+// cell as an empty text).
 inline QList<QVariantList> xlrdCells(const QString &python, const QString &path)
 {
     static const char *const script = R"(
@@ -59,7 +60,7 @@ inline QList<QStringList> xlrdRows(const QString &python, const QString &path)
     for (const QVariantList &row : xlrdCells(python, path)) {
         QStringList cells;
         for (const QVariant &cell : row)
-            cells << (cell.typeId() == QMetaType::Double ? QString::number(cell.toDouble(), 'g', 17) : cell.toString());
+            cells << (cell.typeId() == QMetaType::QString ? cell.toString() : QString::number(cell.toDouble(), 'g', 17));
         rows << cells;
     }
     return rows;

@@ -701,9 +701,10 @@ ReportBuilder::Placement ReportBuilder::layoutBand(const ReportBand &band)
     // sheet can tell a number from a text that only looks like one.
     const auto valueOf = [&](const ReportObject &o) {
         const auto it = m_texts.constFind(&o);
-        if (it == m_texts.constEnd() || it->parts.size() != 1 || !it->parts.first().node)
+        const ReportExpression::Compiled text = it != m_texts.constEnd() ? *it : ReportExpression::Compiled(o.text);
+        if (text.parts.size() != 1 || !text.parts.first().node)
             return QVariant();
-        return it->value(context);
+        return text.value(context);
     };
     QList<Laid> laid;
     QList<QPair<double, double>> gaps;   // the lines of hidden shrinking objects, top and bottom
