@@ -42,7 +42,7 @@ ArchivePrinting::ArchivePrinting(QWidget *window, DataGrid *list, const ArchiveP
 
     DAPrintDBGridEh = new GridPrinter(list, this);
     DAPrintDBGridEh->setObjectName(QStringLiteral("DAPrintDBGridEh"));
-    DAPrintDBGridEh->setMargins(QMarginsF(10, 10, 10, 10));
+    DAPrintDBGridEh->setMargins(QMarginsF(1, 1, 1, 1));
     DAPrintDBGridEh->setHeaderLines({QStringLiteral("职员档案明细表")});
     QFont header(QStringLiteral("宋体"));
     header.setPixelSize(16);

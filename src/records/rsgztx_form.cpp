@@ -68,7 +68,7 @@ TRSGZTXForm::TRSGZTXForm(QWidget *parent)
 
     ListPrintDBGridEh = new GridPrinter(nullptr, this);
     ListPrintDBGridEh->setObjectName(QStringLiteral("ListPrintDBGridEh"));
-    ListPrintDBGridEh->setMargins(QMarginsF(10, 10, 10, 10));
+    ListPrintDBGridEh->setMargins(QMarginsF(1, 1, 1, 1));
     QFont headerFont(QStringLiteral("宋体"));
     headerFont.setPixelSize(16);
     ListPrintDBGridEh->setHeaderFont(headerFont);

@@ -110,7 +110,7 @@ SummaryWindow::SummaryWindow(const SummaryKind &kind, QWidget *parent)
 
     NLJGHZBPrintDBGridEh = new GridPrinter(NLJGHZBDBGridEh, this);
     NLJGHZBPrintDBGridEh->setObjectName(QStringLiteral("NLJGHZBPrintDBGridEh"));
-    NLJGHZBPrintDBGridEh->setMargins(QMarginsF(10, 10, 10, 10));
+    NLJGHZBPrintDBGridEh->setMargins(QMarginsF(1, 1, 1, 1));
     NLJGHZBPrintDBGridEh->setHeaderLines({QString::fromUtf8(kind.printHeader)});
     NLJGHZBPrintDBGridEh->setHeaderFont(QFont(QStringLiteral("宋体"), 12));
     NLJGHZBPrintDBGridEh->setFooterLeft(QStringLiteral("&[Date]"));

@@ -85,7 +85,7 @@ TZYGCFXForm::TZYGCFXForm(QWidget *parent)
 
     GZBPrintDBGridEh = new GridPrinter(zygcjgDBGridEh, this);
     GZBPrintDBGridEh->setObjectName(QStringLiteral("GZBPrintDBGridEh"));
-    GZBPrintDBGridEh->setMargins(QMarginsF(10, 10, 10, 10));
+    GZBPrintDBGridEh->setMargins(QMarginsF(1, 1, 1, 1));
     GZBPrintDBGridEh->setHeaderFont(QFont(QStringLiteral("宋体"), 12));
     GZBPrintDBGridEh->setFooterLeft(QStringLiteral("&[Date]"));
     GZBPrintDBGridEh->setFooterRight(QStringLiteral("第&[Page]页 共&[Pages]页"));

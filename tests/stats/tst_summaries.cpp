@@ -363,9 +363,9 @@ void TestSummaries::demoPrintsOnOnePage_data()
     QTest::newRow("构成分布") << make<TZYGCFBHZBForm>() << 1;
 }
 
-// Grouped by department, each summary of the demo archive prints on one page: the count
-// columns take the width their titles and numbers need, uncut, and a table too wide for a
-// standing page lies.
+// Grouped by department, each summary of the demo archive prints on one page within margins
+// of 10 mm: the count columns take the width their titles and numbers need, uncut, and a table
+// too wide for a standing page lies.
 void TestSummaries::demoPrintsOnOnePage()
 {
     QFETCH(Make, window);
@@ -391,6 +391,13 @@ void TestSummaries::demoPrintsOnOnePage()
     QCOMPARE(sizes.size(), 1);
     if (landscape >= 0)
         QCOMPARE(sizes.at(0).width() > sizes.at(0).height(), landscape == 1);
+    // Nothing within 10 mm of the paper's edges (a pixel's width to spare for ink starting at it).
+    constexpr int dpi = 200;
+    const QImage page = pdfPageImages(path, dpi).value(0);
+    const QRect ink = inkBox(page);
+    QVERIFY(!ink.isEmpty());
+    for (int clear : {ink.left(), ink.top(), page.width() - 1 - ink.right(), page.height() - 1 - ink.bottom()})
+        QVERIFY2((clear + 1) * 25.4 / dpi >= 10, qPrintable(QString::number(clear * 25.4 / dpi)));
     const QString text = pdfTextAsPrinted(path).remove(QRegularExpression(QStringLiteral("\\s")));
     for (int i = 0; i < grid.columnCount(); ++i) {
         const GridColumn &column = grid.column(i);
