@@ -59,14 +59,22 @@ QStringList wrapText(const QString &text, const QFont &font, QPaintDevice *devic
             lines << plain;
             continue;
         }
-        QTextLayout layout(plain, font, device);
+        // An e-mail address or a path breaks after its punctuation where it can, not in a word.
+        constexpr QChar kBreak(0x200B);   // zero width space: a break opportunity, no ink
+        QString marked;
+        for (qsizetype i = 0; i < plain.size(); ++i) {
+            marked += plain.at(i);
+            if (i + 1 < plain.size() && QStringLiteral("@./\\-_:,;").contains(plain.at(i)) && !plain.at(i + 1).isSpace())
+                marked += kBreak;
+        }
+        QTextLayout layout(marked, font, device);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            QString part = plain.mid(line.textStart(), line.textLength());
+            QString part = marked.mid(line.textStart(), line.textLength()).remove(kBreak);
             while (!part.isEmpty() && part.back().isSpace())
                 part.chop(1);
             // A character wider than the whole cell still gets a line of its own.
