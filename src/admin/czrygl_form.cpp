@@ -13,7 +13,9 @@
 #include "grid_header_view.h"
 #include "grid_title_sort.h"
 #include "prompter.h"
+#include "save_failure.h"
 #include "save_transaction.h"
+#include "update_conflict.h"
 #include "ui_services.h"
 
 #include <QAction>
@@ -341,8 +343,21 @@ bool TCZRYGLForm::SaveBtnClick()
         save.apply(*CZRYADOQuery, QStringLiteral("S_CZRYB"), {QStringLiteral("Id")});
         save.apply(*CZQXADOQuery, QStringLiteral("S_CZRYFunction"), {QStringLiteral("Id")});
         save.commit();
-    } catch (const DbError &) {
-        showError(QStringLiteral("保存失败！"));
+    } catch (const DbError &e) {
+        SaveFailureHandling how;
+        how.name = [this](const ConflictRow &row) {
+            if (row.set != CZQXADOQuery)
+                return ConflictRowText(row, {QStringLiteral("Code"), QStringLiteral("Name")});
+            // A right: its operator and the function.
+            const QString ryId = ConflictRowText(row, {QStringLiteral("RYId")});
+            return QStringList{CZRYADOQuery->lookup(QStringLiteral("Id"), ryId, QStringLiteral("Code")).toString(),
+                               CZRYADOQuery->lookup(QStringLiteral("Id"), ryId, QStringLiteral("Name")).toString(),
+                               ConflictRowText(row, {QStringLiteral("FName")})}
+                .join(QLatin1Char(' '))
+                .simplified();
+        };
+        how.taken = [this] { CZRYADOQueryAfterScroll(); };
+        TellSaveFailure(AppDb(), e, QStringLiteral("保存失败！"), how);
         return false;
     }
     CZRYADOQueryAfterScroll();

@@ -11,7 +11,9 @@
 #include "grid_edit_finisher.h"
 #include "grid_title_sort.h"
 #include "prompter.h"
+#include "save_failure.h"
 #include "save_transaction.h"
+#include "update_conflict.h"
 #include "sheet_error.h"
 #include "sheet_view.h"
 #include "ui_services.h"
@@ -382,8 +384,10 @@ bool TFromExcelForm::SaveSZBtnClick()
         SaveTransaction save(AppDb());
         save.apply(*SJDRGZADOQuery, QStringLiteral("S_SJDRGZ"), {QStringLiteral("Id")});
         save.commit();
-    } catch (const DbError &) {
-        UiServices::prompter().error(QStringLiteral("保存失败！"));
+    } catch (const DbError &e) {
+        SaveFailureHandling how;
+        how.name = [](const ConflictRow &row) { return ConflictRowText(row, {QStringLiteral("ZDMS")}); };
+        TellSaveFailure(AppDb(), e, QStringLiteral("保存失败！"), how);
         return false;
     }
     return true;

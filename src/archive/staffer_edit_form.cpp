@@ -5,6 +5,7 @@
 #include "choosers.h"
 #include "common.h"
 #include "data_grid.h"
+#include "data_row.h"
 #include "data_set.h"
 #include "data_tree_view.h"
 #include "database.h"
@@ -19,13 +20,16 @@
 #include "list_dialogs.h"
 #include "program_globals.h"
 #include "prompter.h"
+#include "save_failure.h"
 #include "save_transaction.h"
 #include "side_by_side_reads.h"
+#include "sql_dialect.h"
 #include "schema_tables.h"
 #include "staffer_archive_parts.h"
 #include "staffer_columns.h"
 #include "sub_record_kinds.h"
 #include "ui_services.h"
+#include "update_conflict.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -45,10 +49,24 @@ namespace {
 
 const QString kNoPicture = QStringLiteral("none");
 const QString kPictureFilter = QStringLiteral("JPEG 图片 (*.jpg *.jpeg)");
+const QStringList kPictures{QStringLiteral("Photo"), QStringLiteral("Lefthand"), QStringLiteral("Righthand")};
 
 QVariant nullBytes()
 {
     return QVariant(QMetaType::fromType<QByteArray>());
+}
+
+// A picture as bytes, or null: one stored as nothing and one of no bytes are told apart.
+QVariant pictureValue(const QVariant &v)
+{
+    return v.isNull() ? nullBytes() : QVariant(v.toByteArray());
+}
+
+bool samePicture(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a.toByteArray() == b.toByteArray();
 }
 
 } // namespace
@@ -584,12 +602,16 @@ bool TStafferEditForm::ShowPicture(const QString &name, PictureBox *image)
                 PhotoADOQuery->append();
                 PhotoADOQuery->setValue(QStringLiteral("Id"), id);
                 PhotoADOQuery->setValue(QStringLiteral("RState"), 0);
-                for (const char *picture : {"Photo", "Lefthand", "Righthand"}) {
-                    const QVariant v = q.value(QString::fromLatin1(picture));
+                QVariantList read;
+                for (const QString &picture : kPictures) {
+                    const QVariant v = q.value(picture);
                     if (!v.isNull())
-                        PhotoADOQuery->setValue(QString::fromLatin1(picture), v.toByteArray());
+                        PhotoADOQuery->setValue(picture, v.toByteArray());
+                    read << pictureValue(v);
                 }
                 PhotoADOQuery->post();
+                // What a save checks the stored pictures against.
+                m_readPictures.insert(id, read);
             }
         }
         if (pictureRow(id) >= 0) {
@@ -678,23 +700,112 @@ void TStafferEditForm::ClearPicture(const QString &name, PictureBox *image)
     image->setBytes({});
 }
 
-void TStafferEditForm::writePictures()
+void TStafferEditForm::writePictures(SaveTransaction &save)
 {
+    // Only the pictures changed since they were read, each only where the stored one is still
+    // the one read: another operator's picture is never written over.
     const int idField = PhotoADOQuery->fieldIndex(QStringLiteral("Id"));
     const int stateField = PhotoADOQuery->fieldIndex(QStringLiteral("RState"));
+    const SqlDialect dialect(AppDb());
     for (int row = 0; row < PhotoADOQuery->count(); ++row) {
         const QString id = PhotoADOQuery->valueAt(row, idField).toString();
         if (PhotoADOQuery->valueAt(row, stateField).toInt() <= 0 || id == kNoPicture)
             continue;
-        QVariantMap values{{QStringLiteral("id"), id}};
-        for (const char *picture : {"Photo", "Lefthand", "Righthand"}) {
-            const QVariant v = PhotoADOQuery->valueAt(row, PhotoADOQuery->fieldIndex(QString::fromLatin1(picture)));
-            values.insert(QString::fromLatin1(picture), v.isNull() ? nullBytes() : QVariant(v.toByteArray()));
+        // A staff member whose pictures were never read is new: nothing is stored for him yet.
+        const QVariantList read = m_readPictures.value(id, QVariantList{nullBytes(), nullBytes(), nullBytes()});
+        for (qsizetype i = 0; i < kPictures.size(); ++i) {
+            const QString &picture = kPictures.at(i);
+            const QVariant value = pictureValue(PhotoADOQuery->valueAt(row, PhotoADOQuery->fieldIndex(picture)));
+            if (samePicture(value, read.at(i)))
+                continue;
+            const int touched = AppDb().execute(
+                QStringLiteral("update H_Staffer set %1=:picture where id=:id and %2")
+                    .arg(picture, dialect.sameValue(picture, QStringLiteral(":read"))),
+                QVariantMap{{QStringLiteral("picture"), value},
+                            {QStringLiteral("id"), id},
+                            {QStringLiteral("read"), read.at(i)}});
+            if (touched != 1) {
+                ConflictRow conflict;
+                conflict.table = QStringLiteral("H_Staffer");
+                conflict.keyFields = QStringList{QStringLiteral("Id")};
+                conflict.key = QVariantList{id};
+                conflict.item = picture;
+                save.addConflict(conflict);
+            }
         }
-        AppDb().execute(QStringLiteral("update H_Staffer set Photo=:Photo,Lefthand=:Lefthand,Righthand=:Righthand "
-                                       "where id=:id"),
-                        values);
     }
+}
+
+void TStafferEditForm::picturesSaved()
+{
+    // Written pictures are as stored now: later saves leave them alone.
+    const int idField = PhotoADOQuery->fieldIndex(QStringLiteral("Id"));
+    const int stateField = PhotoADOQuery->fieldIndex(QStringLiteral("RState"));
+    for (int row = 0; row < PhotoADOQuery->count(); ++row) {
+        if (PhotoADOQuery->valueAt(row, stateField).toInt() <= 0)
+            continue;
+        const QString id = PhotoADOQuery->valueAt(row, idField).toString();
+        QVariantList stored;
+        for (const QString &picture : kPictures)
+            stored << pictureValue(PhotoADOQuery->valueAt(row, PhotoADOQuery->fieldIndex(picture)));
+        if (id != kNoPicture)
+            m_readPictures.insert(id, stored);
+        PhotoADOQuery->setRecNo(row + 1);
+        PhotoADOQuery->edit();
+        PhotoADOQuery->setValue(stateField, 0);
+        PhotoADOQuery->post();
+    }
+}
+
+void TStafferEditForm::takeStoredPicture(const ConflictRow &row)
+{
+    const qsizetype index = kPictures.indexOf(row.item);
+    const QString id = row.key.value(0).toString();
+    if (index < 0 || id.isEmpty() || pictureRow(id) < 0)
+        return;
+    QSqlQuery q = AppDb().exec(QStringLiteral("select %1 from H_Staffer where id=:id").arg(row.item),
+                               QVariantMap{{QStringLiteral("id"), id}});
+    // A staff member deleted meanwhile has no pictures any more.
+    const QVariant stored = pictureValue(q.next() ? q.value(0) : QVariant());
+    QVariantList read = m_readPictures.value(id, QVariantList{nullBytes(), nullBytes(), nullBytes()});
+    read[index] = stored;
+    m_readPictures.insert(id, read);
+    pictureRow(id);
+    PhotoADOQuery->edit();
+    PhotoADOQuery->setValue(row.item, stored);
+    // Still pending only while another of his pictures differs from what is stored.
+    bool changed = false;
+    for (qsizetype i = 0; i < kPictures.size(); ++i)
+        changed = changed || !samePicture(PhotoADOQuery->value(kPictures.at(i)), read.at(i));
+    PhotoADOQuery->setValue(QStringLiteral("RState"), changed ? 2 : 0);
+    PhotoADOQuery->post();
+}
+
+QString TStafferEditForm::conflictName(const ConflictRow &row) const
+{
+    const auto staffMember = [this](const QVariant &id) {
+        const QString code = StafferADOQuery->lookup(QStringLiteral("Id"), id, QStringLiteral("Code")).toString();
+        const QString name = StafferADOQuery->lookup(QStringLiteral("Id"), id, QStringLiteral("Name")).toString();
+        return (code + QLatin1Char(' ') + name).trimmed();
+    };
+    if (!row.set) {
+        static const QHash<QString, QString> pictureNames{{QStringLiteral("Photo"), QStringLiteral("照片")},
+                                                          {QStringLiteral("Lefthand"), QStringLiteral("左掌纹")},
+                                                          {QStringLiteral("Righthand"), QStringLiteral("右掌纹")}};
+        return staffMember(row.key.value(0)) + QLatin1Char(' ') + pictureNames.value(row.item, row.item);
+    }
+    try {
+        const DataRow r = row.set->row(row.bookmark);
+        if (row.set == StafferADOQuery)
+            return (r.value(QStringLiteral("Code")).toString() + QLatin1Char(' ') + r.value(QStringLiteral("Name")).toString())
+                .trimmed();
+        for (const SubRecordTab &tab : subRecords)
+            if (row.set == tab.query)
+                return staffMember(r.value(QStringLiteral("StafferId"))) + QLatin1Char(' ') + tab.kind->tab;
+    } catch (const DbError &) {
+        // A row no longer cached is named by its key.
+    }
+    return {};
 }
 
 // ---- Save and close ---------------------------------------------------------------------------
@@ -726,7 +837,7 @@ bool TStafferEditForm::SaveBtnClick()
     m_saving = true;
     StafferADOQuery->disableControls();
     bool saved = false;
-    QString failure;
+    std::exception_ptr failure;
     try {
         // Every cached row is sent, whatever the filters show: the staff first, so that the
         // sub-records and pictures of a staff member added since the last save find his row.
@@ -734,24 +845,14 @@ bool TStafferEditForm::SaveBtnClick()
         save.apply(*StafferADOQuery, QStringLiteral("H_Staffer"), {QStringLiteral("Id")});
         for (SubRecordTab &tab : subRecords)
             save.apply(*tab.query, tab.kind->table, {QStringLiteral("Id")});
-        writePictures();
+        writePictures(save);
         save.commit();
         saved = true;
-    } catch (const DbError &e) {
-        failure = e.saveFailureText(QStringLiteral("保存失败！"));
+    } catch (const DbError &) {
+        failure = std::current_exception();   // told once the list is back
     }
-    if (saved) {
-        // Written pictures are as stored now: later saves leave them alone.
-        const int stateField = PhotoADOQuery->fieldIndex(QStringLiteral("RState"));
-        for (int row = 0; row < PhotoADOQuery->count(); ++row) {
-            if (PhotoADOQuery->valueAt(row, stateField).toInt() <= 0)
-                continue;
-            PhotoADOQuery->setRecNo(row + 1);
-            PhotoADOQuery->edit();
-            PhotoADOQuery->setValue(stateField, 0);
-            PhotoADOQuery->post();
-        }
-    }
+    if (saved)
+        picturesSaved();
     StafferADOQuery->enableControls();
     // After a failed save the pictures are as they were: they are not read again (with the
     // server gone that would only fail again, in a message of its own).
@@ -760,8 +861,20 @@ bool TStafferEditForm::SaveBtnClick()
         StafferADOQuery->gotoBookmark(current);
     StafferADOQueryAfterScroll();
     m_saving = false;
-    if (!saved)
-        UiServices::prompter().error(failure);
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const DbError &e) {
+            SaveFailureHandling how;
+            how.name = [this](const ConflictRow &row) { return conflictName(row); };
+            how.takeOwn = [this](const ConflictRow &row) { takeStoredPicture(row); };
+            how.taken = [this] {
+                StafferPanel->refresh();
+                UpdateEditState();
+            };
+            TellSaveFailure(AppDb(), e, QStringLiteral("保存失败！"), how);
+        }
+    }
     return saved;
 }
 

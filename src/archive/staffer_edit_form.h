@@ -25,6 +25,8 @@ class QTabWidget;
 class QToolBar;
 class QPushButton;
 struct SubRecordKind;
+class SaveTransaction;
+struct ConflictRow;
 
 class TStafferEditForm : public QWidget, public CloseQuery {
     Q_OBJECT
@@ -136,7 +138,14 @@ private:
     void moveAfterTransfer();
     // Finishes every editor and grid before a save: typed rows are posted, untouched new rows dropped.
     bool finishEditing();   // false when a value was refused
-    void writePictures();
+    // The pictures the operator changed since they were read, each checked against what was read.
+    void writePictures(SaveTransaction &save);
+    // After a successful save: what was written is what is stored now.
+    void picturesSaved();
+    // The stored picture of a conflict row, in place of the operator's own.
+    void takeStoredPicture(const ConflictRow &row);
+    // How the window names a row in conflict: 职员编号 and 姓名, and what of him.
+    QString conflictName(const ConflictRow &row) const;
     int pictureRow(const QString &id);   // bookmark of the cache row; -1 when none
     QString currentStafferId() const;
 
@@ -144,4 +153,7 @@ private:
     bool Ready = false;
     bool m_saving = false;
     GridEditFinisher *m_stafferEditing = nullptr;
+    // The pictures as read from the database (or last written), by staff Id: Photo, Lefthand,
+    // Righthand. A staff member not read yet has none stored.
+    QHash<QString, QVariantList> m_readPictures;
 };

@@ -18,9 +18,11 @@
 #include "program_globals.h"
 #include "prompter.h"
 #include "report_objects.h"
+#include "save_failure.h"
 #include "save_transaction.h"
 #include "schema_tables.h"
 #include "ui_services.h"
+#include "update_conflict.h"
 #include "clock.h"
 
 #include <QAction>
@@ -134,7 +136,7 @@ const RecordKind kExaminations{
 const RecordKind kContracts{
     .className = "TRSHTGLForm", .objectName = "RSHTGLForm", .caption = "人事合同管理", .table = "H_HTGL",
     .queryName = "HTGLADOQuery", .keyDate = "QDRQ", .kindWord = "合同记录", .report = "HTJL.rls",
-    .gridName = "HTGLDBGridEh", .frozenColumns = 3, .detailHeader = "合同信息维护",
+    .gridName = "HTGLDBGridEh", .frozenColumns = 3, .detailHeader = "合同信息维护", .numberField = "HTBH",
     .fields = {{"HTBH", "合同编号"}, {"HTLX", "合同类型"}, {"HTMC", "合同名称"}, {"QDRQ", "签订日期"},
                {"KSRQ", "合同生效日期"}, {"SXRQ", "合同结束日期"}, {"QDDW", "签订单位"}, {"DWDB", "单位代表"},
                {"MyMemo", "备注"}, {"LYSCH", "养老手册编号"}, {"SFXB", "是否协保"}, {"HTZT", "合同状况"},
@@ -926,11 +928,42 @@ bool RecordWindow::SaveBtnClick()
             save.apply(*StafferADOQuery, QStringLiteral("H_Staffer"), {QStringLiteral("id")});
         save.commit();
     } catch (const DbError &e) {
-        UiServices::prompter().error(e.saveFailureText(kSaveFailed));
+        SaveFailureHandling how;
+        how.name = [this](const ConflictRow &row) { return conflictName(row); };
+        how.taken = [this] {
+            RecordQuery->refreshCalculatedFields();
+            UpdateEditState();
+            showCurrent();
+        };
+        TellSaveFailure(AppDb(), e, kSaveFailed, how);
         return false;
     }
     showCurrent();
     return true;
+}
+
+QString RecordWindow::conflictName(const ConflictRow &row) const
+{
+    if (!row.set)
+        return {};
+    try {
+        const DataRow r = row.set->row(row.bookmark);
+        // The transfer window's own staff rows: the staff member's move.
+        if (row.set == StafferADOQuery)
+            return QStringList{r.value(QStringLiteral("code")).toString(), r.value(QStringLiteral("name")).toString(),
+                               QStringLiteral("职员档案")}
+                .join(QLatin1Char(' '));
+        const bool transfers = m_kind.variant == RecordVariant::Transfers;
+        QStringList parts{r.value(transfers ? QStringLiteral("StafferCode") : QStringLiteral("zybh")).toString(),
+                          r.value(transfers ? QStringLiteral("StafferName") : QStringLiteral("zyname")).toString(),
+                          displayOf(r.value(m_kind.keyDate))};
+        if (!m_kind.numberField.isEmpty())
+            parts << displayOf(r.value(m_kind.numberField));
+        parts.removeAll(QString());
+        return parts.join(QLatin1Char(' '));
+    } catch (const DbError &) {
+        return {};
+    }
 }
 
 void RecordWindow::ChangBtnClick()

@@ -146,6 +146,49 @@ private Q_SLOTS:
 
     // 增加: an identifier, the root of all departments, one rights row per function in Id order
     // (hidden functions too, none allowed); saved with the rights ticked, and read back.
+    // Another operator changed the administrator and one of his rights meanwhile, on a connection
+    // of his own: the message names both; taking their stored version keeps the new operator,
+    // which the next 保存 stores.
+    void conflictIsNamedAndItsStoredVersionTaken()
+    {
+        AppFixture f(AppFixture::withDemoData(false));
+        Window w;
+        QVERIFY(w.gotoOperator(kAdminId));
+        const QString code = w.operators().value(QStringLiteral("Code")).toString();
+        const QVariant rightId = w.rights().valueAt(0, w.rights().fieldIndex(QStringLiteral("Id")));
+        const QString function = w.rights().valueAt(0, w.rights().fieldIndex(QStringLiteral("FName"))).toString();
+        QVERIFY(!function.isEmpty());
+        std::unique_ptr<Database> theirs = f.t.openSecond();
+        theirs->execute(QStringLiteral("update S_CZRYB set Name = '别人改的' where Id = :id"), QVariantMap{{"id", kAdminId}});
+        theirs->execute(QStringLiteral("update S_CZRYFunction set CZQX = 7 where Id = :id"), QVariantMap{{"id", rightId}});
+
+        setCell(w.form->CZRYDBGridEh, w.operators().recNo() - 1, QStringLiteral("Name"), QStringLiteral("管理员甲"));
+        QCOMPARE(w.rights().valueAt(0, w.rights().fieldIndex(QStringLiteral("CZQX"))).toInt(), 1);
+        setCell(w.form->CZQXDBGridEh, 0, QStringLiteral("CZQX"), 0);
+        const QString added = w.add(QStringLiteral("d1"), QStringLiteral("丁"));
+        f.ui.prompter.answer(Prompter::Answer::Yes);
+        QVERIFY(!w.form->SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts(),
+                 (QStringList{QStringList{kSaveFailed, QStringLiteral("下列记录已被其他操作员修改或删除："),
+                                          code + QStringLiteral(" 管理员甲"), code + QStringLiteral(" 管理员甲 ") + function}
+                                  .join(QLatin1Char('\n')),
+                              QStringLiteral("放弃对这些记录的修改，改用数据库中现在的内容吗？\n其余的修改仍然保留，可以再次保存。")}));
+        QCOMPARE(f.count(QStringLiteral("S_CZRYB")), 1);
+
+        QVERIFY(w.gotoOperator(kAdminId));
+        QCOMPARE(w.operators().value(QStringLiteral("Name")).toString(), QStringLiteral("别人改的"));
+        QVERIFY(w.rights().locate(QStringLiteral("Id"), rightId));
+        QCOMPARE(w.rights().value(QStringLiteral("CZQX")).toInt(), 7);
+        QCOMPARE(w.operators().pendingCount(), 1);
+        QVERIFY(w.form->SaveBtnClick());
+        QVERIFY(!w.pending());
+        QCOMPARE(f.count(QStringLiteral("S_CZRYB")), 2);
+        QCOMPARE(storedRights(f.db(), added), newRightsRows(f.db()));
+        QCOMPARE(f.db().scalar(QStringLiteral("select Name from S_CZRYB where Id = :id"), QVariantMap{{"id", kAdminId}}).toString(),
+                 QStringLiteral("别人改的"));
+        QVERIFY(f.ui.errors().isEmpty());
+    }
+
     void addSaveAndReopen()
     {
         AppFixture f(AppFixture::withDemoData(false));

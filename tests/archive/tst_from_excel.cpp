@@ -225,13 +225,15 @@ void TestFromExcel::rulesOverrideDefaults()
     QVERIFY(staff->SaveSZBtnClick());
     QCOMPARE(f.value(QStringLiteral("select DRLH from S_SJDRGZ where TabelName='H_Staffer' and ZDMC='Sex'")).toInt(), 12);
 
-    // Another operator changed the same rule meanwhile: "保存失败！", the edit stays pending.
+    // Another operator changed the same rule meanwhile: "保存失败！" naming it, the edit stays pending.
     staff->SJDRGZADOQuery->edit();
     staff->SJDRGZADOQuery->setValue(QStringLiteral("DRLH"), 13);
     staff->SJDRGZADOQuery->post();
     f.db().execute(QStringLiteral("update S_SJDRGZ set DRLH=14 where TabelName='H_Staffer' and ZDMC='Sex'"));
+    f.ui.prompter.answer(Prompter::Answer::No);
     QVERIFY(!staff->SaveSZBtnClick());
-    QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("保存失败！")});
+    QCOMPARE(f.ui.prompter.texts(), (QStringList{QStringLiteral("保存失败！\n下列记录已被其他操作员修改或删除：\n性别"),
+                                                 QStringLiteral("放弃对这些记录的修改，改用数据库中现在的内容吗？\n其余的修改仍然保留，可以再次保存。")}));
     QVERIFY(staff->SJDRGZADOQuery->hasPendingUpdates());
     QCOMPARE(staff->FieldColumn(QStringLiteral("Sex")), 13);
     f.ui.prompter.clear();

@@ -4,6 +4,7 @@
 #include "data_grid.h"
 #include "data_set.h"
 #include "data_tree_view.h"
+#include "dataset_helpers.h"
 #include "detail_panel.h"
 #include "program_globals.h"
 #include "schema.h"
@@ -162,6 +163,30 @@ struct StaffFixture {
     }
 };
 
+// Two clerks on one database, each on a connection of his own: swap() makes the program's one
+// connection the other clerk's, for what his window does next.
+class Clerks {
+public:
+    explicit Clerks(const TestDb &t) : m_parked(t.openSecond()) {}
+    void swap()
+    {
+        std::unique_ptr<Database> current = AppContext::instance().takeDatabase();
+        AppContext::instance().setDatabase(std::move(m_parked));
+        m_parked = std::move(current);
+    }
+
+private:
+    std::unique_ptr<Database> m_parked;
+};
+
+const QString kConflictQuestion = QStringLiteral("放弃对这些记录的修改，改用数据库中现在的内容吗？\n其余的修改仍然保留，可以再次保存。");
+
+QString conflictMessage(const QStringList &names)
+{
+    return (QStringList{QStringLiteral("保存失败！"), QStringLiteral("下列记录已被其他操作员修改或删除：")} + names)
+        .join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 class TestStafferEditForm : public QObject {
@@ -194,6 +219,8 @@ private Q_SLOTS:
     void refusedValueStaysForCorrection();
     void gridRowsArePostedOrDroppedBeforeSave();
     void picturesRoundTripByteIdentical();
+    void picturesOfTwoClerks();
+    void conflictNamesTheStaffAndTakesTheStoredVersion();
     void undecodablePictureShowsNothing();
     void closeAsksWhenOnlyAPictureChanged();
     void exportWritesTheListedRows();
@@ -719,16 +746,17 @@ void TestStafferEditForm::saveIsOneTransaction()
     exams->query->post();
     // Another operator changed the examination meanwhile: its update finds no row, half-way.
     AppDb().execute(QStringLiteral("update H_TJJL set Tjyy='别处' where Id=:id"), QVariantMap{{"id", examId}});
+    x.ui.prompter.answer(Prompter::Answer::No);
     QVERIFY(!f.SaveBtnClick());
-    QCOMPARE(x.ui.prompter.last().message.text, QStringLiteral("保存失败！"));
+    QCOMPARE(x.ui.prompter.texts(), (QStringList{conflictMessage({QStringLiteral("A10001 张三 体检记录")}), kConflictQuestion}));
     QCOMPARE(x.stored("select count(*) from H_Staffer where Id=:id", QVariantMap{{"id", newId}}).toInt(), 0);
     QVERIFY(f.hasPendingUpdates());
     QCOMPARE(x.staff().value("Id").toString(), QStringLiteral("s1"));   // where it was
     QCOMPARE(exams->query->count(), 2);
     // Closing with Yes and a save that fails again keeps the window open, with every change.
-    x.ui.prompter.answer(Prompter::Answer::Yes);
+    x.ui.prompter.answer({Prompter::Answer::Yes, Prompter::Answer::No});
     QVERIFY(!f.mayClose());
-    QCOMPARE(x.ui.prompter.last().message.text, QStringLiteral("保存失败！"));
+    QCOMPARE(x.ui.prompter.last().message.text, kConflictQuestion);
     QVERIFY(f.hasPendingUpdates());
 
     // Once the conflict is gone, the same changes go in: the new staff member first, then his photo.
@@ -881,6 +909,130 @@ void TestStafferEditForm::picturesRoundTripByteIdentical()
     QVERIFY(x.ui.errors().isEmpty());
 }
 
+// Two clerks' windows on one staff member: each writes only the pictures he changed, and one
+// that the other changed since it was read is a conflict.
+void TestStafferEditForm::picturesOfTwoClerks()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    Clerks clerks(x.t);
+    TStafferEditForm &mine = x.open();
+    x.gotoStaffer("s1");
+    clerks.swap();
+    TStafferEditForm theirs;
+    QVERIFY(theirs.StafferADOQuery->locate(QStringLiteral("Id"), QStringLiteral("s1")));   // his pictures fetched
+    QVERIFY(!theirs.PhotoImage->hasPicture());
+    clerks.swap();
+
+    const QString photo = x.jpegFile("photo.jpg", Qt::blue);
+    x.ui.fileDialogs.choose(photo);
+    mine.PhotoImage->loadItem->trigger();
+    QVERIFY(mine.SaveBtnClick());
+
+    // The other clerk's left palm print leaves the photograph he never touched.
+    clerks.swap();
+    const QString left = x.jpegFile("left.jpg", Qt::green);
+    x.ui.fileDialogs.choose(left);
+    theirs.LeftImage->loadItem->trigger();
+    QVERIFY(theirs.SaveBtnClick());
+    QCOMPARE(x.stored("select Photo from H_Staffer where Id='s1'").toByteArray(), StaffFixture::bytesOf(photo));
+    QCOMPARE(x.stored("select Lefthand from H_Staffer where Id='s1'").toByteArray(), StaffFixture::bytesOf(left));
+
+    // His own photograph too, with a right palm print: the photograph stored now is not the one
+    // he read. Nothing of the save is stored, and both stay pending.
+    const QString ownPhoto = x.jpegFile("own.jpg", Qt::red);
+    const QString right = x.jpegFile("right.jpg", Qt::yellow);
+    x.ui.fileDialogs.choose(ownPhoto);
+    theirs.PhotoImage->loadItem->trigger();
+    x.ui.fileDialogs.choose(right);
+    theirs.RightImage->loadItem->trigger();
+    x.ui.prompter.clear();
+    x.ui.prompter.answer(Prompter::Answer::No);
+    QVERIFY(!theirs.SaveBtnClick());
+    QCOMPARE(x.ui.prompter.texts(), (QStringList{conflictMessage({QStringLiteral("A10001 张三 照片")}), kConflictQuestion}));
+    QCOMPARE(x.stored("select Photo from H_Staffer where Id='s1'").toByteArray(), StaffFixture::bytesOf(photo));
+    QVERIFY(x.stored("select Righthand from H_Staffer where Id='s1'").isNull());
+    QVERIFY(theirs.hasPendingUpdates());
+    QCOMPARE(theirs.PhotoImage->bytes(), StaffFixture::bytesOf(ownPhoto));
+
+    // Taking the stored photograph keeps the right palm print pending; the next 保存 stores it.
+    x.ui.prompter.answer(Prompter::Answer::Yes);
+    QVERIFY(!theirs.SaveBtnClick());
+    QCOMPARE(theirs.PhotoImage->bytes(), StaffFixture::bytesOf(photo));
+    QCOMPARE(theirs.RightImage->bytes(), StaffFixture::bytesOf(right));
+    QVERIFY(theirs.hasPendingUpdates());
+    QVERIFY(theirs.SaveBtnClick());
+    QCOMPARE(x.stored("select Photo from H_Staffer where Id='s1'").toByteArray(), StaffFixture::bytesOf(photo));
+    QCOMPARE(x.stored("select Righthand from H_Staffer where Id='s1'").toByteArray(), StaffFixture::bytesOf(right));
+    QCOMPARE(x.stored("select Lefthand from H_Staffer where Id='s1'").toByteArray(), StaffFixture::bytesOf(left));
+    QVERIFY(!theirs.hasPendingUpdates());
+    QVERIFY(x.ui.errors().isEmpty());
+}
+
+// One clerk's save meets rows the other changed: the message names every one of them as the
+// window shows them; taking their stored version keeps his other edits, which the next 保存 stores.
+void TestStafferEditForm::conflictNamesTheStaffAndTakesTheStoredVersion()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    Clerks clerks(x.t);
+    TStafferEditForm &mine = x.open();
+    clerks.swap();
+    TStafferEditForm theirs;
+    clerks.swap();
+    const auto edit = [](DataSet *set, const char *field, const QString &value) {
+        set->edit();
+        set->setValue(QString::fromLatin1(field), value);
+        set->post();
+    };
+
+    x.gotoStaffer("s1");
+    edit(mine.StafferADOQuery, "Name", QStringLiteral("张三丰"));
+    DataSet *myExams = mine.subRecord("TJJL")->query;
+    myExams->first();
+    const QVariant examId = myExams->value("Id");
+    edit(myExams, "Tjyy", QStringLiteral("中心医院"));
+    QVERIFY(mine.SaveBtnClick());
+
+    clerks.swap();
+    DataSet *staff = theirs.StafferADOQuery;
+    QVERIFY(staff->locate(QStringLiteral("Id"), QStringLiteral("s1")));
+    edit(staff, "Name", QStringLiteral("张叁"));
+    DataSet *exams = theirs.subRecord("TJJL")->query;
+    QVERIFY(exams->locate(QStringLiteral("Id"), examId));
+    edit(exams, "Tjyy", QStringLiteral("别处医院"));
+    QVERIFY(staff->locate(QStringLiteral("Id"), QStringLiteral("s2")));
+    edit(staff, "Name", QStringLiteral("李思"));
+
+    x.ui.prompter.clear();
+    x.ui.prompter.answer(Prompter::Answer::No);
+    QVERIFY(!theirs.SaveBtnClick());
+    QCOMPARE(x.ui.prompter.texts(),
+             (QStringList{conflictMessage({QStringLiteral("A10001 张叁"), QStringLiteral("A10001 张叁 体检记录")}),
+                          kConflictQuestion}));
+    QCOMPARE(x.stored("select Name from H_Staffer where Id='s2'").toString(), QStringLiteral("李四"));
+    QCOMPARE(staff->pendingCount(), 2);
+    // No leaves everything as it was: the next 保存 meets the same rows.
+    x.ui.prompter.answer(Prompter::Answer::Yes);
+    QVERIFY(!theirs.SaveBtnClick());
+    QCOMPARE(x.ui.prompter.texts().size(), 4);
+
+    // Yes took the stored rows; the edit of 李四 is still pending and goes with the next 保存.
+    QCOMPARE(staff->pendingCount(), 1);
+    QVERIFY(!HasPendingUpdates(exams));
+    QVERIFY(staff->locate(QStringLiteral("Id"), QStringLiteral("s1")));
+    QCOMPARE(staff->value("Name").toString(), QStringLiteral("张三丰"));
+    QVERIFY(exams->locate(QStringLiteral("Id"), examId));
+    QCOMPARE(exams->value("Tjyy").toString(), QStringLiteral("中心医院"));
+    QVERIFY(theirs.SaveBtnClick());
+    QCOMPARE(x.stored("select Name from H_Staffer where Id='s2'").toString(), QStringLiteral("李思"));
+    QCOMPARE(x.stored("select Name from H_Staffer where Id='s1'").toString(), QStringLiteral("张三丰"));
+    QCOMPARE(x.stored("select Tjyy from H_TJJL where Id=:id", QVariantMap{{"id", examId}}).toString(),
+             QStringLiteral("中心医院"));
+    QVERIFY(!theirs.hasPendingUpdates());
+    QVERIFY(x.ui.errors().isEmpty());
+}
+
 void TestStafferEditForm::undecodablePictureShowsNothing()
 {
     QUENDREL_REQUIRE_DB();
@@ -971,10 +1123,11 @@ void TestStafferEditForm::importReloadsTheList()
             }
     });
     watch->start();
-    x.ui.prompter.answer(Prompter::Answer::Yes);
+    x.ui.prompter.answer({Prompter::Answer::Yes, Prompter::Answer::No});
     f.FromExcelBtn->trigger();
     delete watch;
-    QCOMPARE(x.ui.prompter.last().message.text, QStringLiteral("保存失败！"));
+    QCOMPARE(x.ui.prompter.texts().mid(x.ui.prompter.texts().size() - 2),
+             (QStringList{conflictMessage({QStringLiteral("A10001 改名")}), kConflictQuestion}));
     QVERIFY(!importShown);
     QCOMPARE(x.staff().value("Name").toString(), QStringLiteral("改名"));
     QVERIFY(f.hasPendingUpdates());

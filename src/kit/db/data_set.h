@@ -209,7 +209,8 @@ public:
     // WHERE the key and those columns' original values (NULL-safe), so a change by another
     // operator since loading makes it touch no row; a delete checks the key and every column of
     // the row as loaded (NULL-safe; pictures, i.e. blobs, are not compared). A statement that
-    // touches no row throws UpdateConflict. Calculated and lookup fields, fields that are not
+    // touches no row is a conflict: the others are still sent, and then UpdateConflict names
+    // every such row. Calculated and lookup fields, fields that are not
     // columns of the table, and columns that a join read from another table (by the driver's
     // table of origin, or else by the statement), are never sent. A number goes to a column
     // with a scale hint rounded as PostgreSQL rounds it. What the database stored (the rounded
@@ -226,6 +227,13 @@ public:
     void cancelApply();
     // Between applyUpdates() and commitUpdates()/cancelApply(); the rows cannot be edited then.
     bool isApplying() const { return bool(m_apply); }
+    // The stored version of some rows (bookmarks), after a save found them changed by another
+    // operator: each is read again from `table` by its key as loaded and replaces the cached
+    // row, whose own change is dropped; a row no longer stored leaves the cache. Columns the
+    // result read from other tables keep their values. Every other pending change stays.
+    // Only in the Browse state; throws DbError, the cache then as before.
+    void takeStoredRows(Database &db, const QString &table, const QStringList &keyFields,
+                        const QList<int> &bookmarks);
 
 Q_SIGNALS:
     void afterScroll();
@@ -266,6 +274,8 @@ private:
     void rebuildFieldIndex();
     int requireFieldIndex(const QString &name) const;
     void setupFields(const QSqlRecord &record, const QString &sql, std::vector<int> &columnOfSlot);
+    // The column of `table` each stored field is, by slot; empty for fields that are none.
+    std::vector<QString> tableColumnOfSlot(Database &db, const QString &table) const;
     void openRows(Rows &&rows);
     void checkViewFields();
     void finishOpen();

@@ -37,6 +37,8 @@ public:
     // month and day, except that 29 February falls on 28 February in a common year. Each
     // argument stands twice in the text: pass a bound value as a named parameter (":year").
     QString anniversary(const QString &dateExpr, const QString &yearExpr) const;
+    // True when the two are equal or both null (pictures compare by their bytes); never null.
+    QString sameValue(const QString &a, const QString &b) const;
     // Appended to a SELECT: at most `rows` rows.
     QString limit(int rows) const;
     // Appended to a subquery in FROM whose computed columns the outer query reads several
