@@ -27,6 +27,7 @@ private Q_SLOTS:
     void xlsCarriesThePictures();
     void xlsPlacesPicturesBesideTheTexts();
     void xlsWritesNumbersAsNumbers();
+    void xlsWritesCrossTableNumbers();
     void storedPagesLoadAgain();
     void previewNavigatesAndFinds();
     void samplePdfHoldsTheExpectedTexts();
@@ -284,6 +285,43 @@ void TstReportOutput::xlsWritesNumbersAsNumbers()
         QCOMPARE(sheet.cell(0, 4).formatString(), QStringLiteral("#,##0.00"));
         QCOMPARE(sheet.cell(0, 2).formatId(), 0);
     }
+}
+
+// The counts and sums of a cross table go to the sheet as numbers, its captions as texts.
+void TstReportOutput::xlsWritesCrossTableNumbers()
+{
+    const QString python = pythonWithXlrd();
+    if (python.isEmpty())
+        QSKIP("python3 with xlrd is not installed");
+    m_source = std::make_unique<MemorySource>(
+        QStringList{"Dept", "Sex", "GZ"},
+        QList<QVariantList>{{"办公室", "男", 1000.5}, {"办公室", "女", 2000}, {"财务科", "男", 1500.25}});
+    (*m_links)["MyRMDBDataSet"]->setSource(m_source.get());
+    ReportObject table = textObject(0, 0, 1600, 300, "部门\\性别");
+    table.kind = ReportObject::Kind::CrossTable;
+    table.link = QStringLiteral("MyRMDBDataSet");
+    table.rowField = QStringLiteral("Dept");
+    table.columnField = QStringLiteral("Sex");
+    table.valueField = QStringLiteral("GZ");
+    table.cellFunction = ReportObject::CellFunction::Sum;
+    table.format = QStringLiteral("0.00");
+    ReportTemplate t;
+    t.bands = {band(T::ReportTitle, 300, {}, {table})};
+    m_report->setReportTemplate(t);
+    const QString path = m_dir.filePath("cross.xls");
+    QString error;
+    QVERIFY2(ReportXlsExport::write(m_report->prepareReport(), path, &error), qPrintable(error));
+    QList<QStringList> rows;
+    for (const QVariantList &row : xlrdCells(python, path)) {
+        QStringList cells;
+        for (const QVariant &cell : row)
+            cells << (cell.typeId() == QMetaType::QString ? cell.toString() : QStringLiteral("n:") + QString::number(cell.toDouble()));
+        rows << cells;
+    }
+    QCOMPARE(rows, (QList<QStringList>{{"部门\\性别", "男", "女", "合计"},
+                                       {"办公室", "n:1000.5", "n:2000", "n:3000.5"},
+                                       {"财务科", "n:1500.25", "", "n:1500.25"},
+                                       {"合计", "n:2500.75", "n:2000", "n:4500.75"}}));
 }
 
 void TstReportOutput::storedPagesLoadAgain()
