@@ -28,13 +28,14 @@ QFont paperFont(QFont font)
 }
 
 // One line of text in a box, on a baseline set by the font itself: a text whose characters come
-// from a fallback font (Chinese in a Latin font) stands on the same line as any other. A line
-// too long for the box is cut with "…" (page header and footer lines; cell lines are wrapped to
-// fit before they are drawn).
-void drawTextLine(QPainter &painter, const QRectF &box, Qt::Alignment alignment, const QString &text)
+// from a fallback font (Chinese in a Latin font) stands on the same line as any other. A page
+// header or footer line too long for the box is cut with "…"; a cell's lines are wrapped to fit
+// before they are drawn and are never cut.
+void drawTextLine(QPainter &painter, const QRectF &box, Qt::Alignment alignment, const QString &text,
+                  bool elide = true)
 {
     const QFontMetricsF metrics(painter.font(), painter.device());
-    const QString shown = metrics.horizontalAdvance(text) <= box.width()
+    const QString shown = !elide || metrics.horizontalAdvance(text) <= box.width()
                               ? text
                               : metrics.elidedText(text, Qt::ElideRight, box.width());
     const qreal width = metrics.horizontalAdvance(shown);
@@ -74,12 +75,11 @@ QStringList wrapText(const QString &text, const QFont &font, QPaintDevice *devic
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
+            if (line.textLength() == 0)   // nothing more fits, not even one character
+                break;
             QString part = marked.mid(line.textStart(), line.textLength()).remove(kBreak);
             while (!part.isEmpty() && part.back().isSpace())
                 part.chop(1);
-            // A character wider than the whole cell still gets a line of its own.
-            if (line.textLength() == 0)
-                break;
             lines << part;
         }
         layout.endLayout();
@@ -220,7 +220,9 @@ GridPrinter::Layout GridPrinter::layout(QPainter &painter, const QRectF &paper, 
 
     // Every text prints whole: a text wider than its column wraps, and its row grows to the most
     // lines of its cells on any page, so the rows of a page line up with their continuation.
+    // (A column wider than the whole page prints as wide as the page.)
     auto textHeight = [&](const QString &text, qreal width) {
+        width = qMin(width, l.area.width());
         return qMax<qsizetype>(1, wrapText(text, l.gridFont, device, cellWidth(l, width)).size()) * l.lineHeight
                + 2 * l.pad;
     };
@@ -345,7 +347,8 @@ void GridPrinter::paintPage(QPainter &painter, const Layout &l, int page) const
         const QStringList lines = wrapText(text, l.gridFont, painter.device(), cellWidth(l, r.width()));
         qreal top = r.top() + (r.height() - lines.size() * l.lineHeight) / 2;
         for (const QString &line : lines) {
-            drawTextLine(painter, QRectF(r.left() + l.pad, top, r.width() - 2 * l.pad, l.lineHeight), alignment, line);
+            drawTextLine(painter, QRectF(r.left() + l.pad, top, r.width() - 2 * l.pad, l.lineHeight), alignment, line,
+                         false);
             top += l.lineHeight;
         }
     };
