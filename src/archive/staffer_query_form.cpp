@@ -264,23 +264,28 @@ void TStafferQueryForm::StafferADOQueryAfterScroll()
     } catch (const DbError &e) {
         UiServices::prompter().error(e.message());
     }
-    ShowPicture(QStringLiteral("Photo"), PhotoImage);
+    // The three come from one read: when it fails, it is told once and the boxes stay empty.
+    if (!ShowPicture(QStringLiteral("Photo"), PhotoImage)) {
+        LeftImage->setBytes({});
+        RightImage->setBytes({});
+        return;
+    }
     ShowPicture(QStringLiteral("Lefthand"), LeftImage);
     ShowPicture(QStringLiteral("Righthand"), RightImage);
 }
 
-void TStafferQueryForm::ShowPicture(const QString &name, PictureBox *image)
+bool TStafferQueryForm::ShowPicture(const QString &name, PictureBox *image)
 {
     const QString id = currentStafferId();
     image->setBytes({});
     if (id.isEmpty())
-        return;
+        return true;
     try {
         if (!PhotoADOQuery->locate(QStringLiteral("Id"), id)) {
             QSqlQuery q = AppDb().exec(QStringLiteral("Select id,Photo,Lefthand,Righthand from H_Staffer where id=:id"),
                                        QVariantMap{{QStringLiteral("id"), id}});
             if (!q.next())
-                return;
+                return true;
             PhotoADOQuery->append();
             PhotoADOQuery->setValue(QStringLiteral("Id"), id);
             for (const char *picture : {"Photo", "Lefthand", "Righthand"}) {
@@ -294,7 +299,9 @@ void TStafferQueryForm::ShowPicture(const QString &name, PictureBox *image)
     } catch (const DbError &e) {
         PhotoADOQuery->cancel();
         UiServices::prompter().error(e.message());
+        return false;
     }
+    return true;
 }
 
 // ---- Find, settings, export, close ------------------------------------------------------------

@@ -222,6 +222,7 @@ private Q_SLOTS:
     void picturesOfTwoClerks();
     void conflictNamesTheStaffAndTakesTheStoredVersion();
     void undecodablePictureShowsNothing();
+    void failedPictureReadToldOnce();
     void closeAsksWhenOnlyAPictureChanged();
     void exportWritesTheListedRows();
     void importReloadsTheList();
@@ -907,6 +908,17 @@ void TestStafferEditForm::picturesRoundTripByteIdentical()
     QVERIFY(x.stored("select Photo from H_Staffer where Id='s1'").isNull());
     QCOMPARE(x.stored("select Lefthand from H_Staffer where Id='s1'").toByteArray(), StaffFixture::bytesOf(left));
     QVERIFY(x.ui.errors().isEmpty());
+}
+
+void TestStafferEditForm::failedPictureReadToldOnce()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    AppDb().execute(QStringLiteral("update H_Staffer set Lefthand=:l where Id='s2'"),
+                    QVariantMap{{"l", StaffFixture::bytesOf(x.jpegFile("left.jpg", Qt::green))}});
+    TStafferEditForm &f = x.open();
+    x.gotoStaffer("s1");
+    CheckFailedPictureReadToldOnce(f, x.staff(), x.ui.prompter, QStringLiteral("s2"));
 }
 
 // Two clerks' windows on one staff member: each writes only the pictures he changed, and one

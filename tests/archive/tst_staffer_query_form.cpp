@@ -186,6 +186,7 @@ private Q_SLOTS:
     void singleDepartmentSubtreeStaysInside();
     void detailsFollowTheStaffMember();
     void picturesPerStaffMember();
+    void failedPictureReadToldOnce();
     void readOnlyPanelAndColumns();
     void photographAndTabsKeepTheirSize();
     void photographSeenWholeFromTheMenu();
@@ -335,6 +336,16 @@ void TestStafferQueryForm::picturesPerStaffMember()
     QCOMPARE(f.PhotoImage->contextMenuPolicy(), Qt::NoContextMenu);
 }
 
+void TestStafferQueryForm::failedPictureReadToldOnce()
+{
+    QUENDREL_REQUIRE_DB();
+    QueryFixture x;
+    QueryFixture::storePicture("s2", "Lefthand", QueryFixture::jpeg(Qt::green));
+    TStafferQueryForm &f = x.open();
+    QCOMPARE(x.staff().value(QStringLiteral("Id")).toString(), QStringLiteral("s1"));
+    CheckFailedPictureReadToldOnce(f, x.staff(), x.ui.prompter, QStringLiteral("s2"));
+}
+
 void TestStafferQueryForm::readOnlyPanelAndColumns()
 {
     QUENDREL_REQUIRE_DB();
@@ -450,7 +461,10 @@ void TestStafferQueryForm::printsFromItsOwnLists()
     QueryFixture x;
     const QString reports = x.t.programDir() + QStringLiteral("/Reports/");
     QDir().mkpath(reports);
-    QVERIFY(QFile::copy(QStringLiteral(QUENDREL_REPORTS_DIR "/StafferDA.rmf"), reports + QStringLiteral("StafferDA.rmf")));
+    for (const char *name : {"StafferDA.rmf", "hxgzz.rmf"})
+        QVERIFY(QFile::copy(QStringLiteral(QUENDREL_REPORTS_DIR "/") + QLatin1String(name), reports + QLatin1String(name)));
+    const QByteArray photo = QueryFixture::jpeg(Qt::darkGreen);
+    QueryFixture::storePicture("s2", "Photo", photo);
     QList<ReportDocument> shown;
     ArchivePrinting::reportShower() = [&shown](Report &r, QWidget *) { shown << r.prepareReport(); };
     const auto restore = qScopeGuard([] {
@@ -476,6 +490,7 @@ void TestStafferQueryForm::printsFromItsOwnLists()
     QVERIFY(!x.staff().controlsDisabled());
 
     // Every listed staff member on his own page, each with his own sub-records.
+    x.gotoStaffer("s2");
     command("PrintAllDaBtn")->trigger();
     QCOMPARE(shown.size(), 2);
     const ReportDocument &all = shown.last();
@@ -487,6 +502,23 @@ void TestStafferQueryForm::printsFromItsOwnLists()
     text = pageText(all.pages.at(2));
     QVERIFY(text.contains(QStringLiteral("旧单位")));
     QVERIFY(!text.contains(QStringLiteral("人民医院")));
+
+    // Afterwards the list, its sub-records and picture are back on the staff member chosen
+    // before, and the next work card is his.
+    QCOMPARE(x.listed(), (QStringList{"s1", "s2", "s3"}));
+    QCOMPARE(x.staff().value(QStringLiteral("Id")).toString(), QStringLiteral("s2"));
+    QCOMPARE(x.subCount("GZJL"), 0);
+    QCOMPARE(f.PhotoImage->bytes(), photo);
+    command("PrintCardHXBtn")->trigger();
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown.last().pageCount(), 1);
+    text = pageText(shown.last().pages.at(0));
+    QVERIFY2(text.contains(QStringLiteral("职员s2")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("职员s3")));
+    int images = 0;
+    for (const ReportPrimitive &p : shown.last().pages.at(0).primitives)
+        images += p.kind == ReportPrimitive::Kind::Image && !p.image.isNull();
+    QCOMPARE(images, 1);
     QVERIFY(x.ui.prompter.texts().isEmpty());
 }
 
