@@ -148,6 +148,7 @@ bool TFromExcelForm::LoadWorkbook(const QString &path)
     Validated = false;
     FileName = path;
     m_savesInPlace = !loaded.losses();
+    m_lost = Workbook::lossNames(loaded.losses());
     return true;
 }
 
@@ -356,13 +357,27 @@ bool TFromExcelForm::SaveFileBtnClick()
     if (path.isEmpty() || !m_savesInPlace) {
         // The opened file held formulas, other sheets or fonts and formats that the writer
         // does not keep: never written over unasked. The dialog starts on a new name beside
-        // it; choosing the original asks the dialog's overwrite question.
-        path = UiServices::fileDialogs().saveFile(QStringLiteral("保存"), path.isEmpty() ? QString() : FreeNameBeside(path),
-                                                  QStringLiteral("Excel (*.xls)"));
-        if (path.isEmpty())
-            return false;
-        if (!path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
-            path += QStringLiteral(".xls");
+        // it; a file that exists is replaced only when the clerk says so, knowing, for the
+        // opened file, what it would lose. No gives the dialog back.
+        QString proposed = path.isEmpty() ? QString() : FreeNameBeside(path);
+        for (;;) {
+            path = UiServices::fileDialogs().saveFileAskingNothing(QStringLiteral("保存"), proposed,
+                                                                   QStringLiteral("Excel (*.xls)"));
+            if (path.isEmpty())
+                return false;
+            if (!path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
+                path += QStringLiteral(".xls");
+            const QFileInfo chosen(path);
+            if (!chosen.exists())
+                break;
+            const bool original = !FileName.isEmpty() && chosen == QFileInfo(FileName) && !m_lost.isEmpty();
+            const QString question = original ? QStringLiteral("替换原文件“%1”将丢失其中的%2，要替换吗？")
+                                                    .arg(chosen.fileName(), m_lost.join(QStringLiteral("、")))
+                                              : QStringLiteral("文件“%1”已存在，要替换吗？").arg(chosen.fileName());
+            if (UiServices::prompter().askDestructive(question) == Prompter::Answer::Yes)
+                break;
+            proposed = path;
+        }
     }
     try {
         XlsWriter::write(workbook(), path);
@@ -372,6 +387,7 @@ bool TFromExcelForm::SaveFileBtnClick()
     }
     FileName = path;
     m_savesInPlace = true;   // the file now holds what the writer wrote
+    m_lost.clear();
     return true;
 }
 
