@@ -530,6 +530,7 @@ bool TDeptEditForm::SaveBtnClick()
         return false;
     }
     InvalidateChoosers();
+    Q_EMIT AppContext::instance().notices().departmentsSaved();
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "list_dialogs.h"
 #include "program_globals.h"
 #include "prompter.h"
+#include "save_checks.h"
 #include "save_failure.h"
 #include "save_transaction.h"
 #include "side_by_side_reads.h"
@@ -83,6 +84,7 @@ TStafferEditForm::TStafferEditForm(QWidget *parent)
                                      [this](const QString &name) { return subRecord(name)->query; });
     new EnterAsTab(this, EnterAsTab::Mode::EditingWindow);
     m_opened = FormCreate();
+    connect(&AppContext::instance().notices(), &AppNotices::departmentsSaved, this, &TStafferEditForm::followDepartments);
 }
 
 TStafferEditForm::~TStafferEditForm() = default;
@@ -431,6 +433,52 @@ void TStafferEditForm::StafferADOQueryAfterScroll()
     }
 }
 
+void TStafferEditForm::followDepartments()
+{
+    if (!m_opened || !StafferADOQuery->isOpen())
+        return;
+    // The pending edits, the department shown and the current staff member stay.
+    const QString dept = DeptADOQuery->isEmpty() ? QString() : DeptADOQuery->value(QStringLiteral("Id")).toString();
+    const int current = StafferADOQuery->bookmark();
+    // The transfers' codes as read stand for the departments that had them then.
+    QHash<QString, QString> idOfCode;
+    const int idField = DeptBADOQuery->fieldIndex(QStringLiteral("Id"));
+    const int codeField = DeptBADOQuery->fieldIndex(QStringLiteral("LvCode"));
+    for (int row = 0; row < DeptBADOQuery->count(); ++row)
+        idOfCode.insert(DeptBADOQuery->valueAt(row, codeField).toString(), DeptBADOQuery->valueAt(row, idField).toString());
+    Ready = false;
+    const auto ready = qScopeGuard([this] { Ready = true; });
+    try {
+        Database &db = AppDb();
+        DeptBADOQuery->close();
+        DeptBADOQuery->open(db, QStringLiteral("select * from H_Depart order by Lvcode"));
+        const auto codeOf = [this](const QVariant &id) {
+            return DeptBADOQuery->lookup(QStringLiteral("Id"), id, QStringLiteral("LvCode"));
+        };
+        StafferADOQuery->followColumn(QStringLiteral("DeptLvCode"), QStringLiteral("DeptId"), codeOf);
+        DataSet *transfers = subRecords[TransferKindIndex()].query;
+        for (const QString &field : {QStringLiteral("DQBM"), QStringLiteral("DHBM")})
+            transfers->followColumn(field, field, [&](const QVariant &code) { return codeOf(idOfCode.value(code.toString())); });
+        DeptADOQuery->close();
+        DeptADOQuery->open(db, QStringLiteral("select * from H_Depart where LvCode Like :DeptLvcode order by Lvcode"),
+                           QVariantMap{{QStringLiteral("DeptLvcode"), OperatorDeptLvCode + QLatin1Char('%')}});
+    } catch (const DbError &e) {
+        UiServices::prompter().error(e.message());
+        return;
+    }
+    DeptdxDBTreeView->fullExpand();
+    if (!DeptADOQuery->isEmpty() && (dept.isEmpty() || !DeptADOQuery->locate(QStringLiteral("Id"), dept)))
+        DeptADOQuery->first();
+    Ready = true;
+    StafferADOQuery->refreshCalculatedFields();
+    if (DeptADOQuery->isEmpty())
+        applyStafferFilter(QString());
+    else
+        DeptdxDBTreeViewChange();
+    if (current >= 0 && current != StafferADOQuery->bookmark() && StafferADOQuery->gotoBookmark(current))
+        UpdateEditState();
+}
+
 void TStafferEditForm::indexLoadedRows(SubRecordTab &tab)
 {
     // StafferId of a loaded row never changes in this window (no grid shows it).
@@ -505,6 +553,26 @@ void TStafferEditForm::DelbtnClick()
     if (!StafferADOQuery->isOpen() || StafferADOQuery->isEmpty())
         return;
     try {
+        // His records go with him, once he knows how many they are; none is left to nobody.
+        int records = 0;
+        for (SubRecordTab &tab : subRecords) {
+            tab.editing->finish();
+            records += tab.query->count();
+        }
+        if (records > 0) {
+            const QString who = StafferADOQuery->value(QStringLiteral("Code")).toString() + QLatin1Char(' ')
+                                + StafferADOQuery->value(QStringLiteral("Name")).toString();
+            if (UiServices::prompter().askDestructive(
+                    QStringLiteral("职员“%1”有%2条记录，将与该职员一起删除。确定要删除吗？").arg(who.trimmed()).arg(records))
+                != Prompter::Answer::Yes)
+                return;
+            for (SubRecordTab &tab : subRecords) {
+                while (!tab.query->isEmpty()) {
+                    tab.query->first();
+                    tab.query->deleteRecord();
+                }
+            }
+        }
         StafferADOQuery->deleteRecord();
     } catch (const DbError &e) {
         UiServices::prompter().error(e.message());
@@ -555,10 +623,10 @@ void TStafferEditForm::subRecordAppend(SubRecordTab &tab)
     if (!tab.query->isOpen() || StafferADOQuery->isEmpty())
         return;
     try {
+        // The new row gets its staff member as a default and is left open: one that nothing is
+        // typed into is dropped on leaving it, and at the save.
         tab.editing->finish();
         tab.query->append();
-        tab.query->setValue(QStringLiteral("StafferId"), currentStafferId());
-        tab.query->post();
     } catch (const DbError &e) {
         tab.query->cancel();
         UiServices::prompter().error(e.message());
@@ -810,6 +878,40 @@ QString TStafferEditForm::conflictName(const ConflictRow &row) const
 
 // ---- Save and close ---------------------------------------------------------------------------
 
+QString TStafferEditForm::deptName(const QString &deptId) const
+{
+    const QString name = DeptBADOQuery->lookup(QStringLiteral("Id"), deptId, QStringLiteral("Name")).toString();
+    return name.isEmpty() ? deptId : name;
+}
+
+QString TStafferEditForm::stafferText(const QString &stafferId) const
+{
+    // As the window knows him: his number and name.
+    const QString id = QStringLiteral("Id");
+    const QString text = StafferADOQuery->lookup(id, stafferId, QStringLiteral("Code")).toString() + QLatin1Char(' ')
+                         + StafferADOQuery->lookup(id, stafferId, QStringLiteral("Name")).toString();
+    return text.trimmed().isEmpty() ? stafferId : text.trimmed();
+}
+
+QStringList TStafferEditForm::deletedStaffIds() const
+{
+    QStringList ids;
+    for (const int bookmark : StafferADOQuery->pendingBookmarks())
+        if (StafferADOQuery->rowStatus(bookmark) == DataSet::RowStatus::Deleted)
+            ids << StafferADOQuery->row(bookmark).value(QStringLiteral("Id")).toString();
+    return ids;
+}
+
+void TStafferEditForm::deleteRecordsOf(const QStringList &stafferIds)
+{
+    // Records another clerk added for a deleted staff member since this window read them go
+    // with him too.
+    for (const QString &id : stafferIds)
+        for (const SubRecordTab &tab : subRecords)
+            AppDb().execute(QStringLiteral("delete from %1 where StafferId=:id").arg(tab.kind->table),
+                            QVariantMap{{QStringLiteral("id"), id}});
+}
+
 bool TStafferEditForm::finishEditing()
 {
     if (!StafferPanel->commitEditors())
@@ -842,14 +944,26 @@ bool TStafferEditForm::SaveBtnClick()
         // Every cached row is sent, whatever the filters show: the staff first, so that the
         // sub-records and pictures of a staff member added since the last save find his row.
         SaveTransaction save(AppDb());
+        const QStringList deleted = deletedStaffIds();
+        FollowDeptCodes(AppDb(), *StafferADOQuery, [this](const QString &id) { return deptName(id); });
         save.apply(*StafferADOQuery, QStringLiteral("H_Staffer"), {QStringLiteral("Id")});
+        CheckStaffNumbers(AppDb(), *StafferADOQuery);
+        QList<const DataSet *> records;
+        for (const SubRecordTab &tab : subRecords)
+            records << tab.query;
+        CheckStaffExist(AppDb(), records, [this](const QString &id) { return stafferText(id); });
         for (SubRecordTab &tab : subRecords)
             save.apply(*tab.query, tab.kind->table, {QStringLiteral("Id")});
+        deleteRecordsOf(deleted);
         writePictures(save);
         save.commit();
         saved = true;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         failure = std::current_exception();   // told once the list is back
+        // A staff number another clerk stored meanwhile, as the unique index refused it.
+        if (!e.isSaveRefusal() && !dynamic_cast<const UpdateConflict *>(&e))
+            if (const std::optional<DbError> taken = StaffNumberRefusal(AppDb(), *StafferADOQuery))
+                failure = std::make_exception_ptr(*taken);
     }
     if (saved)
         picturesSaved();
@@ -883,7 +997,7 @@ bool TStafferEditForm::hasPendingUpdates() const
     if (HasPendingUpdates(StafferADOQuery))
         return true;
     for (const SubRecordTab &tab : subRecords)
-        if (HasPendingUpdates(tab.query))
+        if (HasPendingUpdates(tab.query) || tab.grid->refusedEditor())   // a refused text waits to be corrected
             return true;
     const int stateField = PhotoADOQuery->fieldIndex(QStringLiteral("RState"));
     for (int row = 0; row < PhotoADOQuery->count(); ++row)

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 class ArchivePrinting;
@@ -146,6 +147,14 @@ private:
     void takeStoredPicture(const ConflictRow &row);
     // How the window names a row in conflict: 职员编号 and 姓名, and what of him.
     QString conflictName(const ConflictRow &row) const;
+    // The save's checks: names as the window knows them, the staff rows being deleted and the
+    // records that go with them.
+    QString deptName(const QString &deptId) const;
+    QString stafferText(const QString &stafferId) const;
+    QStringList deletedStaffIds() const;
+    void deleteRecordsOf(const QStringList &stafferIds);
+    // The department window saved: the tree and the staff rows' department codes as stored now.
+    void followDepartments();
     int pictureRow(const QString &id);   // bookmark of the cache row; -1 when none
     QString currentStafferId() const;
 

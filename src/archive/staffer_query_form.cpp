@@ -50,6 +50,7 @@ TStafferQueryForm::TStafferQueryForm(QWidget *parent)
                                      [this](const QString &name) { return subRecord(name)->query; });
     new EnterAsTab(this, EnterAsTab::Mode::EditingWindow);
     m_opened = FormCreate();
+    connect(&AppContext::instance().notices(), &AppNotices::departmentsSaved, this, &TStafferQueryForm::followDepartments);
 }
 
 TStafferQueryForm::~TStafferQueryForm() = default;
@@ -244,6 +245,40 @@ void TStafferQueryForm::openStaff()
     }
     if (StafferADOQuery->isOpen() && !StafferADOQuery->isEmpty())
         StafferADOQuery->first();
+    StafferADOQueryAfterScroll();
+}
+
+void TStafferQueryForm::followDepartments()
+{
+    if (!m_opened)
+        return;
+    // The tree as stored now, on the department and the staff member shown before.
+    const QString dept = DeptADOQuery->isEmpty() ? QString() : DeptADOQuery->value(QStringLiteral("Id")).toString();
+    const QString staffer = currentStafferId();
+    Ready = false;
+    try {
+        DeptADOQuery->close();
+        DeptADOQuery->open(AppDb(), QStringLiteral("select * from H_Depart where LvCode Like :DeptLvCode order by Lvcode"),
+                           QVariantMap{{QStringLiteral("DeptLvCode"), OperatorDeptLvCode + QLatin1Char('%')}});
+    } catch (const DbError &e) {
+        Ready = true;
+        UiServices::prompter().error(e.message());
+        return;
+    }
+    DeptdxDBTreeView->fullExpand();
+    if (!DeptADOQuery->isEmpty() && (dept.isEmpty() || !DeptADOQuery->locate(QStringLiteral("Id"), dept)))
+        DeptADOQuery->first();
+    // Before a department was chosen the list is the operator's own subtree.
+    if (!dept.isEmpty() && !DeptADOQuery->isEmpty())
+        CurLvCode = DeptADOQuery->value(QStringLiteral("LvCode")).toString().trimmed();
+    StafferADOQuery->disableControls();
+    {
+        const auto enable = qScopeGuard([this] { StafferADOQuery->enableControls(); });
+        openStaff();
+        if (!staffer.isEmpty())
+            StafferADOQuery->locate(QStringLiteral("Id"), staffer);
+    }
+    Ready = true;
     StafferADOQueryAfterScroll();
 }
 

@@ -84,6 +84,8 @@ public:
 
 private:
     bool FormCreate();
+    // The department window saved: the tree and the list as stored now.
+    void followDepartments();
     void buildDataSets();
     void buildToolBar();
     void buildLayout();

@@ -18,6 +18,7 @@
 #include "program_globals.h"
 #include "prompter.h"
 #include "report_objects.h"
+#include "save_checks.h"
 #include "save_failure.h"
 #include "save_transaction.h"
 #include "schema_tables.h"
@@ -699,8 +700,12 @@ bool RecordWindow::load(const QDate &minDate, const QDate &maxDate)
             params.insert(QStringLiteral("today"), UiServices::clock().today());
         }
     }
-    sql += QStringLiteral("order by ") + m_kind.keyDate;
     try {
+        // A record of nobody (his staff member deleted) is in no department: outside every
+        // restricted scope.
+        if (restrictedScope())
+            sql += QStringLiteral("and StafferId in (select Id from H_Staffer) ");
+        sql += QStringLiteral("order by ") + m_kind.keyDate;
         RecordQuery->close();
         RecordQuery->open(AppDb(), sql, params);
     } catch (const DbError &e) {
@@ -923,6 +928,9 @@ bool RecordWindow::SaveBtnClick()
         // Every pending row of the caches is sent, whatever the filter row shows; after a
         // failure every change stays pending, so that saving again retries them together.
         SaveTransaction save(AppDb());
+        CheckStaffExist(AppDb(), {RecordQuery}, [this](const QString &id) { return stafferText(id); });
+        if (m_kind.variant == RecordVariant::Transfers)
+            followDeptCodes();
         save.apply(*RecordQuery, m_kind.table, {QStringLiteral("Id")});
         if (m_kind.variant == RecordVariant::Transfers)
             save.apply(*StafferADOQuery, QStringLiteral("H_Staffer"), {QStringLiteral("id")});
@@ -938,8 +946,58 @@ bool RecordWindow::SaveBtnClick()
         TellSaveFailure(AppDb(), e, kSaveFailed, how);
         return false;
     }
+    if (m_kind.variant == RecordVariant::Transfers)
+        readDepartments();
     showCurrent();
     return true;
+}
+
+bool RecordWindow::restrictedScope() const
+{
+    // Restricted: some department lies outside the operator's subtree.
+    return !OperatorDeptLvCode.isEmpty()
+           && AppDb().scalar(QStringLiteral("select count(*) from H_Depart where LvCode not like :scope"),
+                             QVariantMap{{QStringLiteral("scope"), OperatorDeptLvCode + QLatin1Char('%')}})
+                      .toInt()
+                  > 0;
+}
+
+QString RecordWindow::stafferText(const QString &stafferId) const
+{
+    // As the window knows him: his number and name.
+    const QString id = QStringLiteral("id");
+    const QString text = StafferADOQuery->lookup(id, stafferId, QStringLiteral("code")).toString() + QLatin1Char(' ')
+                         + StafferADOQuery->lookup(id, stafferId, QStringLiteral("name")).toString();
+    return text.trimmed().isEmpty() ? stafferId : text.trimmed();
+}
+
+void RecordWindow::readDepartments()
+{
+    // The departments as stored now, which the codes just saved follow.
+    try {
+        DeptADOQuery->close();
+        DeptADOQuery->open(AppDb(), QStringLiteral("select * from H_Depart order by Lvcode"));
+    } catch (const DbError &e) {
+        UiServices::prompter().error(e.message());
+    }
+    RecordQuery->refreshCalculatedFields();
+}
+
+void RecordWindow::followDeptCodes()
+{
+    // The staff moved and the transfers' departments take the codes their departments have now.
+    Database &db = AppDb();
+    const auto deptName = [this](const QString &deptId) {
+        const QString name = DeptADOQuery->lookup(QStringLiteral("Id"), deptId, QStringLiteral("Name")).toString();
+        return name.isEmpty() ? deptId : name;
+    };
+    FollowDeptCodes(db, *StafferADOQuery, deptName);
+    FollowDeptCodesById(
+        db, *RecordQuery, {QStringLiteral("DQBM"), QStringLiteral("DHBM")},
+        [this](const QString &code) {
+            return DeptADOQuery->lookup(QStringLiteral("LvCode"), code, QStringLiteral("Id")).toString();
+        },
+        deptName);
 }
 
 QString RecordWindow::conflictName(const ConflictRow &row) const

@@ -181,6 +181,11 @@ private:
     bool commitEditors();
     void fillCodeLists();
     void discardStaffMoves();
+    // The save's checks: a record's staff member must exist; transfers follow the departments.
+    bool restrictedScope() const;
+    QString stafferText(const QString &stafferId) const;
+    void followDeptCodes();
+    void readDepartments();
     QString stateText() const;
     QString reportPath() const;
     QString conflictName(const ConflictRow &row) const;

@@ -500,6 +500,39 @@ private Q_SLOTS:
         QVERIFY(f.ui.prompter.shown().isEmpty());
     }
 
+    // A scope chosen from the departments as the window read them is saved as that department's
+    // code now: another clerk re-coded it meanwhile. One deleted meanwhile refuses the save.
+    void scopeTakesTheStoredDepartmentCode()
+    {
+        AppFixture f(AppFixture::withDemoData(true));
+        Window w;
+        DataSet &depts = *w.form->DeptADOQuery;
+        QVERIFY(depts.count() > 3);
+        const auto pick = [&depts](int row, const char *field) {
+            return depts.valueAt(row, depts.fieldIndex(QString::fromLatin1(field))).toString();
+        };
+        const QString moved = pick(2, "Id"), movedCode = pick(2, "LvCode"), movedName = pick(2, "Name");
+        const QString gone = pick(3, "Id"), goneCode = pick(3, "LvCode"), goneName = pick(3, "Name");
+        const QString id = w.add(QStringLiteral("h2"), QStringLiteral("甲"));
+        w.operators().edit();
+        w.operators().setValue(QStringLiteral("DeptLvCode"), movedCode);
+        w.operators().post();
+        std::unique_ptr<Database> other = f.t.openSecond();
+        other->execute(QStringLiteral("update H_Depart set LvCode='7777' where Id=:id"), QVariantMap{{"id", moved}});
+        QVERIFY(w.form->SaveBtnClick());
+        QCOMPARE(f.db().scalar(QStringLiteral("select DeptLvCode from S_CZRYB where Id = :id"), QVariantMap{{"id", id}}).toString(),
+                 QStringLiteral("7777"));
+        QCOMPARE(w.operators().value(QStringLiteral("DeptName")).toString(), movedName);
+
+        w.operators().edit();
+        w.operators().setValue(QStringLiteral("DeptLvCode"), goneCode);
+        w.operators().post();
+        other->execute(QStringLiteral("delete from H_Depart where Id=:id"), QVariantMap{{"id", gone}});
+        QVERIFY(!w.form->SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("保存失败！\n部门“%1”已被删除。").arg(goneName)});
+        QVERIFY(w.pending());
+    }
+
     // The shut-down asks every child, then closes them: "No" is asked for once, until the next
     // change.
     void shutDownAsksOnce()

@@ -4,6 +4,7 @@
 #include "data_grid.h"
 #include "data_set.h"
 #include "data_tree_view.h"
+#include "dept_edit_form.h"
 #include "dataset_helpers.h"
 #include "detail_panel.h"
 #include "program_globals.h"
@@ -219,6 +220,15 @@ private Q_SLOTS:
     void refusedValueStaysForCorrection();
     void gridRowsArePostedOrDroppedBeforeSave();
     void picturesRoundTripByteIdentical();
+    void untouchedNewSubRecordsAreNotSaved_data();
+    void untouchedNewSubRecordsAreNotSaved();
+    void deletingAStafferTakesHisRecords();
+    void staffNumberTakenMeanwhileIsRefused_data();
+    void staffNumberTakenMeanwhileIsRefused();
+    void departmentCodeIsTheStoredOne();
+    void departmentDeletedMeanwhileIsRefused();
+    void recordOfAStafferDeletedMeanwhileIsRefused();
+    void departmentWindowSaveShowsInTheArchive();
     void picturesOfTwoClerks();
     void conflictNamesTheStaffAndTakesTheStoredVersion();
     void undecodablePictureShowsNothing();
@@ -485,18 +495,13 @@ void TestStafferEditForm::subListsFollowTheStaffMember()
     QVERIFY(exams->grid->isReadOnly());
     QVERIFY(exams->deleteButton->isHidden());
 
-    // A row added by 增加 and left as it is still counts, and is stored.
+    // Rows added by 增加 that nothing was typed into are no change and are not stored.
+    exams->appendButton->click();
     exams->appendButton->click();
     QVERIFY(f.SaveBtnClick());
     QCOMPARE(x.stored("select count(*) from H_TJJL where Tjqk=:q", QVariantMap{{"q", QStringLiteral("复查")}}).toInt(), 1);
-    QCOMPARE(x.stored("select count(*) from H_TJJL where StafferId='s3'").toInt(), 1);
+    QCOMPARE(x.stored("select count(*) from H_TJJL where StafferId='s3'").toInt(), 0);
     QVERIFY(!f.hasPendingUpdates());
-    // A staff row deleted leaves his sub-records alone.
-    x.gotoStaffer("s1");
-    f.Delbtn->trigger();
-    QVERIFY(f.SaveBtnClick());
-    QCOMPARE(x.stored("select count(*) from H_Staffer where Id='s1'").toInt(), 0);
-    QCOMPARE(x.stored("select count(*) from H_TJJL where StafferId='s1'").toInt(), 2);
 }
 
 // On a full screen the tabs below the list take the height their editors need, the list the rest.
@@ -542,7 +547,9 @@ void TestStafferEditForm::subRecordAppendNeverMoves()
         QVERIFY(!QRect(tab.deleteButton->mapTo(&f, QPoint(0, 0)), tab.deleteButton->size()).intersects(append));
         QCOMPARE(f.childAt(spot), tab.appendButton);
         QTest::mouseClick(f.childAt(spot), Qt::LeftButton);
-        QVERIFY2(tab.query->count() == 2, qPrintable(tab.kind->name));
+        // 增加 again: the untouched first row gives way to the second (删除 would leave none).
+        QVERIFY2(tab.query->count() == 1, qPrintable(tab.kind->name));
+        QVERIFY2(tab.query->state() == DataSet::State::Insert, qPrintable(tab.kind->name));
     }
 }
 
@@ -1199,6 +1206,242 @@ void TestStafferEditForm::openerKeepsOneChild()
     first->CloseBtn->trigger();
     QTRY_VERIFY(gone.isNull());
     QTRY_COMPARE(area.subWindowList().size(), 0);
+}
+
+// 增加 twice in a tab and 保存: rows that nothing was typed into are no change and are not stored.
+void TestStafferEditForm::untouchedNewSubRecordsAreNotSaved_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("table");
+    for (const SubRecordKind &kind : SubRecordKinds())
+        QTest::newRow(qPrintable(kind.name)) << kind.name << kind.table;
+}
+
+void TestStafferEditForm::untouchedNewSubRecordsAreNotSaved()
+{
+    QUENDREL_REQUIRE_DB();
+    QFETCH(QString, kind);
+    QFETCH(QString, table);
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    x.gotoStaffer("s2");
+    auto *tab = f.subRecord(kind);
+    tab->appendButton->click();
+    tab->appendButton->click();
+    QCOMPARE(tab->query->value("StafferId").toString(), QStringLiteral("s2"));
+    QVERIFY(!f.hasPendingUpdates());
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored(QStringLiteral("select count(*) from %1 where StafferId='s2'").arg(table)).toInt(), 0);
+    QCOMPARE(tab->query->count(), 0);
+    QVERIFY(!f.hasPendingUpdates());
+    QVERIFY(f.mayClose());
+    QVERIFY(x.ui.prompter.shown().isEmpty());
+}
+
+// 删除 of a staff member with records asks once, with their number; yes deletes them with him
+// in the save (those another clerk added meanwhile too). Without records, no question.
+void TestStafferEditForm::deletingAStafferTakesHisRecords()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    AppDb().execute(QStringLiteral("insert into H_JCJL (StafferId, JCFL) values ('s1', '奖励')"));
+    TStafferEditForm &f = x.open();
+    x.gotoStaffer("s1");   // two examinations and a reward
+    const QString question = QStringLiteral("职员“A10001 张三”有3条记录，将与该职员一起删除。确定要删除吗？");
+    x.ui.prompter.answer(Prompter::Answer::No);
+    f.Delbtn->trigger();
+    QCOMPARE(x.ui.prompter.texts(), QStringList{question});
+    QVERIFY(!f.hasPendingUpdates());
+    QCOMPARE(x.staff().value("Id").toString(), QStringLiteral("s1"));
+
+    x.ui.prompter.answer(Prompter::Answer::Yes);
+    f.Delbtn->trigger();
+    QCOMPARE(x.ui.prompter.texts(), (QStringList{question, question}));
+    // Another clerk added one more meanwhile: it goes with him as well.
+    std::unique_ptr<Database> other = x.t.openSecond();
+    other->execute(QStringLiteral("insert into H_PXJL (StafferId, PXMC) values ('s1', '安全培训')"));
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select count(*) from H_Staffer where Id='s1'").toInt(), 0);
+    for (const SubRecordKind &kind : SubRecordKinds())
+        QCOMPARE(x.stored(QStringLiteral("select count(*) from %1 where StafferId='s1'").arg(kind.table)).toInt(), 0);
+    QVERIFY(!f.hasPendingUpdates());
+
+    // s2 has no records: deleted as before, without a question.
+    x.gotoStaffer("s2");
+    f.Delbtn->trigger();
+    QCOMPARE(x.ui.prompter.shown().size(), 2);
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select count(*) from H_Staffer where Id='s2'").toInt(), 0);
+}
+
+void TestStafferEditForm::staffNumberTakenMeanwhileIsRefused_data()
+{
+    QTest::addColumn<bool>("uniqueIndex");
+    QTest::newRow("new database") << true;
+    QTest::newRow("database without the unique index") << false;
+}
+
+// Two clerks press 增加 in one department and get the same number; the second save is refused
+// with a message naming it, and his edits stay pending.
+void TestStafferEditForm::staffNumberTakenMeanwhileIsRefused()
+{
+    QUENDREL_REQUIRE_DB();
+    QFETCH(bool, uniqueIndex);
+    StaffFixture x;
+    if (!uniqueIndex)
+        StaffFixture::exec("drop index UX_H_Staffer_Code");
+    TStafferEditForm &f = x.open();
+    x.selectDept(QStringLiteral("0102"));
+    f.AppendBtn->trigger();
+    const QString code = x.staff().value("Code").toString();
+    QCOMPARE(code, QStringLiteral("B10001"));
+    x.staff().edit();
+    x.staff().setValue(QStringLiteral("Name"), QStringLiteral("测试乙"));
+    x.staff().post();
+    // The other clerk's window proposed the same number and saved first.
+    std::unique_ptr<Database> other = x.t.openSecond();
+    other->execute(QStringLiteral("insert into H_Staffer (Id, Code, Name, DeptId, DeptLvCode) "
+                                  "values ('other', :code, '测试甲', 'd4', '0102')"),
+                   QVariantMap{{"code", code}});
+    QVERIFY(!f.SaveBtnClick());
+    QCOMPARE(x.ui.prompter.last().message.text, QStringLiteral("保存失败！\n职员编号“B10001”已有其他职员使用。"));
+    QCOMPARE(x.stored("select count(*) from H_Staffer where Code='B10001'").toInt(), 1);
+    QVERIFY(f.hasPendingUpdates());
+    QCOMPARE(x.staff().value("Name").toString(), QStringLiteral("测试乙"));
+    // Another number, and the same edits go in.
+    x.staff().edit();
+    x.staff().setValue(QStringLiteral("Code"), QStringLiteral("B10002"));
+    x.staff().post();
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select Name from H_Staffer where Code='B10002'").toString(), QStringLiteral("测试乙"));
+    // Renumbering a stored staff member onto a number taken meanwhile is refused the same way.
+    x.selectDept(QStringLiteral("0101"));
+    x.gotoStaffer("s2");
+    x.staff().edit();
+    x.staff().setValue(QStringLiteral("Code"), QStringLiteral("B10003"));
+    x.staff().post();
+    other->execute(QStringLiteral("update H_Staffer set Code='B10003' where Id='other'"));
+    QVERIFY(!f.SaveBtnClick());
+    QCOMPARE(x.ui.prompter.last().message.text, QStringLiteral("保存失败！\n职员编号“B10003”已有其他职员使用。"));
+    QCOMPARE(x.stored("select Code from H_Staffer where Id='s2'").toString(), QStringLiteral("A10002"));
+}
+
+// A staff member added in a department that another clerk moved meanwhile gets the code the
+// department has now, and the window takes it.
+void TestStafferEditForm::departmentCodeIsTheStoredOne()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    x.selectDept(QStringLiteral("010101"));   // 招聘组, as the window read it
+    // The other clerk moves 招聘组 under 财务部 and saves, staff codes in step.
+    std::unique_ptr<Database> other = x.t.openSecond();
+    other->execute(QStringLiteral("update H_Depart set LvCode='010201', PLvCode='0102' where Id='d3'"));
+    other->execute(QStringLiteral("update H_Staffer set DeptLvCode='010201' where DeptLvCode='010101'"));
+    f.AppendBtn->trigger();
+    const QString id = x.staff().value("Id").toString();
+    QCOMPARE(x.staff().value("DeptLvCode").toString(), QStringLiteral("010101"));
+    // And a staff member moved into it with the department chooser, as the chooser read it.
+    x.selectDept(QStringLiteral("0101"));
+    x.gotoStaffer("s1");
+    x.staff().edit();
+    x.staff().setValue(QStringLiteral("DeptId"), QStringLiteral("d3"));
+    x.staff().setValue(QStringLiteral("DeptLvCode"), QStringLiteral("010101"));
+    x.staff().post();
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select DeptLvCode from H_Staffer where Id=:id", QVariantMap{{"id", id}}).toString(),
+             QStringLiteral("010201"));
+    QCOMPARE(x.stored("select DeptLvCode from H_Staffer where Id='s1'").toString(), QStringLiteral("010201"));
+    QCOMPARE(x.staff().lookup(QStringLiteral("Id"), id, QStringLiteral("DeptLvCode")).toString(), QStringLiteral("010201"));
+    QVERIFY(!f.hasPendingUpdates());
+}
+
+void TestStafferEditForm::departmentDeletedMeanwhileIsRefused()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    x.selectDept(QStringLiteral("0102"));
+    f.AppendBtn->trigger();
+    std::unique_ptr<Database> other = x.t.openSecond();
+    other->execute(QStringLiteral("delete from H_Depart where Id='d4'"));
+    QVERIFY(!f.SaveBtnClick());
+    QCOMPARE(x.ui.prompter.last().message.text, QStringLiteral("保存失败！\n部门“财务部”已被删除。"));
+    QCOMPARE(x.stored("select count(*) from H_Staffer where DeptId='d4'").toInt(), 0);
+    QVERIFY(f.hasPendingUpdates());
+}
+
+// Clerk 1 deleted 010006 (here s1); clerk 2's window still shows him and saves a reward for him:
+// refused, naming him, and nothing of that save is stored.
+void TestStafferEditForm::recordOfAStafferDeletedMeanwhileIsRefused()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    x.gotoStaffer("s2");
+    x.staff().edit();
+    x.staff().setValue(QStringLiteral("OldAdd"), QStringLiteral("北京"));
+    x.staff().post();
+    x.gotoStaffer("s1");
+    auto *rewards = f.subRecord("JCJL");
+    rewards->query->append();
+    rewards->query->setValue(QStringLiteral("JCNR"), QStringLiteral("先进个人"));
+    rewards->query->post();
+    std::unique_ptr<Database> other = x.t.openSecond();
+    other->execute(QStringLiteral("delete from H_TJJL where StafferId='s1'"));
+    other->execute(QStringLiteral("delete from H_Staffer where Id='s1'"));
+    QVERIFY(!f.SaveBtnClick());
+    QCOMPARE(x.ui.prompter.last().message.text,
+             QStringLiteral("保存失败！\n职员“A10001 张三”已被删除，不能保存他的记录。"));
+    QCOMPARE(x.stored("select count(*) from H_JCJL").toInt(), 0);
+    QVERIFY(x.stored("select OldAdd from H_Staffer where Id='s2'").isNull());
+    QVERIFY(f.hasPendingUpdates());
+}
+
+// Within one program: 组织机构管理 moves 招聘组 under 财务部 and saves; the open archive shows the
+// new tree at once, its staff rows under their departments' new codes, and keeps its pending
+// edits and its current staff member.
+void TestStafferEditForm::departmentWindowSaveShowsInTheArchive()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    StaffFixture::exec("update H_Staffer set DeptId='d3' where Id='s3'");
+    StaffFixture::exec("update H_Staffer set DeptId='d2' where Id in ('s1','s2')");
+    TStafferEditForm &f = x.open();
+    x.selectDept(QStringLiteral("0101"));
+    x.gotoStaffer("s1");
+    x.staff().edit();
+    x.staff().setValue(QStringLiteral("OldAdd"), QStringLiteral("上海"));
+    x.staff().post();
+
+    TDeptEditForm depts;
+    QVERIFY(depts.DeptADOQuery->locate(QStringLiteral("Id"), QStringLiteral("d3")));
+    const int dragged = depts.DeptADOQuery->bookmark();
+    QVERIFY(depts.DeptADOQuery->locate(QStringLiteral("Id"), QStringLiteral("d4")));
+    QVERIFY(depts.DeptdxDBTreeViewDragDropTreeNode(dragged, depts.DeptADOQuery->bookmark()));
+    QVERIFY(depts.SaveBtnClick());
+    QCOMPARE(x.stored("select LvCode from H_Depart where Id='d3'").toString(), QStringLiteral("010201"));
+
+    QCOMPARE(f.DeptADOQuery->lookup(QStringLiteral("Id"), QStringLiteral("d3"), QStringLiteral("LvCode")).toString(),
+             QStringLiteral("010201"));
+    bool underFinance = false;
+    for (QTreeWidgetItemIterator it(f.DeptdxDBTreeView); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole + 1).toString() == QStringLiteral("010201"))
+            underFinance = (*it)->parent() && (*it)->parent()->data(0, Qt::UserRole + 1).toString() == QStringLiteral("0102");
+    QVERIFY(underFinance);
+    QCOMPARE(x.staff().lookup(QStringLiteral("Id"), QStringLiteral("s3"), QStringLiteral("DeptLvCode")).toString(),
+             QStringLiteral("010201"));
+    QCOMPARE(x.staff().lookup(QStringLiteral("Id"), QStringLiteral("s3"), QStringLiteral("DeptName")).toString(),
+             QStringLiteral("招聘组"));
+    QCOMPARE(x.staff().value("Id").toString(), QStringLiteral("s1"));
+    QCOMPARE(x.staff().value("OldAdd").toString(), QStringLiteral("上海"));
+    QVERIFY(f.hasPendingUpdates());
+    // 财务部 now lists 招聘组's staff member; the save writes the edit and no conflict.
+    x.selectDept(QStringLiteral("0102"));
+    QCOMPARE(x.listed(), QStringList{QStringLiteral("A110001")});
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select OldAdd from H_Staffer where Id='s1'").toString(), QStringLiteral("上海"));
+    QVERIFY(!f.hasPendingUpdates());
 }
 
 QTEST_MAIN(TestStafferEditForm)

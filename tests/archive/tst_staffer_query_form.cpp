@@ -4,6 +4,7 @@
 #include "data_grid.h"
 #include "data_set.h"
 #include "data_tree_view.h"
+#include "dept_edit_form.h"
 #include "detail_panel.h"
 #include "program_globals.h"
 #include "report.h"
@@ -180,6 +181,7 @@ class TestStafferQueryForm : public QObject {
 
 private Q_SLOTS:
     void opensOnTheSecondDepartment();
+    void departmentWindowSaveShowsHere();
     void listsBySubtreeAndState_data();
     void listsBySubtreeAndState();
     void singleDepartmentSubtreeStaysInside_data();
@@ -539,6 +541,32 @@ void TestStafferQueryForm::openerKeepsOneChild()
     first->CloseBtn->trigger();
     QTRY_VERIFY(gone.isNull());
     QTRY_COMPARE(area.subWindowList().size(), 0);
+}
+
+// Within one program: 组织机构管理 moves 招聘组 under 财务部 and saves; the open query window shows
+// the new tree at once, still on the department and staff member it showed.
+void TestStafferQueryForm::departmentWindowSaveShowsHere()
+{
+    QUENDREL_REQUIRE_DB();
+    QueryFixture x;
+    TStafferQueryForm &f = x.open();
+    x.selectDept(QStringLiteral("010101"));
+    x.gotoStaffer("s3");
+
+    TDeptEditForm depts;
+    QVERIFY(depts.DeptADOQuery->locate(QStringLiteral("Id"), QStringLiteral("d3")));
+    const int dragged = depts.DeptADOQuery->bookmark();
+    QVERIFY(depts.DeptADOQuery->locate(QStringLiteral("Id"), QStringLiteral("d4")));
+    QVERIFY(depts.DeptdxDBTreeViewDragDropTreeNode(dragged, depts.DeptADOQuery->bookmark()));
+    QVERIFY(depts.SaveBtnClick());
+
+    QCOMPARE(f.DeptdxDBTreeView->selectedKey(), QStringLiteral("010201"));
+    QCOMPARE(f.DeptADOQuery->value(QStringLiteral("Name")).toString(), QStringLiteral("招聘组"));
+    QCOMPARE(x.staff().value("Id").toString(), QStringLiteral("s3"));
+    QCOMPARE(x.staff().value("DeptLvCode").toString(), QStringLiteral("010201"));
+    QCOMPARE(x.staff().value("DeptName").toString(), QStringLiteral("招聘组"));
+    x.selectDept(QStringLiteral("0102"));
+    QVERIFY(x.staff().locate(QStringLiteral("Id"), QStringLiteral("s3")));
 }
 
 QTEST_MAIN(TestStafferQueryForm)

@@ -343,6 +343,92 @@ private Q_SLOTS:
         QVERIFY(f.ui.errors().isEmpty());
     }
 
+    // Another clerk deleted the staff member a record is written for: the save is refused,
+    // naming him as the window knows him, and none of it is stored.
+    void recordOfAStafferDeletedMeanwhileIsRefused_data() { addKinds(); }
+    void recordOfAStafferDeletedMeanwhileIsRefused()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, textField);
+        Fixture f;
+        const RecordKind &kind = kindOf(className);
+        const int kept = f.addRecord(kind, QDate(2024, 2, 21), kStaffA, textField, QStringLiteral("kept"));
+        RecordWindow w(kind);
+        QVERIFY(w.RecordQuery->locate(QStringLiteral("Id"), kept));
+        w.RecordQuery->edit();
+        w.RecordQuery->setValue(textField, QStringLiteral("edited"));
+        w.RecordQuery->post();
+        w.AppendBtn->trigger();
+        w.StaffCodeEntered(QStringLiteral("B02"));
+        std::unique_ptr<Database> other = f.t.openSecond();
+        other->execute(QStringLiteral("delete from H_Staffer where Id=:id"), QVariantMap{{"id", kStaffB}});
+
+        QVERIFY(!w.SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts(),
+                 QStringList{kSaveFailed + QStringLiteral("\n职员“B02 李四”已被删除，不能保存他的记录。")});
+        QCOMPARE(f.count(kind.table), 1);
+        QCOMPARE(f.db().scalar(QStringLiteral("select %1 from %2").arg(textField, kind.table)).toString(), QStringLiteral("kept"));
+        QCOMPARE(w.RecordQuery->pendingCount(), 2);
+        // Given to a staff member who exists, it goes in.
+        w.StaffCodeEntered(QStringLiteral("A01"));
+        QVERIFY(w.SaveBtnClick());
+        QCOMPARE(f.count(kind.table), 2);
+    }
+
+    // A record whose staff member is gone belongs to no department: an operator whose scope
+    // leaves out a department does not see it; one over every department does.
+    void recordOfNobodyHiddenFromARestrictedScope_data() { addKinds(); }
+    void recordOfNobodyHiddenFromARestrictedScope()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, textField);
+        Fixture f;
+        const RecordKind &kind = kindOf(className);
+        f.addRecord(kind, QDate(2024, 2, 20), kStaffA, textField, QStringLiteral("his"));
+        f.addRecord(kind, QDate(2024, 2, 21), QStringLiteral("20230101000000000099"), textField, QStringLiteral("nobody's"));
+        OperatorDeptLvCode = QStringLiteral("0001");
+        {
+            RecordWindow w(kind);
+            QCOMPARE(shown(w, textField), QStringList{QStringLiteral("his")});
+        }
+        OperatorDeptLvCode = QStringLiteral("00");
+        RecordWindow w(kind);
+        QCOMPARE(shown(w, textField), (QStringList{QStringLiteral("his"), QStringLiteral("nobody's")}));
+    }
+
+    // The staff member moved and the transfer's department get the code the department has now,
+    // whatever another clerk re-coded since the window read it; a department deleted meanwhile
+    // refuses the save, naming it.
+    void transferTakesTheStoredDepartmentCode()
+    {
+        Fixture f;
+        const QString deptZ = QStringLiteral("20240101000000000013");
+        f.db().execute(QStringLiteral("insert into H_Depart (Id, LvCode, PLvCode, Code, Name) values (:id, '0004', '00', '0004', '行政部')"),
+                       QVariantMap{{"id", deptZ}});
+        TZYDDGLForm w;
+        w.AppendBtn->trigger();
+        w.StaffCodeEntered(QStringLiteral("A01"));
+        w.AssignDeptAfter(kDeptY, QStringLiteral("0002"));   // 人事部, as the window read it
+        std::unique_ptr<Database> other = f.t.openSecond();
+        other->execute(QStringLiteral("update H_Depart set LvCode='0003', Code='0003' where Id=:id"), QVariantMap{{"id", kDeptY}});
+        QVERIFY(w.SaveBtnClick());
+        QCOMPARE(f.db().scalar(QStringLiteral("select DeptLvCode from H_Staffer where Id=:id"), QVariantMap{{"id", kStaffA}}).toString(),
+                 QStringLiteral("0003"));
+        QCOMPARE(f.db().scalar(QStringLiteral("select DHBM from H_DDJL")).toString(), QStringLiteral("0003"));
+        QCOMPARE(w.RecordQuery->value(QStringLiteral("DHBMName")).toString(), QStringLiteral("人事部"));
+        QVERIFY(!w.hasPendingUpdates());
+
+        w.AppendBtn->trigger();
+        w.StaffCodeEntered(QStringLiteral("B02"));
+        w.AssignDeptAfter(deptZ, QStringLiteral("0004"));
+        other->execute(QStringLiteral("delete from H_Depart where Id=:id"), QVariantMap{{"id", deptZ}});
+        QVERIFY(!w.SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts(), QStringList{kSaveFailed + QStringLiteral("\n部门“行政部”已被删除。")});
+        QCOMPARE(f.db().scalar(QStringLiteral("select DeptId from H_Staffer where Id=:id"), QVariantMap{{"id", kStaffB}}).toString(), kDeptX);
+        QCOMPARE(f.count(QStringLiteral("H_DDJL")), 1);
+        QVERIFY(w.hasPendingUpdates());
+    }
+
     // Another operator changed one of the records meanwhile, on a connection of his own: the
     // message names it as the list shows it; taking its stored version keeps the other edit,
     // which the next 保存 stores.

@@ -1392,6 +1392,83 @@ DataSet::RowStatus DataSet::rowStatus(int bookmark) const
     }
 }
 
+std::vector<int> DataSet::pendingBookmarks() const
+{
+    std::vector<int> out;
+    for (int row = 0; row < int(m_rows.size()); ++row) {
+        const RowState status = m_rows[row].status;
+        if (status == RowState::Inserted || status == RowState::Modified || status == RowState::Deleted)
+            out.push_back(row);
+    }
+    return out;
+}
+
+QVariant DataSet::oldValueAt(int bookmark, const QString &field) const
+{
+    const DataField &f = *m_fields[requireFieldIndex(field)];
+    if (bookmark < 0 || bookmark >= int(m_rows.size()) || m_rows[bookmark].status == RowState::Dropped)
+        throw DbError(QStringLiteral("书签无效"));
+    const Row &r = m_rows[bookmark];
+    if (r.status == RowState::Inserted || !f.isData())
+        return QVariant();
+    return r.original ? r.original[f.m_slot] : r.values[f.m_slot];
+}
+
+void DataSet::followColumn(const QString &field, const QString &keyField,
+                           const std::function<QVariant(const QVariant &key)> &follow)
+{
+    requireOpen();
+    if (m_apply)
+        throw DbError(QStringLiteral("上一次保存尚未结束"));
+    const DataField &f = *m_fields[requireFieldIndex(field)];
+    const DataField &k = *m_fields[requireFieldIndex(keyField)];
+    if (!f.isData() || !k.isData())
+        throw DbError(QStringLiteral("字段“%1”不是数据字段").arg(f.isData() ? keyField : field));
+    const int slot = f.m_slot;
+    const int keySlot = k.m_slot;
+    const auto take = [&](QVariant *values) {
+        const QVariant v = follow(values[keySlot]);
+        if (v.isNull() || sameCellValue(v, values[slot]))
+            return false;
+        values[slot] = loadedCell(v, f.type());
+        return true;
+    };
+    bool any = false;
+    for (int row = 0; row < int(m_rows.size()); ++row) {
+        Row &r = m_rows[row];
+        if (r.status == RowState::Dropped || !r.values)
+            continue;
+        bool changed = take(r.values.get());
+        if (r.original)
+            changed = take(r.original.get()) || changed;
+        if (r.status == RowState::Modified) {
+            bool same = true;
+            for (int s = 0; s < m_slotCount && same; ++s)
+                same = sameCellValue(r.original[s], r.values[s]);
+            if (same) {
+                r.original.reset();
+                r.status = RowState::Unchanged;
+            }
+        }
+        if (changed) {
+            any = true;
+            notifyRowChanged(row);
+        }
+    }
+    if ((m_state == State::Edit || m_state == State::Insert) && !m_buffer.empty()) {
+        const QVariant v = follow(m_buffer[keySlot]);
+        if (!v.isNull() && !sameCellValue(v, m_buffer[slot])) {
+            m_buffer[slot] = loadedCell(v, f.type());
+            any = true;
+            notifyRowChanged(m_editRow);
+        }
+    }
+    if (any) {
+        ++m_version;
+        Q_EMIT dataMutated();
+    }
+}
+
 // ---- Two-phase save -----------------------------------------------------------------------
 
 std::vector<QString> DataSet::tableColumnOfSlot(Database &db, const QString &table) const

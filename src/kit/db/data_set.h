@@ -201,6 +201,18 @@ public:
     bool hasPendingUpdates() const;
     int pendingCount() const;   // rows with a pending change
     RowStatus rowStatus(int bookmark) const;
+    // Bookmarks of the rows with a pending change (inserted, modified, deleted), hidden rows
+    // included, in cache order. A row being edited or inserted counts once it is posted.
+    std::vector<int> pendingBookmarks() const;
+    // A row's value as loaded or last saved, by bookmark (null for an inserted row).
+    QVariant oldValueAt(int bookmark, const QString &field) const;
+    // A column whose value follows another row (a staff member's department code follows his
+    // department) takes what that row holds now, in every cached row: the row as loaded and
+    // the row as edited each take follow() of their own value of keyField, where it is not
+    // null. No change becomes pending by it, and a later save does not find the column changed
+    // by someone else. Not while rows are being sent.
+    void followColumn(const QString &field, const QString &keyField,
+                      const std::function<QVariant(const QVariant &key)> &follow);
 
     // ---- Two-phase save -----------------------------------------------------------------
     // Sends every pending row to `table` inside the caller's open transaction, as bound

@@ -85,3 +85,9 @@ QString SqlDialect::subqueryFence() const
     return pick(" LIMIT -1 OFFSET 0",
                 " OFFSET 0");
 }
+
+QString SqlDialect::lockShared() const
+{
+    return pick("",
+                " FOR SHARE");
+}

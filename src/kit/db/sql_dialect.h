@@ -45,6 +45,10 @@ public:
     // times: keeps the planner from copying the expressions into each use, so each is
     // computed once a row.
     QString subqueryFence() const;
+    // Appended to a SELECT inside a save's transaction: the rows read are kept from being changed
+    // or deleted by another connection until the transaction ends. SQLite needs nothing: while a
+    // transaction that has read is open, no other connection can commit (its journal mode).
+    QString lockShared() const;
 
 private:
     QString pick(const char *sqlite, const char *postgres) const;
