@@ -946,6 +946,12 @@ bool TStafferEditForm::SaveBtnClick()
         SaveTransaction save(AppDb());
         const QStringList deleted = deletedStaffIds();
         FollowDeptCodes(AppDb(), *StafferADOQuery, [this](const QString &id) { return deptName(id); });
+        FollowDeptCodesById(
+            AppDb(), *subRecords[TransferKindIndex()].query, {QStringLiteral("DQBM"), QStringLiteral("DHBM")},
+            [this](const QString &code) {
+                return DeptBADOQuery->lookup(QStringLiteral("LvCode"), code, QStringLiteral("Id")).toString();
+            },
+            [this](const QString &id) { return deptName(id); });
         save.apply(*StafferADOQuery, QStringLiteral("H_Staffer"), {QStringLiteral("Id")});
         CheckStaffNumbers(AppDb(), *StafferADOQuery);
         QList<const DataSet *> records;

@@ -289,6 +289,8 @@ RecordWindow::RecordWindow(const RecordKind &kind, QWidget *parent)
     connect(RecordQuery, &DataSet::fieldChanged, this, &RecordWindow::showCurrent);
 
     m_opened = FormCreate();
+    if (m_kind.variant == RecordVariant::Transfers)
+        connect(&AppContext::instance().notices(), &AppNotices::departmentsSaved, this, &RecordWindow::followDepartments);
 }
 
 RecordWindow::~RecordWindow() = default;
@@ -981,6 +983,28 @@ void RecordWindow::readDepartments()
         UiServices::prompter().error(e.message());
     }
     RecordQuery->refreshCalculatedFields();
+}
+
+void RecordWindow::followDepartments()
+{
+    // The department window saved: the departments, the staff moved and the transfers' codes as
+    // stored now; every pending change stays.
+    QHash<QString, QString> idOfCode;   // the codes as read stand for the departments that had them
+    for (int row = 0; row < DeptADOQuery->count(); ++row)
+        idOfCode.insert(DeptADOQuery->valueAt(row, DeptADOQuery->fieldIndex(QStringLiteral("LvCode"))).toString(),
+                        DeptADOQuery->valueAt(row, DeptADOQuery->fieldIndex(QStringLiteral("Id"))).toString());
+    readDepartments();
+    const auto codeOf = [this](const QVariant &id) {
+        return DeptADOQuery->lookup(QStringLiteral("Id"), id, QStringLiteral("LvCode"));
+    };
+    try {
+        StafferADOQuery->followColumn(QStringLiteral("DeptLvCode"), QStringLiteral("DeptId"), codeOf);
+        for (const QString &field : {QStringLiteral("DQBM"), QStringLiteral("DHBM")})
+            RecordQuery->followColumn(field, field, [&](const QVariant &code) { return codeOf(idOfCode.value(code.toString())); });
+    } catch (const DbError &e) {
+        UiServices::prompter().error(e.message());
+    }
+    showCurrent();
 }
 
 void RecordWindow::followDeptCodes()

@@ -1354,6 +1354,18 @@ void TestStafferEditForm::departmentCodeIsTheStoredOne()
     QCOMPARE(x.stored("select DeptLvCode from H_Staffer where Id='s1'").toString(), QStringLiteral("010201"));
     QCOMPARE(x.staff().lookup(QStringLiteral("Id"), id, QStringLiteral("DeptLvCode")).toString(), QStringLiteral("010201"));
     QVERIFY(!f.hasPendingUpdates());
+
+    // A transfer to 招聘组 chosen on the 调动记录 tab as the window read it: the record and the
+    // staff member moved get its code now.
+    x.gotoStaffer("s2");
+    auto *transfers = f.subRecord("DDJL");
+    transfers->query->append();
+    transfers->query->setValue(QStringLiteral("DHBM"), QStringLiteral("010101"));
+    transfers->query->post();
+    QCOMPARE(x.staff().value("DeptId").toString(), QStringLiteral("d3"));
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select DHBM from H_DDJL where StafferId='s2'").toString(), QStringLiteral("010201"));
+    QCOMPARE(x.stored("select DeptLvCode from H_Staffer where Id='s2'").toString(), QStringLiteral("010201"));
 }
 
 void TestStafferEditForm::departmentDeletedMeanwhileIsRefused()

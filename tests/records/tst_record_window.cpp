@@ -2,6 +2,7 @@
 #include "data_grid.h"
 #include "data_set.h"
 #include "dataset_helpers.h"
+#include "dept_edit_form.h"
 #include "from_excel_form.h"
 #include "grid_export.h"
 #include "grid_title_sort.h"
@@ -482,6 +483,33 @@ private Q_SLOTS:
         QCOMPARE(stored, (QStringList{"theirs", "mine"}));
         QVERIFY(!w.hasPendingUpdates());
         QVERIFY(f.ui.errors().isEmpty());
+    }
+
+    // Within one program: 组织机构管理 moves 人事部 under 财务部 and saves; the open transfer
+    // window takes the new code for its pending transfer and the staff member it moves.
+    void transferFollowsTheDepartmentWindowSave()
+    {
+        Fixture f;
+        TZYDDGLForm w;
+        w.AppendBtn->trigger();
+        w.StaffCodeEntered(QStringLiteral("A01"));
+        w.AssignDeptAfter(kDeptY, QStringLiteral("0002"));
+        TDeptEditForm depts;
+        QVERIFY(depts.DeptADOQuery->locate(QStringLiteral("Id"), kDeptY));
+        const int dragged = depts.DeptADOQuery->bookmark();
+        QVERIFY(depts.DeptADOQuery->locate(QStringLiteral("Id"), kDeptX));
+        QVERIFY(depts.DeptdxDBTreeViewDragDropTreeNode(dragged, depts.DeptADOQuery->bookmark()));
+        QVERIFY(depts.SaveBtnClick());
+        QCOMPARE(f.db().scalar(QStringLiteral("select LvCode from H_Depart where Id=:id"), QVariantMap{{"id", kDeptY}}).toString(),
+                 QStringLiteral("000101"));
+        QCOMPARE(w.RecordQuery->value(QStringLiteral("DHBM")).toString(), QStringLiteral("000101"));
+        QCOMPARE(w.RecordQuery->value(QStringLiteral("DHBMName")).toString(), QStringLiteral("人事部"));
+        QCOMPARE(w.StafferADOQuery->lookup(QStringLiteral("id"), kStaffA, QStringLiteral("DeptLvCode")).toString(),
+                 QStringLiteral("000101"));
+        QVERIFY(w.SaveBtnClick());
+        QCOMPARE(f.db().scalar(QStringLiteral("select DHBM from H_DDJL")).toString(), QStringLiteral("000101"));
+        QCOMPARE(f.db().scalar(QStringLiteral("select DeptId from H_Staffer where Id=:id"), QVariantMap{{"id", kStaffA}}).toString(), kDeptY);
+        QVERIFY(f.ui.prompter.shown().isEmpty());
     }
 
     // A value the field refuses (here too long for it) is told once and stays in its editor to be
