@@ -87,7 +87,17 @@ TStafferEditForm::TStafferEditForm(QWidget *parent)
     connect(&AppContext::instance().notices(), &AppNotices::departmentsSaved, this, &TStafferEditForm::followDepartments);
 }
 
-TStafferEditForm::~TStafferEditForm() = default;
+TStafferEditForm::~TStafferEditForm()
+{
+    // Whatever holds the focus, the window's end writes nothing and tells nothing: an editor
+    // losing the focus as the window goes must reach neither the lists nor this half-destroyed
+    // window.
+    delete StafferPanel;
+    for (DataGrid *grid : findChildren<DataGrid *>())
+        grid->setRefusalsHeld(true);
+    for (DataSet *set : findChildren<DataSet *>())
+        set->disconnect(this);
+}
 
 TStafferEditForm::SubRecordTab *TStafferEditForm::subRecord(const QString &name)
 {
@@ -146,6 +156,10 @@ void TStafferEditForm::buildDataSets()
         .setLabel(QStringLiteral("调后部门"));
 
     connect(StafferADOQuery, &DataSet::afterScroll, this, &TStafferEditForm::StafferADOQueryAfterScroll);
+    connect(StafferADOQuery, &DataSet::controlsEnabled, this, [this] {
+        if (m_followPending)
+            StafferADOQueryAfterScroll();
+    });
     connect(StafferADOQuery, &DataSet::fieldChanged, this, [this](const QString &field) {
         if (field.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0
             && StafferADOQuery->state() != DataSet::State::Browse)
@@ -403,6 +417,11 @@ void TStafferEditForm::UpdateEditState()
 void TStafferEditForm::StafferADOQueryAfterScroll()
 {
     if (!Ready)
+        return;
+    // A walk over the list with its controls disabled (a batch change, a save, a print of the
+    // current archive) is followed once, at its end, not at every row it passes.
+    m_followPending = StafferADOQuery->controlsDisabled();
+    if (m_followPending)
         return;
     const QString id = currentStafferId();
     for (SubRecordTab &tab : subRecords) {
@@ -1100,7 +1119,7 @@ void TStafferEditForm::ChangBtnClick()
         return;
     if (!StafferPanel->commitEditors())
         return;
-    ShowBatchModification(*StafferADOQuery, this);
+    ShowBatchModification(*StafferADOQuery, this, {QStringLiteral("Code"), QStringLiteral("Name")});
     StafferPanel->refresh();
     StafferADOQueryAfterScroll();   // the pictures of the row the change ended on
 }

@@ -161,6 +161,7 @@ private:
     bool m_opened = false;
     bool Ready = false;
     bool m_saving = false;
+    bool m_followPending = false;   // the list moved while its controls were disabled
     GridEditFinisher *m_stafferEditing = nullptr;
     // The pictures as read from the database (or last written), by staff Id: Photo, Lefthand,
     // Righthand. A staff member not read yet has none stored.
