@@ -19,6 +19,7 @@
 #include "list_dialogs.h"
 #include "program_globals.h"
 #include "prompter.h"
+#include "refused_value.h"
 #include "save_transaction.h"
 #include "side_by_side_reads.h"
 #include "schema_tables.h"
@@ -163,8 +164,15 @@ void TStafferEditForm::buildToolBar()
     CloseBtn = add("CloseBtn", "返回", QStyle::SP_DialogCloseButton, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     connect(StateBarCombo, &QComboBox::currentIndexChanged, this, [this] {
-        if (Ready)
-            StateBarComboChange();
+        if (!Ready)
+            return;
+        if (refusedValueWaits()) {
+            const QSignalBlocker keep(StateBarCombo);
+            StateBarCombo->setCurrentIndex(m_stateIndex);
+            return;
+        }
+        m_stateIndex = StateBarCombo->currentIndex();
+        StateBarComboChange();
     });
     connect(AppendBtn, &QAction::triggered, this, &TStafferEditForm::AppendBtnClick);
     connect(Delbtn, &QAction::triggered, this, &TStafferEditForm::DelbtnClick);
@@ -184,6 +192,8 @@ void TStafferEditForm::buildLayout()
             DeptdxDBTreeViewChange();
     });
     StafferDBGridEh = MakeStafferGrid(this, StafferADOQuery, ArchiveVariant::Edit);
+    StafferDBGridEh->setRowMoveGuard([this] { return !refusedValueWaits(); });
+    DeptdxDBTreeView->setNodeChangeGuard([this] { return !refusedValueWaits(); });
 
     StafferPanel = new DetailPanel(StafferADOQuery, this);
     connect(StafferPanel, &DetailPanel::buttonClicked, this, &TStafferEditForm::DeptNameDBButtonEditPropertiesButtonClick);
@@ -296,6 +306,7 @@ bool TStafferEditForm::FormCreate()
         return false;
     }
     StateBarCombo->setCurrentIndex(0);
+    m_stateIndex = 0;
     DeptdxDBTreeView->fullExpand();
     Ready = true;
     if (!DeptADOQuery->isEmpty()) {
@@ -464,7 +475,7 @@ void TStafferEditForm::AppendBtnClick()
         UiServices::prompter().warning(QStringLiteral("没有指定部门，不能添加职员！"));
         return;
     }
-    if (!StafferPanel->commitEditors())
+    if (commandWaits())
         return;
     try {
         const QString code = nextStafferCode();
@@ -484,7 +495,7 @@ void TStafferEditForm::AppendBtnClick()
 
 void TStafferEditForm::DelbtnClick()
 {
-    if (!StafferADOQuery->isOpen() || StafferADOQuery->isEmpty())
+    if (!StafferADOQuery->isOpen() || StafferADOQuery->isEmpty() || commandWaits())
         return;
     try {
         StafferADOQuery->deleteRecord();
@@ -534,7 +545,7 @@ void TStafferEditForm::moveAfterTransfer()
 
 void TStafferEditForm::subRecordAppend(SubRecordTab &tab)
 {
-    if (!tab.query->isOpen() || StafferADOQuery->isEmpty())
+    if (!tab.query->isOpen() || StafferADOQuery->isEmpty() || commandWaits())
         return;
     try {
         tab.editing->finish();
@@ -550,7 +561,7 @@ void TStafferEditForm::subRecordAppend(SubRecordTab &tab)
 
 void TStafferEditForm::subRecordDelete(SubRecordTab &tab)
 {
-    if (!tab.query->isOpen() || tab.query->isEmpty())
+    if (!tab.query->isOpen() || tab.query->isEmpty() || commandWaits())
         return;
     try {
         tab.query->deleteRecord();
@@ -699,6 +710,22 @@ void TStafferEditForm::writePictures()
 
 // ---- Save and close ---------------------------------------------------------------------------
 
+bool TStafferEditForm::refusedValueWaits()
+{
+    if (!StafferPanel->commitEditors())
+        return true;
+    for (SubRecordTab &tab : subRecords)
+        if (tab.editing->refusedValueWaits())
+            return true;
+    return false;
+}
+
+bool TStafferEditForm::commandWaits()
+{
+    RefusedValue::newTry();
+    return refusedValueWaits();
+}
+
 bool TStafferEditForm::finishEditing()
 {
     if (!StafferPanel->commitEditors())
@@ -714,8 +741,10 @@ bool TStafferEditForm::SaveBtnClick()
 {
     if (!StafferADOQuery->isOpen())
         return false;
+    // A refused value waits in its editor to be corrected.
+    if (commandWaits())
+        return false;
     try {
-        // A refused value waits in its editor to be corrected.
         if (!finishEditing())
             return false;
     } catch (const DbError &e) {
@@ -781,13 +810,10 @@ bool TStafferEditForm::hasPendingUpdates() const
 
 bool TStafferEditForm::mayClose()
 {
-    // A refused value in a form field has been told; the close question decides about the rest.
-    StafferPanel->commitEditors();
-    // One refused in a grid cell was never stored: the window stays open for it to be corrected
-    // (or cancelled with Esc).
-    for (SubRecordTab &tab : subRecords)
-        if (!tab.editing->commitEditor())
-            return false;
+    // A refused value was never stored: the window stays open for it to be corrected (or given
+    // the stored value back with Esc), asking nothing about the rest.
+    if (commandWaits())
+        return false;
     return MayCloseAfterAsking(this, hasPendingUpdates(), [this] { return SaveBtnClick(); });
 }
 
@@ -814,7 +840,7 @@ void TStafferEditForm::ToExcelBtnClick()
 
 void TStafferEditForm::FromExcelBtnClick()
 {
-    if (!StafferPanel->commitEditors())
+    if (commandWaits())
         return;
     if (HasPendingUpdates(StafferADOQuery)) {
         switch (UiServices::prompter().askYesNoCancel(QStringLiteral("数据已经修改，需要保存吗？"))) {
@@ -857,7 +883,7 @@ void TStafferEditForm::SetBtnClick()
 
 void TStafferEditForm::LookUpBtnClick()
 {
-    if (!StafferADOQuery->isEmpty())
+    if (!StafferADOQuery->isEmpty() && !commandWaits())
         ShowFindDialog(*StafferADOQuery, this);
 }
 
@@ -865,7 +891,7 @@ void TStafferEditForm::ChangBtnClick()
 {
     if (StafferADOQuery->isEmpty())
         return;
-    if (!StafferPanel->commitEditors())
+    if (commandWaits())
         return;
     ShowBatchModification(*StafferADOQuery, this);
     StafferPanel->refresh();

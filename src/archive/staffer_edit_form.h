@@ -136,6 +136,12 @@ private:
     void moveAfterTransfer();
     // Finishes every editor and grid before a save: typed rows are posted, untouched new rows dropped.
     bool finishEditing();   // false when a value was refused
+    // A value refused in a field of the record or a cell of a sub-record list holds whatever
+    // would leave it (another staff member or department, 增加, 删除, a close): told once a
+    // try, its tab brought forward and its editor given the focus. True while one waits.
+    bool refusedValueWaits();
+    // The same for a command the operator gave: a new try, told again.
+    bool commandWaits();
     void writePictures();
     int pictureRow(const QString &id);   // bookmark of the cache row; -1 when none
     QString currentStafferId() const;
@@ -143,5 +149,6 @@ private:
     bool m_opened = false;
     bool Ready = false;
     bool m_saving = false;
+    int m_stateIndex = 0;   // the state combo's item that filters the list
     GridEditFinisher *m_stafferEditing = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "program_folder.h"
 #include "program_globals.h"
 #include "prompter.h"
+#include "refused_value.h"
 #include "report_objects.h"
 #include "save_transaction.h"
 #include "schema_tables.h"
@@ -27,6 +28,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -463,6 +465,8 @@ void RecordWindow::buildGrid()
     }
     Grid->setReadOnly(true);
     Grid->setFrozenCount(m_kind.frozenColumns);
+    // Another record waits while a value typed for this one is refused.
+    Grid->setRowMoveGuard([this] { return commitEditors(); });
     // Lookup columns sort by what they show; calculated ones (the transfer window's staff and
     // departments, the contract numbers) cannot sort and leave order and title as they are.
     connect(Grid, &DataGrid::titleBtnClick, this, [this](int, GridColumn *column) { GridTitleSort(Grid, column); });
@@ -592,6 +596,7 @@ QWidget *RecordWindow::buildDetailPanel()
             groupLayout->addWidget(memo);
             outer->addWidget(group, 1);
             m_editors.insert(field.toLower(), memo);
+            memo->installEventFilter(this);
             m_switched << memo;
             continue;
         }
@@ -604,6 +609,10 @@ QWidget *RecordWindow::buildDetailPanel()
         form->addRow(e.caption, w);
         ++inForm;
         m_editors.insert(field.toLower(), w);
+        if (auto *combo = qobject_cast<QComboBox *>(w))
+            combo->lineEdit()->installEventFilter(this);
+        else
+            w->installEventFilter(this);
         if (e.kind != K::ReadOnly)
             m_switched << w;
     }
@@ -731,10 +740,15 @@ void RecordWindow::showCurrent()
     m_showing = true;
     const auto done = qScopeGuard([this] { m_showing = false; });
     const bool has = RecordQuery->isOpen() && !RecordQuery->isEmpty();
+    // A refused text stays while its record shows; shown on another record it is gone.
+    if (m_refusedEditor && (!has || RecordQuery->bookmark() != m_refusedRecord))
+        m_refusedEditor = nullptr;
     for (const RecordEditor &e : m_kind.editors) {
         QWidget *w = editor(e.field);
         const QVariant v = has ? RecordQuery->value(e.field) : QVariant();
         if (w->hasFocus() && RecordQuery->state() != DataSet::State::Browse)
+            continue;
+        if (w == m_refusedEditor)
             continue;
         if (auto *memo = qobject_cast<QPlainTextEdit *>(w)) {
             if (memo->toPlainText() != v.toString())
@@ -764,19 +778,25 @@ bool RecordWindow::writeEditor(const RecordEditor &e, const QVariant &value)
         v = QVariant();
     // Leaving an editor without a change leaves the record as it is.
     const QVariant current = RecordQuery->value(e.field);
+    QWidget *w = editor(e.field);
     if (v.typeId() == QMetaType::QDate ? v.toDate() == current.toDate()
-                                       : displayOf(v) == displayOf(current))
+                                       : displayOf(v) == displayOf(current)) {
+        if (w == m_refusedEditor)
+            m_refusedEditor = nullptr;
         return true;
+    }
     try {
         RecordQuery->edit();
         RecordQuery->setValue(e.field, v);
         RecordQuery->post();
+        if (w == m_refusedEditor)
+            m_refusedEditor = nullptr;
     } catch (const DbError &err) {
         RecordQuery->cancel();
+        m_refusedEditor = nullptr;
         showCurrent();
         // What was typed stays in its box, to be corrected rather than typed again; the message
         // shows beside it.
-        QWidget *w = editor(e.field);
         if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
             memo->setPlainText(value.toString());
         else if (auto *combo = qobject_cast<QComboBox *>(w))
@@ -784,15 +804,39 @@ bool RecordWindow::writeEditor(const RecordEditor &e, const QVariant &value)
         else if (auto *edit = qobject_cast<QLineEdit *>(w); edit && !qobject_cast<GridDateEdit *>(w))
             edit->setText(value.toString());
         // A refused value is told under the editor's caption, where the operator typed it.
+        m_refusedEditor = w;
+        m_refusedRecord = RecordQuery->bookmark();
         {
             m_refusing = true;
             const auto told = qScopeGuard([this] { m_refusing = false; });
-            UiServices::prompter().error(err.namingField(e.field, e.caption).message());
+            RefusedValue::tell(err.namingField(e.field, e.caption).message());
         }
-        if (w)
-            w->setFocus();
+        RefusedValue::show(w);
         return false;
     }
+    return true;
+}
+
+bool RecordWindow::commandCommits()
+{
+    RefusedValue::newTry();
+    return commitEditors();
+}
+
+bool RecordWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
+    if (!key || key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
+        return QWidget::eventFilter(watched, event);
+    // Escape gives the record's value back: what was typed (refused or not) is dropped.
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (w && qobject_cast<QComboBox *>(w->parentWidget()))
+        w = w->parentWidget();
+    if (!w || !m_editors.values().contains(w))
+        return QWidget::eventFilter(watched, event);
+    if (w == m_refusedEditor)
+        m_refusedEditor = nullptr;
+    showCurrent();
     return true;
 }
 
@@ -836,7 +880,7 @@ bool RecordWindow::commitEditors()
 
 void RecordWindow::RefreshBtnClick()
 {
-    if (!commitEditors())
+    if (!commandCommits())
         return;
     const QDate from = GridDateEdit::fromText(minDateEdit->text());
     if (!from.isValid()) {
@@ -883,7 +927,7 @@ void RecordWindow::discardStaffMoves()
 
 void RecordWindow::AppendBtnClick()
 {
-    if (!RecordQuery->isOpen() || !commitEditors())
+    if (!RecordQuery->isOpen() || !commandCommits())
         return;
     try {
         RecordQuery->append();
@@ -899,7 +943,7 @@ void RecordWindow::AppendBtnClick()
 
 void RecordWindow::DelbtnClick()
 {
-    if (!RecordQuery->isOpen() || RecordQuery->isEmpty())
+    if (!RecordQuery->isOpen() || RecordQuery->isEmpty() || !commandCommits())
         return;
     try {
         if (RecordQuery->count() == 1)
@@ -914,7 +958,7 @@ void RecordWindow::DelbtnClick()
 
 bool RecordWindow::SaveBtnClick()
 {
-    if (!RecordQuery->isOpen() || !commitEditors())
+    if (!RecordQuery->isOpen() || !commandCommits())
         return false;
     try {
         RecordQuery->post();
@@ -935,7 +979,7 @@ bool RecordWindow::SaveBtnClick()
 
 void RecordWindow::ChangBtnClick()
 {
-    if (!commitEditors())
+    if (!commandCommits())
         return;
     if (RecordQuery->isOpen() && !RecordQuery->isEmpty())
         ShowBatchModification(*RecordQuery, this);
@@ -943,7 +987,7 @@ void RecordWindow::ChangBtnClick()
 
 void RecordWindow::LookUpBtnClick()
 {
-    if (RecordQuery->isOpen() && !RecordQuery->isEmpty())
+    if (RecordQuery->isOpen() && !RecordQuery->isEmpty() && commandCommits())
         ShowFindDialog(*RecordQuery, this);
 }
 
@@ -954,7 +998,7 @@ void RecordWindow::SetBtnClick()
 
 void RecordWindow::ToExcelBtnClick()
 {
-    if (!commitEditors())
+    if (!commandCommits())
         return;
     ExportGridWithDialog(Grid, m_kind.kindWord);
 }
@@ -978,7 +1022,7 @@ void RecordWindow::PrepareGridReport(bool forPrint)
 
 void RecordWindow::PrintBtnClick()
 {
-    if (!commitEditors())
+    if (!commandCommits())
         return;
     PrepareGridReport(true);
     const int current = RecordQuery->bookmark();
@@ -1000,7 +1044,7 @@ std::function<void(TFromExcelForm &)> &RecordWindow::importRunner()
 
 void RecordWindow::FromExcelBtnClick()
 {
-    if (!commitEditors())
+    if (!commandCommits())
         return;
     if (hasPendingUpdates()) {
         switch (AskToSaveChanges([this] { return SaveBtnClick(); })) {
@@ -1103,8 +1147,10 @@ bool RecordWindow::hasPendingUpdates() const
 
 bool RecordWindow::mayClose()
 {
-    // A refused value has been told; the close question decides about the rest.
-    commitEditors();
+    // A refused value was never stored: the window stays open for it to be corrected (or given
+    // the stored value back with Esc), asking nothing about the rest.
+    if (!commandCommits())
+        return false;
     return MayCloseAfterAsking(this, hasPendingUpdates(), [this] { return SaveBtnClick(); });
 }
 
