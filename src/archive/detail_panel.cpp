@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -97,14 +98,14 @@ QWidget *DetailPanel::createEditor(const DetailRow &row, QWidget *parent, const 
     case EditorKind::ReadOnly: {
         auto *e = new QLineEdit(parent);
         e->setReadOnly(row.editor == EditorKind::ReadOnly);
-        connect(e, &QLineEdit::editingFinished, this, [this, e] { commit(e); });
+        connect(e, &QLineEdit::editingFinished, this, [this, e] { left(e); });
         e->installEventFilter(this);
         w = e;
         break;
     }
     case EditorKind::Date: {
         auto *e = new GridDateEdit(parent);
-        connect(e, &QLineEdit::editingFinished, this, [this, e] { commit(e); });
+        connect(e, &QLineEdit::editingFinished, this, [this, e] { left(e); });
         e->installEventFilter(this);
         w = e;
         break;
@@ -119,7 +120,7 @@ QWidget *DetailPanel::createEditor(const DetailRow &row, QWidget *parent, const 
         e->addItems(row.items);
         connect(e, &QComboBox::activated, this, [this, e] { commit(e); });
         if (e->lineEdit()) {
-            connect(e->lineEdit(), &QLineEdit::editingFinished, this, [this, e] { commit(e); });
+            connect(e->lineEdit(), &QLineEdit::editingFinished, this, [this, e] { left(e); });
             e->lineEdit()->installEventFilter(this);
         }
         w = e;
@@ -361,6 +362,15 @@ bool DetailPanel::write(QWidget *w, const QString &field, const QVariant &value)
     return true;
 }
 
+void DetailPanel::left(QWidget *w)
+{
+    // A refused value left behind on a tab the operator turned to stays as it is, until a
+    // command or a move needs it.
+    if (w == m_refusedEditor && !w->isVisible())
+        return;
+    commit(w);
+}
+
 bool DetailPanel::commitEditors()
 {
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
@@ -371,9 +381,19 @@ bool DetailPanel::commitEditors()
 
 bool DetailPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut)
-        if (auto *memo = qobject_cast<QPlainTextEdit *>(watched))
+    if (event->type() == QEvent::FocusOut) {
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(watched)) {
             commit(memo);
+        } else if (m_refusedEditor && (watched == m_refusedEditor || watched->parent() == m_refusedEditor)
+                   && m_refusedEditor->isVisible()) {
+            // Left again by Tab or a click (a line edit says so only once): told again, and the
+            // focus comes back.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason
+                || reason == Qt::ShortcutFocusReason)
+                commit(m_refusedEditor);
+        }
+    }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
         && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
         // Escape gives the row's value back: what was typed (refused or not) is dropped.

@@ -59,6 +59,7 @@ Q_SIGNALS:
 
 private:
     bool commit(QWidget *editor);
+    void left(QWidget *editor);
     bool write(QWidget *editor, const QString &field, const QVariant &value);
     void show(QWidget *editor, const QVariant &value);
     QVariant editorValue(QWidget *editor) const;

@@ -825,6 +825,16 @@ bool RecordWindow::commandCommits()
 
 bool RecordWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusOut && m_refusedEditor && !m_refusing
+        && (watched == m_refusedEditor || watched->parent() == m_refusedEditor)) {
+        // Left again by Tab or a click (a line edit says so only once): told again, and the
+        // focus comes back.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason
+            || reason == Qt::ShortcutFocusReason)
+            commitEditors();
+        return QWidget::eventFilter(watched, event);
+    }
     const auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
     if (!key || key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
         return QWidget::eventFilter(watched, event);
