@@ -346,6 +346,7 @@ bool DetailPanel::write(QWidget *w, const QString &field, const QVariant &value)
         m_showing = false;
         m_refusedEditor = w;
         m_refusedRow = m_set->bookmark();
+        m_refusedText = typed;
         // A refused value is told under the caption the operator typed it at.
         const QLabel *shown = label(field);
         const QString caption = shown && !shown->text().isEmpty() ? shown->text() : DetailCaption(m_rows.value(w));
@@ -364,9 +365,9 @@ bool DetailPanel::write(QWidget *w, const QString &field, const QVariant &value)
 
 void DetailPanel::left(QWidget *w)
 {
-    // A refused value left behind on a tab the operator turned to stays as it is, until a
-    // command or a move needs it.
-    if (w == m_refusedEditor && !w->isVisible())
+    // A refused value left as it was (for another tab or window) waits silently; Tab, a click
+    // elsewhere, a move or a command try it again.
+    if (w == m_refusedEditor && editorText(w) == m_refusedText)
         return;
     commit(w);
 }

@@ -75,6 +75,7 @@ private:
     // keeps the refused text in it.
     QPointer<QWidget> m_refusedEditor;
     int m_refusedRow = -1;
+    QString m_refusedText;
     bool m_showing = false;
     bool m_refusing = false;   // a refused value is being told: its editor losing the focus adds nothing
 };

@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QSqlQuery>
@@ -226,6 +227,18 @@ QLineEdit *buttonEdit(QWidget *parent, const std::function<void()> &clicked)
     button->setText(QStringLiteral("..."));
     QObject::connect(button, &QAction::triggered, edit, clicked);
     return edit;
+}
+
+// The text an editor shows.
+QString shownText(const QWidget *w)
+{
+    if (const auto *memo = qobject_cast<const QPlainTextEdit *>(w))
+        return memo->toPlainText();
+    if (const auto *combo = qobject_cast<const QComboBox *>(w))
+        return combo->currentText();
+    if (const auto *edit = qobject_cast<const QLineEdit *>(w))
+        return edit->text();
+    return {};
 }
 
 QString displayOf(const QVariant &value)
@@ -773,6 +786,10 @@ bool RecordWindow::writeEditor(const RecordEditor &e, const QVariant &value)
         return false;
     if (m_showing || !RecordQuery->isOpen() || RecordQuery->isEmpty())
         return true;
+    // A refused value left as it was (for another window, say) waits silently; Tab, a click
+    // elsewhere, a move or a command try it again.
+    if (!m_committing && m_refusedEditor && m_refusedEditor == editor(e.field) && shownText(m_refusedEditor) == m_refusedText)
+        return false;
     QVariant v = value;
     if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
         v = QVariant();
@@ -806,6 +823,7 @@ bool RecordWindow::writeEditor(const RecordEditor &e, const QVariant &value)
         // A refused value is told under the editor's caption, where the operator typed it.
         m_refusedEditor = w;
         m_refusedRecord = RecordQuery->bookmark();
+        m_refusedText = shownText(w);
         {
             m_refusing = true;
             const auto told = qScopeGuard([this] { m_refusing = false; });
@@ -825,7 +843,8 @@ bool RecordWindow::commandCommits()
 
 bool RecordWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && m_refusedEditor && !m_refusing
+    // (Not when the window hides: the focus moves on as by Tab then.)
+    if (event->type() == QEvent::FocusOut && m_refusedEditor && !m_refusing && m_refusedEditor->isVisible()
         && (watched == m_refusedEditor || watched->parent() == m_refusedEditor)) {
         // Left again by Tab or a click (a line edit says so only once): told again, and the
         // focus comes back.
@@ -855,6 +874,7 @@ bool RecordWindow::commitEditors()
     // The toolbar's buttons do not take the focus, so an editor being typed in has not been
     // left: what it shows goes into the record before the command acts. A refused value stops
     // at its editor, and the command waits for it.
+    const QScopedValueRollback committing(m_committing, true);
     for (const RecordEditor &e : m_kind.editors) {
         QWidget *w = editor(e.field);
         bool written = true;

@@ -193,6 +193,8 @@ private:
     // again leaves the refused text in it.
     QWidget *m_refusedEditor = nullptr;
     int m_refusedRecord = -1;
+    QString m_refusedText;
+    bool m_committing = false;     // commitEditors() runs: a refused value is tried again
     QString m_loadedRangeText;
     QHash<QString, QWidget *> m_editors;   // lower-case field name -> editor
     QList<QWidget *> m_switched;           // the editors UpdateEditState turns on and off
