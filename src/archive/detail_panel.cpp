@@ -350,6 +350,8 @@ bool DetailPanel::write(QWidget *w, const QString &field, const QVariant &value)
         // A refused value is told under the caption the operator typed it at.
         const QLabel *shown = label(field);
         const QString caption = shown && !shown->text().isEmpty() ? shown->text() : DetailCaption(m_rows.value(w));
+        // Its tab comes forward first, so the message is seen beside it.
+        RefusedValue::show(w);
         {
             m_refusing = true;
             const auto told = qScopeGuard([this] { m_refusing = false; });

@@ -824,6 +824,7 @@ bool RecordWindow::writeEditor(const RecordEditor &e, const QVariant &value)
         m_refusedEditor = w;
         m_refusedRecord = RecordQuery->bookmark();
         m_refusedText = shownText(w);
+        RefusedValue::show(w);   // the window forward first, so the message is seen beside it
         {
             m_refusing = true;
             const auto told = qScopeGuard([this] { m_refusing = false; });

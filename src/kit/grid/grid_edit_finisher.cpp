@@ -63,6 +63,8 @@ bool GridEditFinisher::refusedValueWaits()
         m_grid->setRefusalsHeld(false);
     if (committed)
         return false;
+    // Its tab comes forward first, so the message is seen beside it.
+    RefusedValue::show(m_problemEditor);
     RefusedValue::tell(m_problem);
     RefusedValue::show(m_problemEditor);
     return true;
