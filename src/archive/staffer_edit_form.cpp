@@ -166,12 +166,14 @@ void TStafferEditForm::buildToolBar()
     connect(StateBarCombo, &QComboBox::currentIndexChanged, this, [this] {
         if (!Ready)
             return;
-        if (refusedValueWaits()) {
-            const QSignalBlocker keep(StateBarCombo);
-            StateBarCombo->setCurrentIndex(m_stateIndex);
+        // The list's state shows while a refused value is told; the one chosen once it may go.
+        const int chosen = StateBarCombo->currentIndex();
+        const QSignalBlocker keep(StateBarCombo);
+        StateBarCombo->setCurrentIndex(m_stateIndex);
+        if (refusedValueWaits())
             return;
-        }
-        m_stateIndex = StateBarCombo->currentIndex();
+        StateBarCombo->setCurrentIndex(chosen);
+        m_stateIndex = chosen;
         StateBarComboChange();
     });
     connect(AppendBtn, &QAction::triggered, this, &TStafferEditForm::AppendBtnClick);
