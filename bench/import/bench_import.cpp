@@ -60,7 +60,7 @@ void makeRows(Sheet &sheet)
     const QString given = QStringLiteral("伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超霞");
     g_columns = {QStringLiteral("Id"), QStringLiteral("PYJM"), QStringLiteral("DeptId"), QStringLiteral("DeptLvCode")};
     for (const ImportField &f : staffTable().fields)
-        if (f.name != QLatin1String("DeptCode"))
+        if (f.staged && f.name != QLatin1String("DeptCode"))
             g_columns << f.name;
     for (int r = 1; r <= Rows; ++r) {
         QMap<QString, QVariant> typed;

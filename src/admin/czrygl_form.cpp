@@ -13,7 +13,10 @@
 #include "grid_header_view.h"
 #include "grid_title_sort.h"
 #include "prompter.h"
+#include "save_checks.h"
+#include "save_failure.h"
 #include "save_transaction.h"
+#include "update_conflict.h"
 #include "ui_services.h"
 
 #include <QAction>
@@ -338,12 +341,43 @@ bool TCZRYGLForm::SaveBtnClick()
         // Every cached row is sent, whatever the rights filter shows; after a failure every
         // change stays pending, so the operator can put it right and save again.
         SaveTransaction save(AppDb());
+        // A scope chosen from the departments as this window read them is the scope of that
+        // department as stored now.
+        FollowDeptCodesById(
+            AppDb(), *CZRYADOQuery, {QStringLiteral("DeptLvCode")},
+            [this](const QString &code) {
+                return DeptADOQuery->lookup(QStringLiteral("LvCode"), code, QStringLiteral("Id")).toString();
+            },
+            [this](const QString &id) {
+                const QString name = DeptADOQuery->lookup(QStringLiteral("Id"), id, QStringLiteral("Name")).toString();
+                return name.isEmpty() ? id : name;
+            });
         save.apply(*CZRYADOQuery, QStringLiteral("S_CZRYB"), {QStringLiteral("Id")});
         save.apply(*CZQXADOQuery, QStringLiteral("S_CZRYFunction"), {QStringLiteral("Id")});
         save.commit();
-    } catch (const DbError &) {
-        showError(QStringLiteral("保存失败！"));
+    } catch (const DbError &e) {
+        SaveFailureHandling how;
+        how.name = [this](const ConflictRow &row) {
+            if (row.set != CZQXADOQuery)
+                return ConflictRowText(row, {QStringLiteral("Code"), QStringLiteral("Name")});
+            // A right: its operator and the function.
+            const QString ryId = ConflictRowText(row, {QStringLiteral("RYId")});
+            return QStringList{CZRYADOQuery->lookup(QStringLiteral("Id"), ryId, QStringLiteral("Code")).toString(),
+                               CZRYADOQuery->lookup(QStringLiteral("Id"), ryId, QStringLiteral("Name")).toString(),
+                               ConflictRowText(row, {QStringLiteral("FName")})}
+                .join(QLatin1Char(' '))
+                .simplified();
+        };
+        how.taken = [this] { CZRYADOQueryAfterScroll(); };
+        TellSaveFailure(AppDb(), e, QStringLiteral("保存失败！"), how);
         return false;
+    }
+    try {
+        // The departments as stored now, which the scopes just saved follow.
+        DeptADOQuery->close();
+        DeptADOQuery->open(AppDb(), QStringLiteral("SELECT * FROM H_Depart ORDER BY LvCODE"));
+    } catch (const DbError &e) {
+        showError(e.message());
     }
     CZRYADOQueryAfterScroll();
     return true;

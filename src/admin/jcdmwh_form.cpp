@@ -11,7 +11,9 @@
 #include "enter_as_tab.h"
 #include "grid_edit_finisher.h"
 #include "prompter.h"
+#include "save_failure.h"
 #include "save_transaction.h"
+#include "update_conflict.h"
 #include "ui_services.h"
 
 #include <QAction>
@@ -208,8 +210,17 @@ bool TJCDMWHForm::SaveBtnClick()
         SaveTransaction save(AppDb());
         save.apply(*DMDZBADOQuery, QStringLiteral("S_DMDZB"), {QStringLiteral("Id")});
         save.commit();
-    } catch (const DbError &) {
-        UiServices::prompter().error(QStringLiteral("保存失败！"));
+    } catch (const DbError &e) {
+        SaveFailureHandling how;
+        how.name = [this](const ConflictRow &row) {
+            // The category first: the same code stands in several.
+            const QString category = ConflictRowText(row, {QStringLiteral("DMFL")});
+            return (DMMCADOQuery->lookup(QStringLiteral("Id"), category.toInt(), QStringLiteral("Name")).toString()
+                    + QLatin1Char(' ') + ConflictRowText(row, {QStringLiteral("CODE"), QStringLiteral("Name")}))
+                .trimmed();
+        };
+        how.taken = [this] { dmdzbDBGridEh->setReadOnly(DMDZBADOQuery->isEmpty()); };
+        TellSaveFailure(AppDb(), e, QStringLiteral("保存失败！"), how);
         return false;
     }
     dmdzbDBGridEh->setReadOnly(DMDZBADOQuery->isEmpty());

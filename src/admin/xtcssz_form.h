@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QVariant>
 
 class QCheckBox;
 class QComboBox;
@@ -21,5 +22,13 @@ public:
     QPushButton *CancelBtn = nullptr;
 
     void FormCreate();
+    // Writes what the operator changed, each only where it is still as read; another operator's
+    // change meanwhile is a conflict.
     void OkBtnClick();
+
+private:
+    void showParameter(int number);
+
+    QVariant m_read[2];   // CSSZ of parameters 0 and 1 as read; invalid: the row was missing
+    int m_shown[2] = {0, 1};
 };

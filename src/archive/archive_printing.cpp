@@ -120,9 +120,23 @@ void ArchivePrinting::show()
 
 void ArchivePrinting::PrintAllDaBtnClick()
 {
-    // The list keeps its filter; the report walks every row it shows.
-    prepare(ArchiveTemplate);
-    show();
+    // The list keeps its filter; the report walks every row it shows, the window's scroll
+    // handler bringing the sub-records and pictures along. Afterwards the list is back on the
+    // staff member the clerk had chosen, so that the next command is his.
+    DataSet &staff = *m_sources.staff;
+    const int chosen = staff.isOpen() ? staff.bookmark() : -1;
+    const auto backToChosen = [&] {
+        if (staff.isOpen() && chosen >= 0)
+            staff.gotoBookmark(chosen);
+    };
+    try {
+        prepare(ArchiveTemplate);
+        show();
+    } catch (...) {
+        backToChosen();
+        throw;
+    }
+    backToChosen();
 }
 
 void ArchivePrinting::printCurrent(const QString &templateName)

@@ -10,7 +10,9 @@
 #include "enter_as_tab.h"
 #include "grid_edit_finisher.h"
 #include "prompter.h"
+#include "save_failure.h"
 #include "save_transaction.h"
+#include "update_conflict.h"
 #include "schema_tables.h"
 #include "ui_services.h"
 
@@ -262,8 +264,19 @@ bool TDAKZSXSZForm::SaveBtnClick()
         save.apply(*SXXXADOQuery, kValues, {QStringLiteral("Id")});
         save.apply(*SXADOQuery, kAttributes, {QStringLiteral("Id")});
         save.commit();
-    } catch (const DbError &) {
-        UiServices::prompter().error(QStringLiteral("数据存储失败！"));
+    } catch (const DbError &e) {
+        SaveFailureHandling how;
+        how.name = [this](const ConflictRow &row) {
+            if (row.set != SXXXADOQuery)
+                return ConflictRowText(row, {QStringLiteral("Id"), QStringLiteral("Name")});
+            // An option: its attribute and its text.
+            const QString attribute = ConflictRowText(row, {QStringLiteral("SxId")});
+            return (SXADOQuery->lookup(QStringLiteral("Id"), attribute.toInt(), QStringLiteral("Name")).toString()
+                    + QLatin1Char(' ') + ConflictRowText(row, {QStringLiteral("Name")}))
+                .trimmed();
+        };
+        how.taken = [this] { UpdateOptionButtons(); };
+        TellSaveFailure(AppDb(), e, QStringLiteral("数据存储失败！"), how);
         return false;
     }
     UpdateOptionButtons();

@@ -17,7 +17,9 @@
 #include "grid_title_sort.h"
 #include "program_globals.h"
 #include "prompter.h"
+#include "save_failure.h"
 #include "save_transaction.h"
+#include "update_conflict.h"
 #include "schema_tables.h"
 #include "sql_dialect.h"
 #include "ui_services.h"
@@ -411,6 +413,34 @@ bool TDeptEditForm::recodeTree()
     return true;
 }
 
+void TDeptEditForm::followTakenDepartments(const DeptCodeRows &before)
+{
+    // A department taken back as stored keeps its sub-departments: they are coded under it again.
+    QHash<QString, QString> codeOf;   // Id -> code before taking
+    for (const DeptCodeRow &row : before)
+        codeOf.insert(row.id, row.lvCode);
+    QHash<QString, QString> moved;    // code before taking -> stored code
+    const DeptCodeRows after = codeRows();
+    for (const DeptCodeRow &row : after) {
+        const auto was = codeOf.constFind(row.id);
+        if (was != codeOf.constEnd() && was.value() != row.lvCode && !was.value().isEmpty())
+            moved.insert(was.value(), row.lvCode);
+    }
+    if (moved.isEmpty())
+        return;
+    withAllRows([this, &after, &codeOf, &moved] {
+        for (const DeptCodeRow &row : after) {
+            if (codeOf.value(row.id) != row.lvCode || !moved.contains(row.pLvCode))
+                continue;   // itself taken back, or not under one that was
+            DeptADOQuery->gotoBookmark(row.handle);
+            DeptADOQuery->edit();
+            DeptADOQuery->setValue(QStringLiteral("PLvCode"), moved.value(row.pLvCode));
+            DeptADOQuery->post();
+        }
+    });
+    recodeTree();
+}
+
 void TDeptEditForm::followChangedCodes(Database &db, const QHash<QString, QString> &storedCodes)
 {
     QHash<QString, QString> changed;   // stored code -> new code
@@ -487,12 +517,20 @@ bool TDeptEditForm::SaveBtnClick()
                                   "and (H_Staffer.DeptLvCode is null or H_Staffer.DeptLvCode <> H_Depart.LvCode)"));
         followChangedCodes(db, storedCodes);
         save.commit();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         OperatorDeptLvCode = operatorScope;
-        showError(QStringLiteral("保存失败！"));
+        SaveFailureHandling how;
+        how.name = [](const ConflictRow &row) {
+            return ConflictRowText(row, {QStringLiteral("Code"), QStringLiteral("Name")});
+        };
+        DeptCodeRows before;
+        how.beforeTaking = [this, &before] { before = codeRows(); };
+        how.taken = [this, &before] { followTakenDepartments(before); };
+        TellSaveFailure(AppDb(), e, QStringLiteral("保存失败！"), how);
         return false;
     }
     InvalidateChoosers();
+    Q_EMIT AppContext::instance().notices().departmentsSaved();
     return true;
 }
 

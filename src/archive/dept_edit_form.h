@@ -78,6 +78,8 @@ private:
     DeptCodeRows codeRows();
     // Runs `work` on the whole cache: the filter is off meanwhile, and the current row, the
     // filter and the display are as before afterwards.
+    // After the stored version of departments was taken: their sub-departments follow them.
+    void followTakenDepartments(const DeptCodeRows &before);
     void withAllRows(const std::function<void()> &work);
     // The level codes repaired in the cache; false (the operator told, the cache unchanged) when
     // a code cannot be given.

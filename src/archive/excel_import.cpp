@@ -3,6 +3,7 @@
 #include "cell_text.h"
 #include "database.h"
 #include "id_generator.h"
+#include "level_codes.h"
 #include "program_globals.h"
 #include "schema_tables.h"
 #include "sheet.h"
@@ -12,6 +13,7 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -31,6 +33,11 @@ bool isStaff(const ImportTable &t)
 bool isContracts(const ImportTable &t)
 {
     return t.table == QLatin1String("H_HTGL");
+}
+
+bool isDepartments(const ImportTable &t)
+{
+    return t.table == QLatin1String("H_Depart");
 }
 
 QString caption(const ImportTable &t, const QString &field)
@@ -134,53 +141,36 @@ QVariantList columnArrays(const QVariantList &values, int columns)
 } // namespace
 
 struct ExcelImport::References {
+    QString scope;   // the operator's subtree: level codes that start so; empty: all
+    bool inScope(const QVariant &lvCode) const
+    {
+        return scope.isEmpty() || (!lvCode.isNull() && lvCode.toString().startsWith(scope));
+    }
+
     struct Department {
         QVariant id;
         QVariant lvCode;
+        QString name;
     };
-    // By Code, the department taken by default first: a number is shared by a root and its
-    // first child, and may be by departments under different roots.
-    QHash<QString, QList<Department>> departments;
-    // Where a number is shared: the department of each staff member already stored, by Code.
-    QHash<QString, QString> staffDepartment;
-    QHash<QString, QList<QVariant>> staff;    // Ids by Code, the one taken by default first
-    // Where a staff number is shared: the staff member of each contract already stored, by HTBH.
-    QHash<QString, QString> contractStaffer;
+    QHash<QString, QList<Department>> departments;   // by Code, in LvCode order (staff)
 
-    // The department of a sheet's staff row: the one the staff member is in already when the
-    // number names it, else the default. Null when the number names none; an empty number
-    // names none even where a department has an empty Code.
-    const Department *department(const QString &code, const QString &stafferCode) const
-    {
-        if (code.isEmpty())
-            return nullptr;
-        const auto it = departments.constFind(code);
-        if (it == departments.cend())
-            return nullptr;
-        if (it->size() > 1) {
-            const QString current = staffDepartment.value(stafferCode);
-            for (const Department &d : *it)
-                if (!current.isEmpty() && d.id.toString() == current)
-                    return &d;
-        }
-        return &it->constFirst();
-    }
-    // The staff member of a sheet's contract row, chosen the same way.
-    const QVariant *staffer(const QString &code, const QString &htbh) const
-    {
-        if (code.isEmpty())
-            return nullptr;
-        const auto it = staff.constFind(code);
-        if (it == staff.cend())
-            return nullptr;
-        if (it->size() > 1) {
-            const QString current = contractStaffer.value(htbh);
-            for (const QVariant &id : *it)
-                if (!current.isEmpty() && id.toString() == current)
-                    return &id;
-        }
-        return &it->constFirst();
-    }
+    // A stored row of the target, or a staff member a contract names.
+    struct Stored {
+        QVariant id;
+        QString owner;     // staff: DeptId; contracts: StafferId
+        QVariant lvCode;   // where it lies: its own code, its department's, its staff member's
+        bool root = false; // a department without a parent
+    };
+    QHash<QString, QList<Stored>> targets;   // by the key
+    QHash<QString, QList<Stored>> staff;     // by Code (contracts)
+};
+
+struct ExcelImport::RowCheck {
+    QString message;         // a failure that stops the check; empty: none
+    bool outOfScope = false; // refused: it would change what lies outside the operator's subtree
+    QVariant targetId;       // the stored row the key names (staff); null: a new one
+    QVariant referenceId;    // the department (staff) or staff member (contracts)
+    QVariant referenceLvCode;
 };
 
 ExcelImport::ExcelImport(const ImportTable &table, const Sheet &sheet, const QHash<QString, int> &columns,
@@ -190,7 +180,6 @@ ExcelImport::ExcelImport(const ImportTable &table, const Sheet &sheet, const QHa
     for (const ImportField &f : table.fields) {
         Plan p;
         p.column = qMax(0, columns.value(f.name.toLower(), 0));
-        p.nullWhenEmpty = f.name.compare(QLatin1String("PLvCode"), Qt::CaseInsensitive) == 0;
         p.wholeNumber = isWholeNumberField(table, f.name);
         m_plan.push_back(p);
     }
@@ -255,12 +244,10 @@ std::optional<QVariant> ExcelImport::value(int field, int row) const
     const Cell &cell = plan.column ? m_sheet.cell(row, plan.column - 1) : none;
     switch (m_table.fields.at(field).kind) {
     case ImportValueKind::Text: {
+        // An empty cell is null, as an empty field is in the windows: an export imported back
+        // leaves every row as it was (and a root department stays a root).
         const QString t = text(field, row);
-        // A root department has no parent code: null, never the empty text, so the tree keeps it a root.
-        if (t.isEmpty() && plan.nullWhenEmpty)
-            return QVariant(QMetaType(QMetaType::QString));
-        // An empty cell is the empty text, not null: a null QString would be bound as NULL.
-        return QVariant(t.isEmpty() ? QStringLiteral("") : t);
+        return t.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(t);
     }
     case ImportValueKind::Date: {
         if (cell.kind() == Cell::DateTime)
@@ -278,14 +265,14 @@ std::optional<QVariant> ExcelImport::value(int field, int row) const
             v = cell.value().toDouble();
         } else {
             const QString t = text(field, row).trimmed();
-            if (!t.isEmpty()) {
-                bool ok = false;
-                v = QLocale::c().toDouble(t, &ok);
-                if (!ok)
-                    v = m_locale.toDouble(t, &ok);   // with the locale's group separators
-                if (!ok)
-                    return std::nullopt;
-            }
+            if (t.isEmpty())
+                return QVariant(QMetaType(plan.wholeNumber ? QMetaType::Int : QMetaType::Double));
+            bool ok = false;
+            v = QLocale::c().toDouble(t, &ok);
+            if (!ok)
+                v = m_locale.toDouble(t, &ok);   // with the locale's group separators
+            if (!ok)
+                return std::nullopt;
         }
         if (!std::isfinite(v) || std::fabs(v) >= 1e15)
             return std::nullopt;
@@ -308,121 +295,233 @@ QString ExcelImport::rowMessage(int row, int column, const QString &ending) cons
 ExcelImport::References ExcelImport::loadReferences(Database &db) const
 {
     References refs;
-    bool shared = false;
+    refs.scope = OperatorDeptLvCode;
+    const auto stored = [](QSqlQuery &q, QHash<QString, QList<References::Stored>> &into) {
+        // key, Id, owner, level code, root
+        while (q.next())
+            into[q.value(0).toString()].append({q.value(1), q.value(2).toString(), q.value(3), q.value(4).toInt() != 0});
+    };
     if (isStaff(m_table)) {
-        // A number shared by several departments: the operator's own subtree first, then the
-        // lowest level code.
-        QSqlQuery q = db.exec(QStringLiteral("select Id, LvCode, Code from H_Depart order by LvCode"));
-        const QString subtree = OperatorDeptLvCode;
-        QHash<QString, int> ownCount;   // of the own subtree's, at the head of each list
-        while (q.next()) {
-            const QString code = q.value(2).toString();
-            const QString lvCode = q.value(1).toString();
-            QList<References::Department> &list = refs.departments[code];
-            shared = shared || !list.isEmpty();
-            const References::Department d{q.value(0), q.value(1)};
-            if (lvCode.startsWith(subtree))
-                list.insert(ownCount[code]++, d);
-            else
-                list.append(d);
-        }
-        if (shared) {
-            q = db.exec(QStringLiteral("select Code, DeptId from H_Staffer where DeptId is not null order by Id"));
-            while (q.next()) {
-                const QString code = q.value(0).toString();
-                if (!refs.staffDepartment.contains(code))
-                    refs.staffDepartment.insert(code, q.value(1).toString());
-            }
-        }
+        QSqlQuery q = db.exec(QStringLiteral("select Id, LvCode, Code, Name from H_Depart order by LvCode"));
+        while (q.next())
+            refs.departments[q.value(2).toString()].append({q.value(0), q.value(1), q.value(3).toString()});
+        // A staff member lies where his department is now; without one, where his row says.
+        q = db.exec(QStringLiteral("select a.Code, a.Id, a.DeptId, coalesce(d.LvCode, a.DeptLvCode), 0 "
+                                   "from H_Staffer a left join H_Depart d on d.Id=a.DeptId"));
+        stored(q, refs.targets);
     } else if (isContracts(m_table)) {
-        QSqlQuery q = db.exec(QStringLiteral("select Id, Code from H_Staffer order by Id"));
-        while (q.next()) {
-            QList<QVariant> &ids = refs.staff[q.value(1).toString()];
-            shared = shared || !ids.isEmpty();
-            ids.append(q.value(0));
-        }
-        if (shared) {
-            q = db.exec(QStringLiteral("select HTBH, StafferId from H_HTGL where StafferId is not null order by Id"));
-            while (q.next()) {
-                const QString htbh = q.value(0).toString();
-                if (!refs.contractStaffer.contains(htbh))
-                    refs.contractStaffer.insert(htbh, q.value(1).toString());
-            }
-        }
+        QSqlQuery q = db.exec(QStringLiteral("select a.Code, a.Id, a.DeptId, coalesce(d.LvCode, a.DeptLvCode), 0 "
+                                             "from H_Staffer a left join H_Depart d on d.Id=a.DeptId order by a.Id"));
+        stored(q, refs.staff);
+        // A contract lies where its staff member does; one of nobody lies nowhere.
+        q = db.exec(QStringLiteral("select c.HTBH, c.Id, c.StafferId, coalesce(d.LvCode, a.DeptLvCode), 0 "
+                                   "from H_HTGL c left join H_Staffer a on a.Id=c.StafferId "
+                                   "left join H_Depart d on d.Id=a.DeptId"));
+        stored(q, refs.targets);
+    } else {
+        QSqlQuery q = db.exec(QStringLiteral("select LvCode, Id, '', LvCode, case when PLvCode is null then 1 else 0 end "
+                                             "from H_Depart"));
+        stored(q, refs.targets);
     }
     return refs;
+}
+
+ExcelImport::RowCheck ExcelImport::checkRow(const References &refs, int row, const QHash<QString, int> &firstRow) const
+{
+    RowCheck result;
+    const auto fail = [&](int column, const QString &ending) {
+        result.message = rowMessage(row, column, QStringLiteral("列效验失败！") + ending);
+        return result;
+    };
+    const auto outside = [&] {
+        result.outOfScope = true;
+        return result;
+    };
+    const int key = indexOf(m_table.key);
+    const int keyColumn = m_plan[key].column;
+    const QString k = text(key, row);
+    if (k.isEmpty()) {
+        result.message = rowMessage(row, keyColumn, m_table.emptyKeyMessage);
+        return result;
+    }
+    const QString keyCaption = caption(m_table, m_table.key);
+    if (firstRow.value(k) != row)
+        return fail(keyColumn, keyCaption + QStringLiteral("重复！"));
+    // One row changes one stored row: a key held twice would change both.
+    const QList<References::Stored> stored = refs.targets.value(k);
+    if (stored.size() > 1)
+        return fail(keyColumn, QStringLiteral("数据库中已有多条%1为“%2”的记录！").arg(keyCaption, k));
+    if (!stored.isEmpty()) {
+        if (!refs.inScope(stored.first().lvCode))
+            return outside();
+        result.targetId = stored.first().id;
+    }
+
+    if (isDepartments(m_table)) {
+        if (!refs.inScope(k))
+            return outside();
+        if (!IsLevelCode(k))
+            return fail(keyColumn, QStringLiteral("层次号码格式错误！"));
+        const int parentField = indexOf(QStringLiteral("PLvCode"));
+        const int parentColumn = m_plan[parentField].column;
+        const QString parent = text(parentField, row);
+        if (parent.isEmpty()) {
+            // A root: of one step, or one the database holds as a root already (the root an
+            // operator of a longer code made), or the operator's own code.
+            const bool storedRoot = !stored.isEmpty() && stored.first().root;
+            if (k.size() > 2 && !storedRoot && k != refs.scope)
+                return fail(parentColumn ? parentColumn : keyColumn, QStringLiteral("父层次号与层次号码不符！"));
+        } else if (parent != ParentLvCode(k)) {
+            return fail(parentColumn, QStringLiteral("父层次号与层次号码不符！"));
+        } else if (!refs.targets.contains(parent) && !firstRow.contains(parent)) {
+            return fail(parentColumn, QStringLiteral("上级部门不存在！"));
+        }
+    } else if (isStaff(m_table)) {
+        const int field = indexOf(QStringLiteral("DeptCode"));
+        const int column = m_plan[field].column;
+        const QString code = text(field, row);
+        QList<References::Department> candidates = code.isEmpty() ? QList<References::Department>()
+                                                                   : refs.departments.value(code);
+        if (candidates.isEmpty())
+            return fail(column, QStringLiteral("部门编号不存在！"));
+        // A number shared by several departments (a root and its first child share one, trees
+        // under other roots may too): those of the operator's subtree, then the one the sheet
+        // names, then the one the staff member is in already.
+        const auto narrow = [&candidates](const auto &keep) {
+            QList<References::Department> kept;
+            for (const References::Department &d : std::as_const(candidates))
+                if (keep(d))
+                    kept << d;
+            if (!kept.isEmpty())
+                candidates = kept;
+        };
+        const auto inScope = [&refs](const References::Department &d) { return refs.inScope(d.lvCode); };
+        if (std::none_of(candidates.cbegin(), candidates.cend(), inScope))
+            return outside();
+        narrow(inScope);
+        if (candidates.size() > 1) {
+            const QString name = text(indexOf(QStringLiteral("DeptName")), row).trimmed();
+            if (!name.isEmpty())
+                narrow([&name](const References::Department &d) { return d.name.trimmed() == name; });
+        }
+        if (candidates.size() > 1 && !stored.isEmpty()) {
+            const QString current = stored.first().owner;
+            narrow([&current](const References::Department &d) { return d.id.toString() == current; });
+        }
+        if (candidates.size() > 1) {
+            QStringList names;
+            for (const References::Department &d : std::as_const(candidates))
+                names << d.name;
+            // Departments of one name under different roots: told apart by their level codes.
+            if (QSet<QString>(names.cbegin(), names.cend()).size() < names.size())
+                for (qsizetype i = 0; i < names.size(); ++i)
+                    names[i] += QStringLiteral("（%1）").arg(candidates.at(i).lvCode.toString());
+            return fail(column, QStringLiteral("部门编号“%1”对应多个部门（%2），无法确定！").arg(code, names.join(QStringLiteral("、"))));
+        }
+        result.referenceId = candidates.first().id;
+        result.referenceLvCode = candidates.first().lvCode;
+    } else if (isContracts(m_table)) {
+        const int field = indexOf(QStringLiteral("StafferCode"));
+        const int column = m_plan[field].column;
+        const QString code = text(field, row);
+        if (code.isEmpty())
+            return fail(column, QStringLiteral("职工编号不可为空！"));
+        const QList<References::Stored> people = refs.staff.value(code);
+        if (people.isEmpty())
+            return fail(column, QStringLiteral("职工编号不存在！"));
+        const References::Stored *person = people.size() == 1 ? &people.first() : nullptr;
+        // A number held by several staff members: the contract keeps the one of them it has.
+        if (!person && !stored.isEmpty())
+            for (const References::Stored &p : people)
+                if (p.id.toString() == stored.first().owner)
+                    person = &p;
+        if (!person)
+            return fail(column, QStringLiteral("数据库中已有多条职工编号为“%1”的记录！").arg(code));
+        if (!refs.inScope(person->lvCode))
+            return outside();
+        result.referenceId = person->id;
+        result.referenceLvCode = person->lvCode;
+    }
+
+    for (qsizetype i = 0; i < m_table.fields.size(); ++i) {
+        const ImportField &f = m_table.fields.at(i);
+        if (f.kind == ImportValueKind::Text || value(int(i), row))
+            continue;
+        const QString what = f.kind == ImportValueKind::Date ? f.dateCaption : caption(m_table, f.name);
+        return fail(m_plan[i].column, what + QStringLiteral("格式错误！"));
+    }
+    return result;
+}
+
+ExcelImport::CheckResult ExcelImport::validate(const References &refs, int rowCount, std::vector<RowCheck> *rows,
+                                               const Progress &progress) const
+{
+    CheckResult result;
+    result.dataRowCount = rowCount;
+    const int key = indexOf(m_table.key);
+
+    // The row where each key first stands: a later row with the same key is the repeat.
+    QHash<QString, int> firstRow;
+    for (int r = 1; r < rowCount; ++r) {
+        const QString k = text(key, r);
+        if (!k.isEmpty() && !firstRow.contains(k))
+            firstRow.insert(k, r);
+    }
+    if (rows)
+        rows->assign(size_t(qMax(rowCount, 0)), RowCheck());
+
+    // Bottom up: the failure told is the lowest. Rows outside the operator's subtree are all
+    // named together, when nothing else failed.
+    QList<int> outside;
+    for (int r = rowCount - 1; r >= 1; --r) {
+        RowCheck check = checkRow(refs, r, firstRow);
+        if (!check.message.isEmpty()) {
+            result.message = check.message;
+            return result;
+        }
+        if (check.outOfScope)
+            outside.prepend(r);
+        if (rows)
+            (*rows)[size_t(r)] = std::move(check);
+        if (progress)
+            progress((rowCount - r) * 100 / rowCount);
+    }
+    if (!outside.isEmpty()) {
+        constexpr int named = 100;
+        QStringList items;
+        for (const int r : std::as_const(outside).mid(0, named))
+            items << QStringLiteral("第%1行（%2%3）").arg(r + 1).arg(caption(m_table, m_table.key), text(key, r));
+        QString list = items.join(QStringLiteral("、"));
+        if (outside.size() > named)
+            list += QStringLiteral("等，共%1行").arg(outside.size());
+        result.message = QStringLiteral("以下各行不在您管辖的部门范围内，不能导入！\n") + list;
+        return result;
+    }
+    result.valid = true;
+    return result;
+}
+
+bool ExcelImport::isBlankRow(int row) const
+{
+    // Only the columns the import reads count: a running number left in a template's spare
+    // rows is no data.
+    for (qsizetype i = 0; i < m_table.fields.size(); ++i)
+        if (!text(int(i), row).isEmpty())
+            return false;
+    return true;
 }
 
 ExcelImport::CheckResult ExcelImport::check(Database &db, const Progress &progress) const
 {
     const References refs = loadReferences(db);
-    const int n = m_sheet.usedRowCount();
-    CheckResult result;
-    result.dataRowCount = n;
     if (progress)
         progress(0);
-
-    const int key = indexOf(m_table.key);
-    int reference = -1;
-    QList<int> checked;   // dates, then numbers, in the table's order
-    for (qsizetype i = 0; i < m_table.fields.size(); ++i) {
-        if (isSheetOnly(m_table.fields.at(i).name))
-            reference = int(i);
-    }
-    for (const ImportValueKind kind : {ImportValueKind::Date, ImportValueKind::Number})
-        for (qsizetype i = 0; i < m_table.fields.size(); ++i)
-            if (m_table.fields.at(i).kind == kind)
-                checked << int(i);
-    const int keyColumn = m_plan[key].column;
-
-    // The row where each key first stands: a later row with the same key is the repeat.
-    QHash<QString, int> firstRow;
-    for (int r = 1; r < n; ++r) {
-        const QString k = text(key, r);
-        if (!k.isEmpty() && !firstRow.contains(k))
-            firstRow.insert(k, r);
-    }
-
-    const auto fail = [&](const QString &message) {
-        result.valid = false;
-        result.message = message;
-        return result;
-    };
-    for (int r = n - 1; r >= 1; --r) {
-        const QString k = text(key, r);
-        if (k.isEmpty()) {
-            if (r == result.dataRowCount - 1) {
-                --result.dataRowCount;
-                continue;
-            }
-            return fail(rowMessage(r, keyColumn, m_table.emptyKeyMessage));
-        }
-        if (firstRow.value(k) != r)
-            return fail(rowMessage(r, keyColumn, QStringLiteral("列效验失败！") + caption(m_table, m_table.key) + QStringLiteral("重复！")));
-        if (reference >= 0) {
-            const int c = m_plan[reference].column;
-            const QString code = text(reference, r);
-            if (isContracts(m_table)) {
-                if (code.isEmpty())
-                    return fail(rowMessage(r, c, QStringLiteral("列效验失败！职工编号不可为空！")));
-                if (!refs.staffer(code, k))
-                    return fail(rowMessage(r, c, QStringLiteral("列效验失败！职工编号不存在！")));
-            } else if (!refs.department(code, k)) {
-                return fail(rowMessage(r, c, QStringLiteral("列效验失败！部门编号不存在！")));
-            }
-        }
-        for (const int i : checked) {
-            if (value(i, r))
-                continue;
-            const ImportField &f = m_table.fields.at(i);
-            const QString what = f.kind == ImportValueKind::Date ? f.dateCaption : caption(m_table, f.name);
-            return fail(rowMessage(r, m_plan[i].column, QStringLiteral("列效验失败！") + what + QStringLiteral("格式错误！")));
-        }
-        if (progress)
-            progress((n - r) * 100 / n);
-    }
-    result.valid = true;
-    return result;
+    // Rows at the bottom that show nothing the import reads take no part; a row that shows
+    // anything is checked, so a row with a name but no number is refused wherever it stands.
+    int n = m_sheet.usedRowCount();
+    while (n > 1 && isBlankRow(n - 1))
+        --n;
+    return validate(refs, n, nullptr, progress);
 }
 
 std::optional<ExcelImport::Failure> ExcelImport::import(Database &db, int dataRowCount, const Progress &progress) const
@@ -442,8 +541,12 @@ std::optional<ExcelImport::Failure> ExcelImport::import(Database &db, int dataRo
         staging << QStringLiteral("id");
         inserted << QStringLiteral("id");
     }
+    QList<int> stagedFields;
     for (qsizetype i = 0; i < m_table.fields.size(); ++i) {
         const ImportField &f = m_table.fields.at(i);
+        if (!f.staged)
+            continue;
+        stagedFields << int(i);
         staging << f.name;
         if (isSheetOnly(f.name))
             continue;
@@ -464,52 +567,75 @@ std::optional<ExcelImport::Failure> ExcelImport::import(Database &db, int dataRo
         inserted << QStringLiteral("StafferId");
         updated << QStringLiteral("StafferId");
     }
+    // What a merged column takes: the staged value, but a staff member's level code is his
+    // department's as the database holds it when the merge runs, whatever it was when read.
+    const auto source = [](const QString &column) {
+        if (column == QLatin1String("DeptLvCode"))
+            return QStringLiteral("(select d.LvCode from H_Depart d where d.Id=b.DeptId)");
+        return QStringLiteral("b.") + column;
+    };
 
     const int nameField = indexOf(QStringLiteral("Name"));
     const int keyField = indexOf(m_table.key);
-    int reference = -1;
-    for (qsizetype i = 0; i < m_table.fields.size(); ++i)
-        if (isSheetOnly(m_table.fields.at(i).name))
-            reference = int(i);
-    const int fieldCount = int(m_table.fields.size());
 
     std::optional<Transaction> transaction;
     References refs;
+    std::vector<RowCheck> checks;
+    QVariant session;   // the server's process of this connection: another one after a reconnect
+    // A failure that came of a lost connection is told as such: the database has it in no part.
+    const auto lost = [&](const DbError &e) -> std::optional<Failure> {
+        if (e.isConnectionLost())
+            return Failure{QStringLiteral("导入失败！\n") + e.message(), true};
+        if (!db.isServer() || !session.isValid())
+            return std::nullopt;
+        try {
+            if (db.scalar(QStringLiteral("select pg_backend_pid()")) == session)
+                return std::nullopt;
+        } catch (const DbError &again) {
+            return Failure{QStringLiteral("导入失败！\n") + DbError::connectionLost(again.driverText()).message(), true};
+        }
+        return Failure{QStringLiteral("导入失败！\n") + DbError::connectionLost(e.driverText()).message(), true};
+    };
     try {
         transaction.emplace(db);
+        if (db.isServer())
+            session = db.scalar(QStringLiteral("select pg_backend_pid()"));
         lockImports(db, m_table);
         db.execute(QStringLiteral("delete from ") + m_table.staging);
         refs = loadReferences(db);
     } catch (const DbError &e) {
+        transaction.reset();
+        if (auto failure = lost(e))
+            return failure;
         return Failure{e.message(), true};
     }
+    // Checked again with what the database holds inside this transaction: another operator may
+    // have changed it since the check.
+    const CheckResult checked = validate(refs, dataRowCount, &checks);
+    if (!checked.valid)
+        return Failure{checked.message, false};
     if (progress)
         progress(0);
 
     // One row's values in the order of the staging columns; false when a cell does not read
-    // as its field's kind or a reference finds nothing.
+    // as its field's kind.
     const auto rowValues = [&](int row, QVariantList &values) {
+        const RowCheck &check = checks[size_t(row)];
         if (m_table.newId)
-            values << NewId();
-        for (int i = 0; i < fieldCount; ++i) {
+            values << (staff && !check.targetId.isNull() ? check.targetId : QVariant(NewId()));
+        for (const int i : stagedFields) {
             const std::optional<QVariant> v = value(i, row);
             if (!v)
                 return false;
             values << *v;
         }
         if (staff) {
-            values << PinyinInitials(text(nameField, row));
-            const References::Department *dept = refs.department(text(reference, row), text(keyField, row));
-            if (!dept)
-                return false;
-            values << dept->id << dept->lvCode;
+            const QString initials = PinyinInitials(text(nameField, row));
+            values << (initials.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(initials));
+            values << check.referenceId << check.referenceLvCode;
         }
-        if (contracts) {
-            const QVariant *staffer = refs.staffer(text(reference, row), text(keyField, row));
-            if (!staffer)
-                return false;
-            values << *staffer;
-        }
+        if (contracts)
+            values << check.referenceId;
         return true;
     };
     const QString insertRow = [&] {
@@ -529,6 +655,30 @@ std::optional<ExcelImport::Failure> ExcelImport::import(Database &db, int dataRo
         return QStringLiteral("insert into %1(%2) select * from unnest(%3)")
             .arg(m_table.staging, staging.join(QLatin1Char(',')), arrays.join(QLatin1Char(',')));
     }();
+
+    // Merge: the rows whose key is there take the sheet's values, the others are added. A staff
+    // row goes to the one staff member it was checked against, by his Id.
+    const QString &key = m_table.key;
+    const QString match = staff ? QStringLiteral("a.Id=b.id") : QStringLiteral("a.%1=b.%1").arg(key);
+    QStringList merge;
+    if (!updated.isEmpty()) {
+        QStringList sets;
+        for (const QString &f : updated)
+            sets << QStringLiteral("%1=%2").arg(f, source(f));
+        merge << QStringLiteral("update %1 as a set %2 from %3 b where %4")
+                     .arg(m_table.table, sets.join(QLatin1Char(',')), m_table.staging, match);
+    }
+    QStringList selected;
+    for (const QString &f : inserted)
+        selected << source(f);
+    merge << QStringLiteral("insert into %1(%2) select %3 from %4 b left join %1 a on b.%5=a.%5 where a.%5 is null")
+                 .arg(m_table.table, inserted.join(QLatin1Char(',')), selected.join(QLatin1Char(',')), m_table.staging, key);
+    // A key that now stands twice: another operator stored it since the check (a staff member
+    // also when the row found neither its staff member nor room for a new one).
+    QString twice = QStringLiteral("select a.%1 from %2 a join %3 b on a.%1=b.%1 group by a.%1 having count(*) > 1")
+                        .arg(key, m_table.table, m_table.staging);
+    if (staff)
+        twice += QStringLiteral(" union select b.Code from H_Staffer_Temp b left join H_Staffer a on a.Id=b.id where a.Id is null");
 
     int row = 1;
     int chunkEnd = 0;   // the rows of the statement that failed: [row, chunkEnd)
@@ -563,45 +713,50 @@ std::optional<ExcelImport::Failure> ExcelImport::import(Database &db, int dataRo
             db.execute(QStringLiteral("analyze %1 (%2)").arg(m_table.staging, m_table.key));
             db.execute(QStringLiteral("analyze %1 (%2)").arg(m_table.table, m_table.key));
         }
-
-        // Merge: the rows whose key is there take the sheet's values, the others are added.
-        const QString &key = m_table.key;
-        if (!updated.isEmpty()) {
-            QStringList sets;
-            for (const QString &f : updated)
-                sets << QStringLiteral("%1=b.%1").arg(f);
-            db.execute(QStringLiteral("update %1 as a set %2 from %3 b where a.%4=b.%4")
-                           .arg(m_table.table, sets.join(QLatin1Char(',')), m_table.staging, key));
+        for (const QString &statement : std::as_const(merge))
+            db.execute(statement);
+        QSqlQuery doubled = db.exec(twice);
+        if (doubled.next()) {
+            const QString k = doubled.value(0).toString();
+            transaction.reset();
+            for (int r = 1; r < dataRowCount; ++r)
+                if (text(keyField, r) == k)
+                    return Failure{rowMessage(r, m_plan[keyField].column,
+                                              QStringLiteral("列效验失败！数据库中已有多条%1为“%2”的记录！")
+                                                  .arg(caption(m_table, key), k)),
+                                   false};
+            return rowFailure(dataRowCount - 1);
         }
-        QStringList selected;
-        for (const QString &f : inserted)
-            selected << QStringLiteral("b.") + f;
-        db.execute(QStringLiteral("insert into %1(%2) select %3 from %4 b left join %1 a on b.%5=a.%5 where a.%5 is null")
-                       .arg(m_table.table, inserted.join(QLatin1Char(',')), selected.join(QLatin1Char(',')),
-                            m_table.staging, key));
         db.execute(QStringLiteral("delete from ") + m_table.staging);
         transaction->commit();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         transaction.reset();   // rolled back
-        if (staged)
-            return rowFailure(dataRowCount);
-        // A statement of several rows failed: the row that fails alone is the one to name.
-        // Staged rows meet no constraint of each other, so each is tried by itself.
+        if (auto failure = lost(e))
+            return failure;
+        // The row that fails alone is the one to name: each row is staged, and merged when the
+        // merge failed, by itself, after the rows above it.
         try {
             Transaction probe(db);
             QSqlQuery single = db.prepare(insertRow);
             QVariantList values;
-            for (int r = row; r < chunkEnd; ++r) {
+            for (int r = staged ? 1 : row; r < (staged ? dataRowCount : chunkEnd); ++r) {
                 values.clear();
                 rowValues(r, values);
                 try {
+                    if (staged)
+                        db.execute(QStringLiteral("delete from ") + m_table.staging);
                     db.run(single, values);
+                    if (staged)
+                        for (const QString &statement : std::as_const(merge))
+                            db.execute(statement);
                 } catch (const DbError &) {
                     return rowFailure(r);
                 }
             }
         } catch (const DbError &) {
         }
+        if (staged)
+            return Failure{QStringLiteral("导入失败！\n") + e.message(), false};
         return rowFailure(row);
     }
     if (progress)

@@ -18,20 +18,25 @@ class Sheet;
 // The check and the import of one sheet into one table, without the dialog around them.
 //
 // The check refuses, besides an empty key and a date that is no date, a number that is no
-// number, a key repeated within the sheet, and a reference that finds nothing (a staff row's
-// department number, a contract's staff number): the merge would otherwise hide such a staff
-// member from every department tree, or drop the contract from its staff member's archive.
+// number, a key repeated within the sheet or held by several stored rows (one row changes one
+// stored row), a department level code that is not made of two-digit steps or whose parent is
+// neither stored nor in the sheet, and a reference that finds nothing or cannot be settled (a
+// staff row's department number, a contract's staff number). Rows that would change or add
+// anything outside the operator's department subtree are refused and named all together.
+// Trailing rows that show nothing in the columns the import reads take no part; a row that
+// shows anything there is checked.
 //
-// The import writes every data row into the staging table with bound values of the right type
-// (texts, QDate, numbers), merges the staging table into the target (update by key, insert the
-// new keys) and empties it again, all in one transaction: a failure leaves the target as it
-// was. References are resolved by the program, once per row, so each row is merged once. A
-// number that names several departments (a root and its first child share one) keeps a staff
-// member already in one of them there; anyone else goes to the operator's own subtree first,
-// then to the lowest level code. A staff number shared by several staff members keeps a
-// contract's staff member the same way, else takes the first. An empty department number names
-// no department. On an update a field whose column lies beyond the sheet's last used column
-// keeps its stored value.
+// The import checks again inside its transaction, writes every data row into the staging table
+// with bound values of the right type (texts, QDate, numbers; an empty cell null), merges the
+// staging table into the target (update by key, a staff member by the Id the check found, and
+// insert the new keys) and empties it again, all in one transaction: a failure leaves the target
+// as it was, names the row that fails, and tells a lost connection as such. A number that names
+// several departments (a root and its first child share one) is settled by the operator's
+// subtree, then by the sheet's department name, then by the department a stored staff member is
+// in; else the row is refused. A staff number shared by several staff members keeps a contract's
+// staff member the same way, else the row is refused. A staff member's level code is taken from
+// his department inside the merge. An empty department number names no department. On an update
+// a field whose column lies beyond the sheet's last used column keeps its stored value.
 class ExcelImport {
 public:
     // Percent done, 0 to 100.
@@ -58,18 +63,24 @@ public:
 
     struct Failure {
         QString message;
-        bool keepOpen = false;   // the staging table could not be emptied: nothing was written
+        bool keepOpen = false;   // nothing was written: the staging table could not be emptied, or the connection was lost
     };
     // Imports rows 1 to dataRowCount - 1; nothing when dataRowCount is below 2.
     std::optional<Failure> import(Database &db, int dataRowCount, const Progress &progress = {}) const;
 
 private:
     struct References;
+    struct RowCheck;
     References loadReferences(Database &db) const;
+    // One row's checks; the row where each key of the sheet first stands in firstRow.
+    RowCheck checkRow(const References &refs, int row, const QHash<QString, int> &firstRow) const;
+    // Rows 1 to rowCount - 1, from the bottom; each row's outcome into rows when given.
+    CheckResult validate(const References &refs, int rowCount, std::vector<RowCheck> *rows,
+                         const Progress &progress = {}) const;
+    bool isBlankRow(int row) const;
     // What is known of each field of the table before the rows are read, in the table's order.
     struct Plan {
         int column = 0;              // counted from 1; 0: none
-        bool nullWhenEmpty = false;  // the parent code of a department
         bool wholeNumber = false;    // an integer column
     };
     int indexOf(const QString &field) const;   // in the table's fields; -1: none

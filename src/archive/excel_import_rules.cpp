@@ -42,6 +42,8 @@ QList<ImportTable> makeTables()
                         true};
     for (int n = 1; n <= 21; ++n)
         staffer.fields << ImportField{QStringLiteral("Zdyxm%1").arg(n), 41 + n, ImportValueKind::Text, {}};
+    // The list's 部门名称 beside the number: it tells apart departments that share a number.
+    staffer.fields << ImportField{QStringLiteral("DeptName"), 9, ImportValueKind::Text, {}, false};
 
     // Contracts: the contract window's list with all its columns shown.
     ImportTable contracts{QStringLiteral("H_HTGL"), QStringLiteral("H_HTGL_Temp"), QStringLiteral("HTBH"),

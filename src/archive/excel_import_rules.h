@@ -8,9 +8,9 @@
 // window's list or export) and how its cell is read, and the texts of the check's messages.
 
 enum class ImportValueKind {
-    Text,     // the displayed text; an empty cell gives the empty text
+    Text,     // the displayed text; an empty cell gives null
     Date,     // a day; an empty cell gives null
-    Number    // an empty cell gives 0; a text that is no number fails the check
+    Number    // an empty cell gives null; a text that is no number fails the check
 };
 
 struct ImportField {
@@ -18,6 +18,7 @@ struct ImportField {
     int column = 0;                      // default sheet column, counted from 1
     ImportValueKind kind = ImportValueKind::Text;
     QString dateCaption;                 // a date's name in the check's message
+    bool staged = true;                  // false: read from the sheet only to settle a reference
 };
 
 struct ImportTable {

@@ -11,7 +11,9 @@
 #include "grid_edit_finisher.h"
 #include "grid_title_sort.h"
 #include "prompter.h"
+#include "save_failure.h"
 #include "save_transaction.h"
+#include "update_conflict.h"
 #include "sheet_error.h"
 #include "sheet_view.h"
 #include "ui_services.h"
@@ -146,6 +148,7 @@ bool TFromExcelForm::LoadWorkbook(const QString &path)
     Validated = false;
     FileName = path;
     m_savesInPlace = !loaded.losses();
+    m_lost = Workbook::lossNames(loaded.losses());
     return true;
 }
 
@@ -354,13 +357,27 @@ bool TFromExcelForm::SaveFileBtnClick()
     if (path.isEmpty() || !m_savesInPlace) {
         // The opened file held formulas, other sheets or fonts and formats that the writer
         // does not keep: never written over unasked. The dialog starts on a new name beside
-        // it; choosing the original asks the dialog's overwrite question.
-        path = UiServices::fileDialogs().saveFile(QStringLiteral("保存"), path.isEmpty() ? QString() : FreeNameBeside(path),
-                                                  QStringLiteral("Excel (*.xls)"));
-        if (path.isEmpty())
-            return false;
-        if (!path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
-            path += QStringLiteral(".xls");
+        // it; a file that exists is replaced only when the clerk says so, knowing, for the
+        // opened file, what it would lose. No gives the dialog back.
+        QString proposed = path.isEmpty() ? QString() : FreeNameBeside(path);
+        for (;;) {
+            path = UiServices::fileDialogs().saveFileAskingNothing(QStringLiteral("保存"), proposed,
+                                                                   QStringLiteral("Excel (*.xls)"));
+            if (path.isEmpty())
+                return false;
+            if (!path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
+                path += QStringLiteral(".xls");
+            const QFileInfo chosen(path);
+            if (!chosen.exists())
+                break;
+            const bool original = !FileName.isEmpty() && chosen == QFileInfo(FileName) && !m_lost.isEmpty();
+            const QString question = original ? QStringLiteral("替换原文件“%1”将丢失其中的%2，要替换吗？")
+                                                    .arg(chosen.fileName(), m_lost.join(QStringLiteral("、")))
+                                              : QStringLiteral("文件“%1”已存在，要替换吗？").arg(chosen.fileName());
+            if (UiServices::prompter().askDestructive(question) == Prompter::Answer::Yes)
+                break;
+            proposed = path;
+        }
     }
     try {
         XlsWriter::write(workbook(), path);
@@ -370,6 +387,7 @@ bool TFromExcelForm::SaveFileBtnClick()
     }
     FileName = path;
     m_savesInPlace = true;   // the file now holds what the writer wrote
+    m_lost.clear();
     return true;
 }
 
@@ -382,8 +400,10 @@ bool TFromExcelForm::SaveSZBtnClick()
         SaveTransaction save(AppDb());
         save.apply(*SJDRGZADOQuery, QStringLiteral("S_SJDRGZ"), {QStringLiteral("Id")});
         save.commit();
-    } catch (const DbError &) {
-        UiServices::prompter().error(QStringLiteral("保存失败！"));
+    } catch (const DbError &e) {
+        SaveFailureHandling how;
+        how.name = [](const ConflictRow &row) { return ConflictRowText(row, {QStringLiteral("ZDMS")}); };
+        TellSaveFailure(AppDb(), e, QStringLiteral("保存失败！"), how);
         return false;
     }
     return true;

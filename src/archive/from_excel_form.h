@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 class DataGrid;
 class DataSet;
@@ -96,8 +97,9 @@ public:
     void OpenFileBtnClick();
     // Saves the workbook back to FileName when that file held nothing the writer cannot keep
     // (a workbook the program wrote, or one saved from here); otherwise, and while none was
-    // opened, through the save dialog, which proposes a free name beside the opened file.
-    // True when the workbook was written.
+    // opened, through the save dialog, which proposes a free name beside the opened file. A
+    // file chosen there that exists is replaced only after a question, which for the opened
+    // file names what it would lose ("公式、格式"). True when the workbook was written.
     bool SaveFileBtnClick();
     // True when the rules were stored; "保存失败！" otherwise, the edits staying pending.
     bool SaveSZBtnClick();
@@ -121,5 +123,6 @@ private:
 
     GridEditFinisher *m_ruleEditing = nullptr;
     bool m_savesInPlace = false;   // writing over FileName loses nothing it holds
+    QStringList m_lost;            // what writing over FileName would lose, in words
     bool m_busy = false;   // a check or import is running
 };

@@ -79,3 +79,18 @@ QString DeptCodeOf(const QString &lvCode)
 {
     return lvCode.mid(2, kMaxLvCodeLength - 2);
 }
+
+bool IsLevelCode(const QString &code)
+{
+    if (code.isEmpty() || code.size() % 2 != 0 || code.size() > kMaxLvCodeLength)
+        return false;
+    for (const QChar c : code)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+QString ParentLvCode(const QString &code)
+{
+    return code.size() > 2 ? code.left(code.size() - 2) : QString();
+}

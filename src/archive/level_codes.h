@@ -56,3 +56,10 @@ void RecodeTree(DeptCodeRows &rows);
 
 // The department number shown to users: the code without its first two characters.
 QString DeptCodeOf(const QString &lvCode);
+
+// Whether a code is made of two-digit steps ("01", "0103"), at most kMaxLvCodeLength long.
+bool IsLevelCode(const QString &code);
+
+// The code of the parent a code's steps name: the code without its last step; empty for a
+// code of one step.
+QString ParentLvCode(const QString &code);

@@ -5,6 +5,7 @@
 #include "choosers.h"
 #include "common.h"
 #include "data_grid.h"
+#include "data_row.h"
 #include "data_set.h"
 #include "data_tree_view.h"
 #include "database.h"
@@ -20,13 +21,17 @@
 #include "program_globals.h"
 #include "prompter.h"
 #include "refused_value.h"
+#include "save_checks.h"
+#include "save_failure.h"
 #include "save_transaction.h"
 #include "side_by_side_reads.h"
+#include "sql_dialect.h"
 #include "schema_tables.h"
 #include "staffer_archive_parts.h"
 #include "staffer_columns.h"
 #include "sub_record_kinds.h"
 #include "ui_services.h"
+#include "update_conflict.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -46,10 +51,24 @@ namespace {
 
 const QString kNoPicture = QStringLiteral("none");
 const QString kPictureFilter = QStringLiteral("JPEG 图片 (*.jpg *.jpeg)");
+const QStringList kPictures{QStringLiteral("Photo"), QStringLiteral("Lefthand"), QStringLiteral("Righthand")};
 
 QVariant nullBytes()
 {
     return QVariant(QMetaType::fromType<QByteArray>());
+}
+
+// A picture as bytes, or null: one stored as nothing and one of no bytes are told apart.
+QVariant pictureValue(const QVariant &v)
+{
+    return v.isNull() ? nullBytes() : QVariant(v.toByteArray());
+}
+
+bool samePicture(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a.toByteArray() == b.toByteArray();
 }
 
 } // namespace
@@ -66,6 +85,7 @@ TStafferEditForm::TStafferEditForm(QWidget *parent)
                                      [this](const QString &name) { return subRecord(name)->query; });
     new EnterAsTab(this, EnterAsTab::Mode::EditingWindow);
     m_opened = FormCreate();
+    connect(&AppContext::instance().notices(), &AppNotices::departmentsSaved, this, &TStafferEditForm::followDepartments);
 }
 
 TStafferEditForm::~TStafferEditForm() = default;
@@ -426,6 +446,52 @@ void TStafferEditForm::StafferADOQueryAfterScroll()
     }
 }
 
+void TStafferEditForm::followDepartments()
+{
+    if (!m_opened || !StafferADOQuery->isOpen())
+        return;
+    // The pending edits, the department shown and the current staff member stay.
+    const QString dept = DeptADOQuery->isEmpty() ? QString() : DeptADOQuery->value(QStringLiteral("Id")).toString();
+    const int current = StafferADOQuery->bookmark();
+    // The transfers' codes as read stand for the departments that had them then.
+    QHash<QString, QString> idOfCode;
+    const int idField = DeptBADOQuery->fieldIndex(QStringLiteral("Id"));
+    const int codeField = DeptBADOQuery->fieldIndex(QStringLiteral("LvCode"));
+    for (int row = 0; row < DeptBADOQuery->count(); ++row)
+        idOfCode.insert(DeptBADOQuery->valueAt(row, codeField).toString(), DeptBADOQuery->valueAt(row, idField).toString());
+    Ready = false;
+    const auto ready = qScopeGuard([this] { Ready = true; });
+    try {
+        Database &db = AppDb();
+        DeptBADOQuery->close();
+        DeptBADOQuery->open(db, QStringLiteral("select * from H_Depart order by Lvcode"));
+        const auto codeOf = [this](const QVariant &id) {
+            return DeptBADOQuery->lookup(QStringLiteral("Id"), id, QStringLiteral("LvCode"));
+        };
+        StafferADOQuery->followColumn(QStringLiteral("DeptLvCode"), QStringLiteral("DeptId"), codeOf);
+        DataSet *transfers = subRecords[TransferKindIndex()].query;
+        for (const QString &field : {QStringLiteral("DQBM"), QStringLiteral("DHBM")})
+            transfers->followColumn(field, field, [&](const QVariant &code) { return codeOf(idOfCode.value(code.toString())); });
+        DeptADOQuery->close();
+        DeptADOQuery->open(db, QStringLiteral("select * from H_Depart where LvCode Like :DeptLvcode order by Lvcode"),
+                           QVariantMap{{QStringLiteral("DeptLvcode"), OperatorDeptLvCode + QLatin1Char('%')}});
+    } catch (const DbError &e) {
+        UiServices::prompter().error(e.message());
+        return;
+    }
+    DeptdxDBTreeView->fullExpand();
+    if (!DeptADOQuery->isEmpty() && (dept.isEmpty() || !DeptADOQuery->locate(QStringLiteral("Id"), dept)))
+        DeptADOQuery->first();
+    Ready = true;
+    StafferADOQuery->refreshCalculatedFields();
+    if (DeptADOQuery->isEmpty())
+        applyStafferFilter(QString());
+    else
+        DeptdxDBTreeViewChange();
+    if (current >= 0 && current != StafferADOQuery->bookmark() && StafferADOQuery->gotoBookmark(current))
+        UpdateEditState();
+}
+
 void TStafferEditForm::indexLoadedRows(SubRecordTab &tab)
 {
     // StafferId of a loaded row never changes in this window (no grid shows it).
@@ -500,6 +566,26 @@ void TStafferEditForm::DelbtnClick()
     if (!StafferADOQuery->isOpen() || StafferADOQuery->isEmpty() || commandWaits())
         return;
     try {
+        // His records go with him, once he knows how many they are; none is left to nobody.
+        int records = 0;
+        for (SubRecordTab &tab : subRecords) {
+            tab.editing->finish();
+            records += tab.query->count();
+        }
+        if (records > 0) {
+            const QString who = StafferADOQuery->value(QStringLiteral("Code")).toString() + QLatin1Char(' ')
+                                + StafferADOQuery->value(QStringLiteral("Name")).toString();
+            if (UiServices::prompter().askDestructive(
+                    QStringLiteral("职员“%1”有%2条记录，将与该职员一起删除。确定要删除吗？").arg(who.trimmed()).arg(records))
+                != Prompter::Answer::Yes)
+                return;
+            for (SubRecordTab &tab : subRecords) {
+                while (!tab.query->isEmpty()) {
+                    tab.query->first();
+                    tab.query->deleteRecord();
+                }
+            }
+        }
         StafferADOQuery->deleteRecord();
     } catch (const DbError &e) {
         UiServices::prompter().error(e.message());
@@ -550,10 +636,10 @@ void TStafferEditForm::subRecordAppend(SubRecordTab &tab)
     if (!tab.query->isOpen() || StafferADOQuery->isEmpty() || commandWaits())
         return;
     try {
+        // The new row gets its staff member as a default and is left open: one that nothing is
+        // typed into is dropped on leaving it, and at the save.
         tab.editing->finish();
         tab.query->append();
-        tab.query->setValue(QStringLiteral("StafferId"), currentStafferId());
-        tab.query->post();
     } catch (const DbError &e) {
         tab.query->cancel();
         UiServices::prompter().error(e.message());
@@ -597,12 +683,16 @@ bool TStafferEditForm::ShowPicture(const QString &name, PictureBox *image)
                 PhotoADOQuery->append();
                 PhotoADOQuery->setValue(QStringLiteral("Id"), id);
                 PhotoADOQuery->setValue(QStringLiteral("RState"), 0);
-                for (const char *picture : {"Photo", "Lefthand", "Righthand"}) {
-                    const QVariant v = q.value(QString::fromLatin1(picture));
+                QVariantList read;
+                for (const QString &picture : kPictures) {
+                    const QVariant v = q.value(picture);
                     if (!v.isNull())
-                        PhotoADOQuery->setValue(QString::fromLatin1(picture), v.toByteArray());
+                        PhotoADOQuery->setValue(picture, v.toByteArray());
+                    read << pictureValue(v);
                 }
                 PhotoADOQuery->post();
+                // What a save checks the stored pictures against.
+                m_readPictures.insert(id, read);
             }
         }
         if (pictureRow(id) >= 0) {
@@ -691,23 +781,112 @@ void TStafferEditForm::ClearPicture(const QString &name, PictureBox *image)
     image->setBytes({});
 }
 
-void TStafferEditForm::writePictures()
+void TStafferEditForm::writePictures(SaveTransaction &save)
 {
+    // Only the pictures changed since they were read, each only where the stored one is still
+    // the one read: another operator's picture is never written over.
     const int idField = PhotoADOQuery->fieldIndex(QStringLiteral("Id"));
     const int stateField = PhotoADOQuery->fieldIndex(QStringLiteral("RState"));
+    const SqlDialect dialect(AppDb());
     for (int row = 0; row < PhotoADOQuery->count(); ++row) {
         const QString id = PhotoADOQuery->valueAt(row, idField).toString();
         if (PhotoADOQuery->valueAt(row, stateField).toInt() <= 0 || id == kNoPicture)
             continue;
-        QVariantMap values{{QStringLiteral("id"), id}};
-        for (const char *picture : {"Photo", "Lefthand", "Righthand"}) {
-            const QVariant v = PhotoADOQuery->valueAt(row, PhotoADOQuery->fieldIndex(QString::fromLatin1(picture)));
-            values.insert(QString::fromLatin1(picture), v.isNull() ? nullBytes() : QVariant(v.toByteArray()));
+        // A staff member whose pictures were never read is new: nothing is stored for him yet.
+        const QVariantList read = m_readPictures.value(id, QVariantList{nullBytes(), nullBytes(), nullBytes()});
+        for (qsizetype i = 0; i < kPictures.size(); ++i) {
+            const QString &picture = kPictures.at(i);
+            const QVariant value = pictureValue(PhotoADOQuery->valueAt(row, PhotoADOQuery->fieldIndex(picture)));
+            if (samePicture(value, read.at(i)))
+                continue;
+            const int touched = AppDb().execute(
+                QStringLiteral("update H_Staffer set %1=:picture where id=:id and %2")
+                    .arg(picture, dialect.sameValue(picture, QStringLiteral(":read"))),
+                QVariantMap{{QStringLiteral("picture"), value},
+                            {QStringLiteral("id"), id},
+                            {QStringLiteral("read"), read.at(i)}});
+            if (touched != 1) {
+                ConflictRow conflict;
+                conflict.table = QStringLiteral("H_Staffer");
+                conflict.keyFields = QStringList{QStringLiteral("Id")};
+                conflict.key = QVariantList{id};
+                conflict.item = picture;
+                save.addConflict(conflict);
+            }
         }
-        AppDb().execute(QStringLiteral("update H_Staffer set Photo=:Photo,Lefthand=:Lefthand,Righthand=:Righthand "
-                                       "where id=:id"),
-                        values);
     }
+}
+
+void TStafferEditForm::picturesSaved()
+{
+    // Written pictures are as stored now: later saves leave them alone.
+    const int idField = PhotoADOQuery->fieldIndex(QStringLiteral("Id"));
+    const int stateField = PhotoADOQuery->fieldIndex(QStringLiteral("RState"));
+    for (int row = 0; row < PhotoADOQuery->count(); ++row) {
+        if (PhotoADOQuery->valueAt(row, stateField).toInt() <= 0)
+            continue;
+        const QString id = PhotoADOQuery->valueAt(row, idField).toString();
+        QVariantList stored;
+        for (const QString &picture : kPictures)
+            stored << pictureValue(PhotoADOQuery->valueAt(row, PhotoADOQuery->fieldIndex(picture)));
+        if (id != kNoPicture)
+            m_readPictures.insert(id, stored);
+        PhotoADOQuery->setRecNo(row + 1);
+        PhotoADOQuery->edit();
+        PhotoADOQuery->setValue(stateField, 0);
+        PhotoADOQuery->post();
+    }
+}
+
+void TStafferEditForm::takeStoredPicture(const ConflictRow &row)
+{
+    const qsizetype index = kPictures.indexOf(row.item);
+    const QString id = row.key.value(0).toString();
+    if (index < 0 || id.isEmpty() || pictureRow(id) < 0)
+        return;
+    QSqlQuery q = AppDb().exec(QStringLiteral("select %1 from H_Staffer where id=:id").arg(row.item),
+                               QVariantMap{{QStringLiteral("id"), id}});
+    // A staff member deleted meanwhile has no pictures any more.
+    const QVariant stored = pictureValue(q.next() ? q.value(0) : QVariant());
+    QVariantList read = m_readPictures.value(id, QVariantList{nullBytes(), nullBytes(), nullBytes()});
+    read[index] = stored;
+    m_readPictures.insert(id, read);
+    pictureRow(id);
+    PhotoADOQuery->edit();
+    PhotoADOQuery->setValue(row.item, stored);
+    // Still pending only while another of his pictures differs from what is stored.
+    bool changed = false;
+    for (qsizetype i = 0; i < kPictures.size(); ++i)
+        changed = changed || !samePicture(PhotoADOQuery->value(kPictures.at(i)), read.at(i));
+    PhotoADOQuery->setValue(QStringLiteral("RState"), changed ? 2 : 0);
+    PhotoADOQuery->post();
+}
+
+QString TStafferEditForm::conflictName(const ConflictRow &row) const
+{
+    const auto staffMember = [this](const QVariant &id) {
+        const QString code = StafferADOQuery->lookup(QStringLiteral("Id"), id, QStringLiteral("Code")).toString();
+        const QString name = StafferADOQuery->lookup(QStringLiteral("Id"), id, QStringLiteral("Name")).toString();
+        return (code + QLatin1Char(' ') + name).trimmed();
+    };
+    if (!row.set) {
+        static const QHash<QString, QString> pictureNames{{QStringLiteral("Photo"), QStringLiteral("照片")},
+                                                          {QStringLiteral("Lefthand"), QStringLiteral("左掌纹")},
+                                                          {QStringLiteral("Righthand"), QStringLiteral("右掌纹")}};
+        return staffMember(row.key.value(0)) + QLatin1Char(' ') + pictureNames.value(row.item, row.item);
+    }
+    try {
+        const DataRow r = row.set->row(row.bookmark);
+        if (row.set == StafferADOQuery)
+            return (r.value(QStringLiteral("Code")).toString() + QLatin1Char(' ') + r.value(QStringLiteral("Name")).toString())
+                .trimmed();
+        for (const SubRecordTab &tab : subRecords)
+            if (row.set == tab.query)
+                return staffMember(r.value(QStringLiteral("StafferId"))) + QLatin1Char(' ') + tab.kind->tab;
+    } catch (const DbError &) {
+        // A row no longer cached is named by its key.
+    }
+    return {};
 }
 
 // ---- Save and close ---------------------------------------------------------------------------
@@ -726,6 +905,40 @@ bool TStafferEditForm::commandWaits()
 {
     RefusedValue::newTry();
     return refusedValueWaits();
+}
+
+QString TStafferEditForm::deptName(const QString &deptId) const
+{
+    const QString name = DeptBADOQuery->lookup(QStringLiteral("Id"), deptId, QStringLiteral("Name")).toString();
+    return name.isEmpty() ? deptId : name;
+}
+
+QString TStafferEditForm::stafferText(const QString &stafferId) const
+{
+    // As the window knows him: his number and name.
+    const QString id = QStringLiteral("Id");
+    const QString text = StafferADOQuery->lookup(id, stafferId, QStringLiteral("Code")).toString() + QLatin1Char(' ')
+                         + StafferADOQuery->lookup(id, stafferId, QStringLiteral("Name")).toString();
+    return text.trimmed().isEmpty() ? stafferId : text.trimmed();
+}
+
+QStringList TStafferEditForm::deletedStaffIds() const
+{
+    QStringList ids;
+    for (const int bookmark : StafferADOQuery->pendingBookmarks())
+        if (StafferADOQuery->rowStatus(bookmark) == DataSet::RowStatus::Deleted)
+            ids << StafferADOQuery->row(bookmark).value(QStringLiteral("Id")).toString();
+    return ids;
+}
+
+void TStafferEditForm::deleteRecordsOf(const QStringList &stafferIds)
+{
+    // Records another clerk added for a deleted staff member since this window read them go
+    // with him too.
+    for (const QString &id : stafferIds)
+        for (const SubRecordTab &tab : subRecords)
+            AppDb().execute(QStringLiteral("delete from %1 where StafferId=:id").arg(tab.kind->table),
+                            QVariantMap{{QStringLiteral("id"), id}});
 }
 
 bool TStafferEditForm::finishEditing()
@@ -757,32 +970,34 @@ bool TStafferEditForm::SaveBtnClick()
     m_saving = true;
     StafferADOQuery->disableControls();
     bool saved = false;
-    QString failure;
+    std::exception_ptr failure;
     try {
         // Every cached row is sent, whatever the filters show: the staff first, so that the
         // sub-records and pictures of a staff member added since the last save find his row.
         SaveTransaction save(AppDb());
+        const QStringList deleted = deletedStaffIds();
+        FollowDeptCodes(AppDb(), *StafferADOQuery, [this](const QString &id) { return deptName(id); });
         save.apply(*StafferADOQuery, QStringLiteral("H_Staffer"), {QStringLiteral("Id")});
+        CheckStaffNumbers(AppDb(), *StafferADOQuery);
+        QList<const DataSet *> records;
+        for (const SubRecordTab &tab : subRecords)
+            records << tab.query;
+        CheckStaffExist(AppDb(), records, [this](const QString &id) { return stafferText(id); });
         for (SubRecordTab &tab : subRecords)
             save.apply(*tab.query, tab.kind->table, {QStringLiteral("Id")});
-        writePictures();
+        deleteRecordsOf(deleted);
+        writePictures(save);
         save.commit();
         saved = true;
     } catch (const DbError &e) {
-        failure = e.saveFailureText(QStringLiteral("保存失败！"));
+        failure = std::current_exception();   // told once the list is back
+        // A staff number another clerk stored meanwhile, as the unique index refused it.
+        if (!e.isSaveRefusal() && !dynamic_cast<const UpdateConflict *>(&e))
+            if (const std::optional<DbError> taken = StaffNumberRefusal(AppDb(), *StafferADOQuery))
+                failure = std::make_exception_ptr(*taken);
     }
-    if (saved) {
-        // Written pictures are as stored now: later saves leave them alone.
-        const int stateField = PhotoADOQuery->fieldIndex(QStringLiteral("RState"));
-        for (int row = 0; row < PhotoADOQuery->count(); ++row) {
-            if (PhotoADOQuery->valueAt(row, stateField).toInt() <= 0)
-                continue;
-            PhotoADOQuery->setRecNo(row + 1);
-            PhotoADOQuery->edit();
-            PhotoADOQuery->setValue(stateField, 0);
-            PhotoADOQuery->post();
-        }
-    }
+    if (saved)
+        picturesSaved();
     StafferADOQuery->enableControls();
     // After a failed save the pictures are as they were: they are not read again (with the
     // server gone that would only fail again, in a message of its own).
@@ -791,8 +1006,20 @@ bool TStafferEditForm::SaveBtnClick()
         StafferADOQuery->gotoBookmark(current);
     StafferADOQueryAfterScroll();
     m_saving = false;
-    if (!saved)
-        UiServices::prompter().error(failure);
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const DbError &e) {
+            SaveFailureHandling how;
+            how.name = [this](const ConflictRow &row) { return conflictName(row); };
+            how.takeOwn = [this](const ConflictRow &row) { takeStoredPicture(row); };
+            how.taken = [this] {
+                StafferPanel->refresh();
+                UpdateEditState();
+            };
+            TellSaveFailure(AppDb(), e, QStringLiteral("保存失败！"), how);
+        }
+    }
     return saved;
 }
 
@@ -801,7 +1028,7 @@ bool TStafferEditForm::hasPendingUpdates() const
     if (HasPendingUpdates(StafferADOQuery))
         return true;
     for (const SubRecordTab &tab : subRecords)
-        if (HasPendingUpdates(tab.query))
+        if (HasPendingUpdates(tab.query) || tab.grid->refusedEditor())   // a refused text waits to be corrected
             return true;
     const int stateField = PhotoADOQuery->fieldIndex(QStringLiteral("RState"));
     for (int row = 0; row < PhotoADOQuery->count(); ++row)

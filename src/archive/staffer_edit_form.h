@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 class ArchivePrinting;
@@ -25,6 +26,8 @@ class QTabWidget;
 class QToolBar;
 class QPushButton;
 struct SubRecordKind;
+class SaveTransaction;
+struct ConflictRow;
 
 class TStafferEditForm : public QWidget, public CloseQuery {
     Q_OBJECT
@@ -142,7 +145,22 @@ private:
     bool refusedValueWaits();
     // The same for a command the operator gave: a new try, told again.
     bool commandWaits();
-    void writePictures();
+    // The pictures the operator changed since they were read, each checked against what was read.
+    void writePictures(SaveTransaction &save);
+    // After a successful save: what was written is what is stored now.
+    void picturesSaved();
+    // The stored picture of a conflict row, in place of the operator's own.
+    void takeStoredPicture(const ConflictRow &row);
+    // How the window names a row in conflict: 职员编号 and 姓名, and what of him.
+    QString conflictName(const ConflictRow &row) const;
+    // The save's checks: names as the window knows them, the staff rows being deleted and the
+    // records that go with them.
+    QString deptName(const QString &deptId) const;
+    QString stafferText(const QString &stafferId) const;
+    QStringList deletedStaffIds() const;
+    void deleteRecordsOf(const QStringList &stafferIds);
+    // The department window saved: the tree and the staff rows' department codes as stored now.
+    void followDepartments();
     int pictureRow(const QString &id);   // bookmark of the cache row; -1 when none
     QString currentStafferId() const;
 
@@ -151,4 +169,7 @@ private:
     bool m_saving = false;
     int m_stateIndex = 0;   // the state combo's item that filters the list
     GridEditFinisher *m_stafferEditing = nullptr;
+    // The pictures as read from the database (or last written), by staff Id: Photo, Lefthand,
+    // Righthand. A staff member not read yet has none stored.
+    QHash<QString, QVariantList> m_readPictures;
 };

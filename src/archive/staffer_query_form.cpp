@@ -50,6 +50,7 @@ TStafferQueryForm::TStafferQueryForm(QWidget *parent)
                                      [this](const QString &name) { return subRecord(name)->query; });
     new EnterAsTab(this, EnterAsTab::Mode::EditingWindow);
     m_opened = FormCreate();
+    connect(&AppContext::instance().notices(), &AppNotices::departmentsSaved, this, &TStafferQueryForm::followDepartments);
 }
 
 TStafferQueryForm::~TStafferQueryForm() = default;
@@ -247,6 +248,40 @@ void TStafferQueryForm::openStaff()
     StafferADOQueryAfterScroll();
 }
 
+void TStafferQueryForm::followDepartments()
+{
+    if (!m_opened)
+        return;
+    // The tree as stored now, on the department and the staff member shown before.
+    const QString dept = DeptADOQuery->isEmpty() ? QString() : DeptADOQuery->value(QStringLiteral("Id")).toString();
+    const QString staffer = currentStafferId();
+    Ready = false;
+    try {
+        DeptADOQuery->close();
+        DeptADOQuery->open(AppDb(), QStringLiteral("select * from H_Depart where LvCode Like :DeptLvCode order by Lvcode"),
+                           QVariantMap{{QStringLiteral("DeptLvCode"), OperatorDeptLvCode + QLatin1Char('%')}});
+    } catch (const DbError &e) {
+        Ready = true;
+        UiServices::prompter().error(e.message());
+        return;
+    }
+    DeptdxDBTreeView->fullExpand();
+    if (!DeptADOQuery->isEmpty() && (dept.isEmpty() || !DeptADOQuery->locate(QStringLiteral("Id"), dept)))
+        DeptADOQuery->first();
+    // Before a department was chosen the list is the operator's own subtree.
+    if (!dept.isEmpty() && !DeptADOQuery->isEmpty())
+        CurLvCode = DeptADOQuery->value(QStringLiteral("LvCode")).toString().trimmed();
+    StafferADOQuery->disableControls();
+    {
+        const auto enable = qScopeGuard([this] { StafferADOQuery->enableControls(); });
+        openStaff();
+        if (!staffer.isEmpty())
+            StafferADOQuery->locate(QStringLiteral("Id"), staffer);
+    }
+    Ready = true;
+    StafferADOQueryAfterScroll();
+}
+
 void TStafferQueryForm::StafferADOQueryAfterScroll()
 {
     if (!Ready || StafferADOQuery->controlsDisabled())
@@ -264,23 +299,28 @@ void TStafferQueryForm::StafferADOQueryAfterScroll()
     } catch (const DbError &e) {
         UiServices::prompter().error(e.message());
     }
-    ShowPicture(QStringLiteral("Photo"), PhotoImage);
+    // The three come from one read: when it fails, it is told once and the boxes stay empty.
+    if (!ShowPicture(QStringLiteral("Photo"), PhotoImage)) {
+        LeftImage->setBytes({});
+        RightImage->setBytes({});
+        return;
+    }
     ShowPicture(QStringLiteral("Lefthand"), LeftImage);
     ShowPicture(QStringLiteral("Righthand"), RightImage);
 }
 
-void TStafferQueryForm::ShowPicture(const QString &name, PictureBox *image)
+bool TStafferQueryForm::ShowPicture(const QString &name, PictureBox *image)
 {
     const QString id = currentStafferId();
     image->setBytes({});
     if (id.isEmpty())
-        return;
+        return true;
     try {
         if (!PhotoADOQuery->locate(QStringLiteral("Id"), id)) {
             QSqlQuery q = AppDb().exec(QStringLiteral("Select id,Photo,Lefthand,Righthand from H_Staffer where id=:id"),
                                        QVariantMap{{QStringLiteral("id"), id}});
             if (!q.next())
-                return;
+                return true;
             PhotoADOQuery->append();
             PhotoADOQuery->setValue(QStringLiteral("Id"), id);
             for (const char *picture : {"Photo", "Lefthand", "Righthand"}) {
@@ -294,7 +334,9 @@ void TStafferQueryForm::ShowPicture(const QString &name, PictureBox *image)
     } catch (const DbError &e) {
         PhotoADOQuery->cancel();
         UiServices::prompter().error(e.message());
+        return false;
     }
+    return true;
 }
 
 // ---- Find, settings, export, close ------------------------------------------------------------

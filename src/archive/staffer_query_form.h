@@ -79,11 +79,13 @@ public:
     void ToExcelBtnClick();
     void CloseBtnClick();
     // Shows a picture (Photo, Lefthand or Righthand) of the current staff member, read from the
-    // database once per staff member.
-    void ShowPicture(const QString &name, PictureBox *image);
+    // database once per staff member. False when the read failed (it was told).
+    bool ShowPicture(const QString &name, PictureBox *image);
 
 private:
     bool FormCreate();
+    // The department window saved: the tree and the list as stored now.
+    void followDepartments();
     void buildDataSets();
     void buildToolBar();
     void buildLayout();

@@ -19,9 +19,12 @@
 #include "prompter.h"
 #include "refused_value.h"
 #include "report_objects.h"
+#include "save_checks.h"
+#include "save_failure.h"
 #include "save_transaction.h"
 #include "schema_tables.h"
 #include "ui_services.h"
+#include "update_conflict.h"
 #include "clock.h"
 
 #include <QAction>
@@ -137,7 +140,7 @@ const RecordKind kExaminations{
 const RecordKind kContracts{
     .className = "TRSHTGLForm", .objectName = "RSHTGLForm", .caption = "人事合同管理", .table = "H_HTGL",
     .queryName = "HTGLADOQuery", .keyDate = "QDRQ", .kindWord = "合同记录", .report = "HTJL.rls",
-    .gridName = "HTGLDBGridEh", .frozenColumns = 3, .detailHeader = "合同信息维护",
+    .gridName = "HTGLDBGridEh", .frozenColumns = 3, .detailHeader = "合同信息维护", .numberField = "HTBH",
     .fields = {{"HTBH", "合同编号"}, {"HTLX", "合同类型"}, {"HTMC", "合同名称"}, {"QDRQ", "签订日期"},
                {"KSRQ", "合同生效日期"}, {"SXRQ", "合同结束日期"}, {"QDDW", "签订单位"}, {"DWDB", "单位代表"},
                {"MyMemo", "备注"}, {"LYSCH", "养老手册编号"}, {"SFXB", "是否协保"}, {"HTZT", "合同状况"},
@@ -719,8 +722,12 @@ bool RecordWindow::load(const QDate &minDate, const QDate &maxDate)
             params.insert(QStringLiteral("today"), UiServices::clock().today());
         }
     }
-    sql += QStringLiteral("order by ") + m_kind.keyDate;
     try {
+        // A record of nobody (his staff member deleted) is in no department: outside every
+        // restricted scope.
+        if (restrictedScope())
+            sql += QStringLiteral("and StafferId in (select Id from H_Staffer) ");
+        sql += QStringLiteral("order by ") + m_kind.keyDate;
         RecordQuery->close();
         RecordQuery->open(AppDb(), sql, params);
     } catch (const DbError &e) {
@@ -996,16 +1003,100 @@ bool RecordWindow::SaveBtnClick()
         // Every pending row of the caches is sent, whatever the filter row shows; after a
         // failure every change stays pending, so that saving again retries them together.
         SaveTransaction save(AppDb());
+        CheckStaffExist(AppDb(), {RecordQuery}, [this](const QString &id) { return stafferText(id); });
+        if (m_kind.variant == RecordVariant::Transfers)
+            followDeptCodes();
         save.apply(*RecordQuery, m_kind.table, {QStringLiteral("Id")});
         if (m_kind.variant == RecordVariant::Transfers)
             save.apply(*StafferADOQuery, QStringLiteral("H_Staffer"), {QStringLiteral("id")});
         save.commit();
     } catch (const DbError &e) {
-        UiServices::prompter().error(e.saveFailureText(kSaveFailed));
+        SaveFailureHandling how;
+        how.name = [this](const ConflictRow &row) { return conflictName(row); };
+        how.taken = [this] {
+            RecordQuery->refreshCalculatedFields();
+            UpdateEditState();
+            showCurrent();
+        };
+        TellSaveFailure(AppDb(), e, kSaveFailed, how);
         return false;
     }
+    if (m_kind.variant == RecordVariant::Transfers)
+        readDepartments();
     showCurrent();
     return true;
+}
+
+bool RecordWindow::restrictedScope() const
+{
+    // Restricted: some department lies outside the operator's subtree.
+    return !OperatorDeptLvCode.isEmpty()
+           && AppDb().scalar(QStringLiteral("select count(*) from H_Depart where LvCode not like :scope"),
+                             QVariantMap{{QStringLiteral("scope"), OperatorDeptLvCode + QLatin1Char('%')}})
+                      .toInt()
+                  > 0;
+}
+
+QString RecordWindow::stafferText(const QString &stafferId) const
+{
+    // As the window knows him: his number and name.
+    const QString id = QStringLiteral("id");
+    const QString text = StafferADOQuery->lookup(id, stafferId, QStringLiteral("code")).toString() + QLatin1Char(' ')
+                         + StafferADOQuery->lookup(id, stafferId, QStringLiteral("name")).toString();
+    return text.trimmed().isEmpty() ? stafferId : text.trimmed();
+}
+
+void RecordWindow::readDepartments()
+{
+    // The departments as stored now, which the codes just saved follow.
+    try {
+        DeptADOQuery->close();
+        DeptADOQuery->open(AppDb(), QStringLiteral("select * from H_Depart order by Lvcode"));
+    } catch (const DbError &e) {
+        UiServices::prompter().error(e.message());
+    }
+    RecordQuery->refreshCalculatedFields();
+}
+
+void RecordWindow::followDeptCodes()
+{
+    // The staff moved and the transfers' departments take the codes their departments have now.
+    Database &db = AppDb();
+    const auto deptName = [this](const QString &deptId) {
+        const QString name = DeptADOQuery->lookup(QStringLiteral("Id"), deptId, QStringLiteral("Name")).toString();
+        return name.isEmpty() ? deptId : name;
+    };
+    FollowDeptCodes(db, *StafferADOQuery, deptName);
+    FollowDeptCodesById(
+        db, *RecordQuery, {QStringLiteral("DQBM"), QStringLiteral("DHBM")},
+        [this](const QString &code) {
+            return DeptADOQuery->lookup(QStringLiteral("LvCode"), code, QStringLiteral("Id")).toString();
+        },
+        deptName);
+}
+
+QString RecordWindow::conflictName(const ConflictRow &row) const
+{
+    if (!row.set)
+        return {};
+    try {
+        const DataRow r = row.set->row(row.bookmark);
+        // The transfer window's own staff rows: the staff member's move.
+        if (row.set == StafferADOQuery)
+            return QStringList{r.value(QStringLiteral("code")).toString(), r.value(QStringLiteral("name")).toString(),
+                               QStringLiteral("职员档案")}
+                .join(QLatin1Char(' '));
+        const bool transfers = m_kind.variant == RecordVariant::Transfers;
+        QStringList parts{r.value(transfers ? QStringLiteral("StafferCode") : QStringLiteral("zybh")).toString(),
+                          r.value(transfers ? QStringLiteral("StafferName") : QStringLiteral("zyname")).toString(),
+                          displayOf(r.value(m_kind.keyDate))};
+        if (!m_kind.numberField.isEmpty())
+            parts << displayOf(r.value(m_kind.numberField));
+        parts.removeAll(QString());
+        return parts.join(QLatin1Char(' '));
+    } catch (const DbError &) {
+        return {};
+    }
 }
 
 void RecordWindow::ChangBtnClick()

@@ -25,6 +25,7 @@ class QComboBox;
 class QLabel;
 class QToolBar;
 class TFromExcelForm;
+struct ConflictRow;
 
 // How a detail-panel editor edits its field.
 enum class RecordEditorKind {
@@ -76,6 +77,7 @@ struct RecordKind {
     QString gridName;      // PXGLDBGridEh
     int frozenColumns = 3;
     QString detailHeader;  // 培训信息维护
+    QString numberField;   // HTBH: the record's number, where it has one (a conflict names it)
     QList<RecordField> fields;   // the table's fields the window loads, in order (Id, StafferId added)
     QList<RecordEditor> editors; // the detail panel, top to bottom
     QStringList columns;         // the grid, left to right
@@ -182,8 +184,14 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void fillCodeLists();
     void discardStaffMoves();
+    // The save's checks: a record's staff member must exist; transfers follow the departments.
+    bool restrictedScope() const;
+    QString stafferText(const QString &stafferId) const;
+    void followDeptCodes();
+    void readDepartments();
     QString stateText() const;
     QString reportPath() const;
+    QString conflictName(const ConflictRow &row) const;
 
     const RecordKind &m_kind;
     bool m_opened = false;

@@ -63,6 +63,8 @@ QStringList CreateTableStatements(const TableDef &table, DbKind kind)
     out << QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(QStringLiteral(", ")));
     for (const QString &f : table.indexes)
         out << QStringLiteral("CREATE INDEX IX_%1_%2 ON %1 (%2)").arg(table.name, f);
+    for (const QString &f : table.uniqueIndexes)
+        out << QStringLiteral("CREATE UNIQUE INDEX UX_%1_%2 ON %1 (%2)").arg(table.name, f);
     // PostgreSQL uses a plain index for LIKE 'prefix%' only under the C collation.
     const QString prefixOps = kind == DbKind::Server ? QStringLiteral(" varchar_pattern_ops") : QString();
     for (const QString &f : table.prefixIndexes)

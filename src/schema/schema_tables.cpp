@@ -177,7 +177,9 @@ TableDef stafferTable()
     }
     t.fields << text("MyMemo", 500, "备注") << text("State", 20, "状态", 6) << typed("MyTag", FieldType::Integer)
              << text("MyFlag", 50) << typed("Photo", FieldType::Blob) << typed("RState", FieldType::Integer);
-    t.indexes << QStringLiteral("Code") << QStringLiteral("DeptId");
+    // One staff member a number, also when two clerks save at once (the import merges on it).
+    t.uniqueIndexes << QStringLiteral("Code");
+    t.indexes << QStringLiteral("DeptId");
     t.prefixIndexes << QStringLiteral("DeptLvCode");
     return t;
 }

@@ -12,6 +12,7 @@ struct TableDef {
     QList<FieldDef> fields;
     QStringList indexes;         // single-column indexes
     QStringList prefixIndexes;   // single-column indexes serving LIKE 'code%' subtree selections
+    QStringList uniqueIndexes;   // single-column indexes that keep a value to one row (nulls aside)
 
     // The column of that name, ignoring case; nullptr when there is none.
     const FieldDef *field(const QString &fieldName) const;

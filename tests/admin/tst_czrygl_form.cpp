@@ -146,6 +146,49 @@ private Q_SLOTS:
 
     // 增加: an identifier, the root of all departments, one rights row per function in Id order
     // (hidden functions too, none allowed); saved with the rights ticked, and read back.
+    // Another operator changed the administrator and one of his rights meanwhile, on a connection
+    // of his own: the message names both; taking their stored version keeps the new operator,
+    // which the next 保存 stores.
+    void conflictIsNamedAndItsStoredVersionTaken()
+    {
+        AppFixture f(AppFixture::withDemoData(false));
+        Window w;
+        QVERIFY(w.gotoOperator(kAdminId));
+        const QString code = w.operators().value(QStringLiteral("Code")).toString();
+        const QVariant rightId = w.rights().valueAt(0, w.rights().fieldIndex(QStringLiteral("Id")));
+        const QString function = w.rights().valueAt(0, w.rights().fieldIndex(QStringLiteral("FName"))).toString();
+        QVERIFY(!function.isEmpty());
+        std::unique_ptr<Database> theirs = f.t.openSecond();
+        theirs->execute(QStringLiteral("update S_CZRYB set Name = '别人改的' where Id = :id"), QVariantMap{{"id", kAdminId}});
+        theirs->execute(QStringLiteral("update S_CZRYFunction set CZQX = 7 where Id = :id"), QVariantMap{{"id", rightId}});
+
+        setCell(w.form->CZRYDBGridEh, w.operators().recNo() - 1, QStringLiteral("Name"), QStringLiteral("管理员甲"));
+        QCOMPARE(w.rights().valueAt(0, w.rights().fieldIndex(QStringLiteral("CZQX"))).toInt(), 1);
+        setCell(w.form->CZQXDBGridEh, 0, QStringLiteral("CZQX"), 0);
+        const QString added = w.add(QStringLiteral("d1"), QStringLiteral("丁"));
+        f.ui.prompter.answer(Prompter::Answer::Yes);
+        QVERIFY(!w.form->SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts(),
+                 (QStringList{QStringList{kSaveFailed, QStringLiteral("下列记录已被其他操作员修改或删除："),
+                                          code + QStringLiteral(" 管理员甲"), code + QStringLiteral(" 管理员甲 ") + function}
+                                  .join(QLatin1Char('\n')),
+                              QStringLiteral("放弃对这些记录的修改，改用数据库中现在的内容吗？\n其余的修改仍然保留，可以再次保存。")}));
+        QCOMPARE(f.count(QStringLiteral("S_CZRYB")), 1);
+
+        QVERIFY(w.gotoOperator(kAdminId));
+        QCOMPARE(w.operators().value(QStringLiteral("Name")).toString(), QStringLiteral("别人改的"));
+        QVERIFY(w.rights().locate(QStringLiteral("Id"), rightId));
+        QCOMPARE(w.rights().value(QStringLiteral("CZQX")).toInt(), 7);
+        QCOMPARE(w.operators().pendingCount(), 1);
+        QVERIFY(w.form->SaveBtnClick());
+        QVERIFY(!w.pending());
+        QCOMPARE(f.count(QStringLiteral("S_CZRYB")), 2);
+        QCOMPARE(storedRights(f.db(), added), newRightsRows(f.db()));
+        QCOMPARE(f.db().scalar(QStringLiteral("select Name from S_CZRYB where Id = :id"), QVariantMap{{"id", kAdminId}}).toString(),
+                 QStringLiteral("别人改的"));
+        QVERIFY(f.ui.errors().isEmpty());
+    }
+
     void addSaveAndReopen()
     {
         AppFixture f(AppFixture::withDemoData(false));
@@ -455,6 +498,39 @@ private Q_SLOTS:
         QCOMPARE(f.db().scalar(QStringLiteral("select DeptLvCode from S_CZRYB where Id = :id"), QVariantList{id}).toString(),
                  lvCode);
         QVERIFY(f.ui.prompter.shown().isEmpty());
+    }
+
+    // A scope chosen from the departments as the window read them is saved as that department's
+    // code now: another clerk re-coded it meanwhile. One deleted meanwhile refuses the save.
+    void scopeTakesTheStoredDepartmentCode()
+    {
+        AppFixture f(AppFixture::withDemoData(true));
+        Window w;
+        DataSet &depts = *w.form->DeptADOQuery;
+        QVERIFY(depts.count() > 3);
+        const auto pick = [&depts](int row, const char *field) {
+            return depts.valueAt(row, depts.fieldIndex(QString::fromLatin1(field))).toString();
+        };
+        const QString moved = pick(2, "Id"), movedCode = pick(2, "LvCode"), movedName = pick(2, "Name");
+        const QString gone = pick(3, "Id"), goneCode = pick(3, "LvCode"), goneName = pick(3, "Name");
+        const QString id = w.add(QStringLiteral("h2"), QStringLiteral("甲"));
+        w.operators().edit();
+        w.operators().setValue(QStringLiteral("DeptLvCode"), movedCode);
+        w.operators().post();
+        std::unique_ptr<Database> other = f.t.openSecond();
+        other->execute(QStringLiteral("update H_Depart set LvCode='7777' where Id=:id"), QVariantMap{{"id", moved}});
+        QVERIFY(w.form->SaveBtnClick());
+        QCOMPARE(f.db().scalar(QStringLiteral("select DeptLvCode from S_CZRYB where Id = :id"), QVariantMap{{"id", id}}).toString(),
+                 QStringLiteral("7777"));
+        QCOMPARE(w.operators().value(QStringLiteral("DeptName")).toString(), movedName);
+
+        w.operators().edit();
+        w.operators().setValue(QStringLiteral("DeptLvCode"), goneCode);
+        w.operators().post();
+        other->execute(QStringLiteral("delete from H_Depart where Id=:id"), QVariantMap{{"id", gone}});
+        QVERIFY(!w.form->SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("保存失败！\n部门“%1”已被删除。").arg(goneName)});
+        QVERIFY(w.pending());
     }
 
     // The shut-down asks every child, then closes them: "No" is asked for once, until the next

@@ -80,6 +80,30 @@ class TestJCDMWHForm : public QObject {
 private Q_SLOTS:
     void init() { QUENDREL_REQUIRE_DB(); }
 
+    // Another operator renamed a value meanwhile, on a connection of his own: the message names
+    // it by its category, code and name; taking its stored version keeps the new value.
+    void conflictIsNamedAndItsStoredVersionTaken()
+    {
+        AppFixture f(AppFixture::withDemoData(false));
+        addCategories(f.db());
+        Window w;
+        std::unique_ptr<Database> theirs = f.t.openSecond();
+        theirs->execute(QStringLiteral("update S_DMDZB set Name = '别人的' where DMFL = 81 and CODE = '02'"));
+        QVERIFY(w.chooseCategory(81));
+        QVERIFY(w.values().locate(QStringLiteral("CODE"), QStringLiteral("02")));
+        w.typeName(QStringLiteral("我的"));
+        w.add(QStringLiteral("丁"));
+        f.ui.prompter.answer(Prompter::Answer::Yes);
+        QVERIFY(!w.form.SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts(),
+                 (QStringList{QStringLiteral("保存失败！\n下列记录已被其他操作员修改或删除：\n三项 02 我的"),
+                              QStringLiteral("放弃对这些记录的修改，改用数据库中现在的内容吗？\n其余的修改仍然保留，可以再次保存。")}));
+        QCOMPARE(w.shown(), (QStringList{"01 甲", "02 别人的", "03 丙", "04 丁"}));
+        QVERIFY(w.form.SaveBtnClick());
+        QCOMPARE(stored(f.db(), 81), (QStringList{"01 甲", "02 别人的", "03 丙", "04 丁"}));
+        QVERIFY(f.ui.errors().isEmpty());
+    }
+
     void opensOnTheFirstCategory()
     {
         AppFixture f(AppFixture::withDemoData(false));

@@ -99,6 +99,55 @@ private Q_SLOTS:
         QCOMPARE(f.count(QStringLiteral("S_XTCS where CSBH = 91")), 1);
     }
 
+    // Two clerks with the dialog open, on connections of their own: 确认 writes only what its
+    // clerk changed, and a value the other changed since it was read is a conflict, named; Yes
+    // shows the stored value and the dialog stays open.
+    void anotherOperatorsChangeIsKept_data()
+    {
+        QTest::addColumn<bool>("rowsPresent");
+        QTest::newRow("rows stored") << true;
+        QTest::newRow("rows missing, made by the other") << false;
+    }
+    void anotherOperatorsChangeIsKept()
+    {
+        QFETCH(bool, rowsPresent);
+        AppFixture f(AppFixture::withDemoData(false));
+        if (rowsPresent)
+            setParameters(f.db(), QStringLiteral("1"), QStringLiteral("1"));
+        else
+            setParameters(f.db(), QStringLiteral("1"), QVariant());
+        TXtcsszForm mine;
+        TXtcsszForm also;
+        std::unique_ptr<Database> theirs = f.t.openSecond();
+        if (rowsPresent)
+            theirs->execute(QStringLiteral("update S_XTCS set CSSZ = '2' where CSBH = 1"));
+        else
+            theirs->execute(QStringLiteral("insert into S_XTCS (CSBH, CSSZ) values (1, '2')"));
+
+        if (rowsPresent) {
+            // Only the reminder changed: the other's mode stays.
+            mine.sfsxCheckBox->setChecked(false);
+            QSignalSpy accepted(&mine, &QDialog::accepted);
+            mine.OkBtn->click();
+            QCOMPARE(accepted.count(), 1);
+            QCOMPARE(parameter(f.db(), 0).toString(), QStringLiteral("0"));
+            QCOMPARE(parameter(f.db(), 1).toString(), QStringLiteral("2"));
+            QVERIFY(f.ui.prompter.shown().isEmpty());
+        }
+
+        also.gljsfsComboBox->setCurrentIndex(3);
+        QSignalSpy finished(&also, &QDialog::finished);
+        f.ui.prompter.answer(Prompter::Answer::Yes);
+        also.OkBtn->click();
+        QCOMPARE(f.ui.prompter.texts(),
+                 (QStringList{QStringLiteral("保存失败！\n下列记录已被其他操作员修改或删除：\n工龄计算方式"),
+                              QStringLiteral("放弃对这些记录的修改，改用数据库中现在的内容吗？\n其余的修改仍然保留，可以再次保存。")}));
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(also.gljsfsComboBox->currentIndex(), 2);
+        QCOMPARE(parameter(f.db(), 1).toString(), QStringLiteral("2"));
+        QVERIFY(f.ui.errors().isEmpty());
+    }
+
     void returnWritesNothing()
     {
         AppFixture f(AppFixture::withDemoData(false));

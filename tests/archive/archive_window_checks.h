@@ -2,12 +2,15 @@
 
 // Checks both staff archive windows share.
 
+#include "app_context.h"
 #include "batch_modif_form.h"
 #include "data_grid.h"
 #include "data_set.h"
+#include "database.h"
 #include "detail_panel.h"
 #include "listshowsz_form.h"
 #include "lookup_form.h"
+#include "scripted_prompter.h"
 #include "window_registry.h"
 
 #include <QApplication>
@@ -99,4 +102,29 @@ void CheckPhotographSeenWhole(Form *(*open)(WindowRegistry &, QMdiArea *))
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+// A picture read that fails under an open window (the column gone meanwhile) is told once for
+// the three pictures, and the three boxes show nothing; once the column is back, moving to the
+// staff member again shows his pictures without a word. `other` is listed but not yet shown,
+// and has a left palm print.
+template <typename Form>
+void CheckFailedPictureReadToldOnce(Form &form, DataSet &staff, ScriptedPrompter &prompter, const QString &other)
+{
+    const QString id = QStringLiteral("Id");
+    QVERIFY(staff.value(id).toString() != other);
+    AppDb().execute(QStringLiteral("alter table H_Staffer rename column Photo to PhotoGone"));
+    prompter.clear();
+    QVERIFY(staff.locate(id, other));
+    QCOMPARE(prompter.texts().size(), 1);
+    for (PictureBox *box : {form.PhotoImage, form.LeftImage, form.RightImage})
+        QVERIFY(!box->hasPicture());
+
+    AppDb().execute(QStringLiteral("alter table H_Staffer rename column PhotoGone to Photo"));
+    staff.first();
+    if (staff.value(id).toString() == other)
+        staff.last();
+    QVERIFY(staff.locate(id, other));
+    QCOMPARE(prompter.texts().size(), 1);
+    QVERIFY(form.LeftImage->hasPicture());
 }

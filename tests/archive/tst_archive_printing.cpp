@@ -6,6 +6,7 @@
 #include "data_tree_view.h"
 #include "database.h"
 #include "delivered_rows.h"
+#include "detail_panel.h"
 #include "grid_printer.h"
 #include "program_globals.h"
 #include "report.h"
@@ -197,6 +198,8 @@ private slots:
     void everyVisibleArchiveCarriesItsOwnSubRecords();
     void currentStafferCommandsPrintHimAloneAndLeaveTheList_data();
     void currentStafferCommandsPrintHimAloneAndLeaveTheList();
+    void visiblePrintLeavesTheChosenStafferCurrent_data();
+    void visiblePrintLeavesTheChosenStafferCurrent();
     void emptyListPrintsNoStaffer();
     void missingTemplateIsNamedAndNothingPrints();
     void listPrintsAsTheGridShowsIt();
@@ -317,6 +320,51 @@ void TestArchivePrinting::currentStafferCommandsPrintHimAloneAndLeaveTheList()
     QCOMPARE(fx.staff().value(QStringLiteral("Id")).toString(), id);
     QVERIFY(!fx.staff().controlsDisabled());
     QCOMPARE(fx.f().subRecord(QStringLiteral("JYJL"))->query->count(), 1);
+}
+
+void TestArchivePrinting::visiblePrintLeavesTheChosenStafferCurrent_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("workHistory");   // his rows in 工作经历
+    QTest::addColumn<int>("photos");
+    QTest::newRow("the first listed") << "s1" << "张三" << 1 << 1;
+    QTest::newRow("one in the middle") << "s2" << "李四" << 0 << 0;
+}
+
+// 打印可见档案 walks the whole list; afterwards the list, its sub-records and its pictures are
+// back on the staff member the clerk had chosen, and the next work card is his.
+void TestArchivePrinting::visiblePrintLeavesTheChosenStafferCurrent()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, name);
+    QFETCH(int, workHistory);
+    QFETCH(int, photos);
+    PrintFixture fx;
+    fx.selectDept(QStringLiteral("0101"));
+    fx.gotoStaffer(qPrintable(id));
+    const QByteArray photo = fx.f().PhotoImage->bytes();
+    QCOMPARE(photo.isEmpty(), photos == 0);
+    fx.command("PrintAllDaBtn")->trigger();
+    QCOMPARE(fx.shown.size(), 1);
+    QCOMPARE(fx.shown.first().pageCount(), 3);
+
+    QCOMPARE(fx.staff().value(QStringLiteral("Id")).toString(), id);
+    QCOMPARE(fx.staff().count(), 3);
+    QCOMPARE(fx.f().subRecord(QStringLiteral("GZJL"))->query->count(), workHistory);
+    QCOMPARE(fx.f().PhotoImage->bytes(), photo);
+    QCOMPARE(fx.f().PhotoADOQuery->value(QStringLiteral("Id")).toString(), id);
+
+    fx.command("PrintCardHXBtn")->trigger();
+    QCOMPARE(fx.shown.size(), 2);
+    const ReportDocument &card = fx.shown.last();
+    QCOMPARE(card.pageCount(), 1);
+    const QString text = pageText(card.pages.at(0));
+    QVERIFY2(text.contains(name), qPrintable(text));
+    for (const QString &other : {QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")})
+        QVERIFY2(other == name || !text.contains(other), qPrintable(other));
+    QCOMPARE(imageCount(card.pages.at(0)), photos);
+    QCOMPARE(fx.ui.prompter.texts(), QStringList());
 }
 
 void TestArchivePrinting::emptyListPrintsNoStaffer()

@@ -217,10 +217,11 @@ private Q_SLOTS:
         d.setCell(d.form->SxxxDBGridEh, 0, QStringLiteral("Name"), QStringLiteral("本科"));
         // Someone else renames the attribute meanwhile.
         f.db().execute(QStringLiteral("update H_StafferSX set Name = '别人改的' where Id = 1"));
-        f.ui.prompter.answer(Prompter::Answer::Yes);
+        f.ui.prompter.answer({Prompter::Answer::Yes, Prompter::Answer::No});
         d.form->CloseBtn->trigger();
         QVERIFY(d.form->isVisible());
-        QCOMPARE(f.ui.prompter.texts(), (QStringList{kSaveQuestion, "数据存储失败！"}));
+        QCOMPARE(f.ui.prompter.texts(), (QStringList{kSaveQuestion, "数据存储失败！\n下列记录已被其他操作员修改或删除：\n1 学历层次",
+                                                     QStringLiteral("放弃对这些记录的修改，改用数据库中现在的内容吗？\n其余的修改仍然保留，可以再次保存。")}));
         QVERIFY(d.form->Modified());
         QCOMPARE(d.shown(), QStringList{"本科"});
         QCOMPARE(f.count("H_StafferSXXX where SxId = 1"), 0);

@@ -25,6 +25,8 @@ namespace {
 
 const QString kSaveQuestion = QStringLiteral("数据已经修改，需要保存吗？");
 
+const QString kConflictQuestion = QStringLiteral("放弃对这些记录的修改，改用数据库中现在的内容吗？\n其余的修改仍然保留，可以再次保存。");
+
 struct Fixture : AppFixture {
     Fixture() : AppFixture(withDemoData(false)) { OperatorDeptLvCode = QStringLiteral("00"); }
 
@@ -460,14 +462,50 @@ private Q_SLOTS:
         // Someone else renumbers A meanwhile: the save meets a conflict.
         f.db().execute(QStringLiteral("update H_Depart set Code = '别人改的' where Id = 'A'"));
         const QStringList storedBefore = f.stored();
-        f.ui.prompter.answer(Prompter::Answer::Yes);
+        f.ui.prompter.answer({Prompter::Answer::Yes, Prompter::Answer::No});
         QVERIFY(!w.form->close());
-        QCOMPARE(f.ui.prompter.texts(), (QStringList{kSaveQuestion, "保存失败！"}));
+        QCOMPARE(f.ui.prompter.texts(),
+                 (QStringList{kSaveQuestion, "保存失败！\n下列记录已被其他操作员修改或删除：\n0201 部门A", kConflictQuestion}));
         QVERIFY(w.pending());
         QCOMPARE(w.codes(), (QStringList{"00<-", "000201<0002", "00020101<000201", "0002<00"}));
         QCOMPARE(f.stored(), storedBefore);
         QCOMPARE(f.column("select DeptLvCode from H_Staffer"), QStringList{"000101"});
         QCOMPARE(f.column("select DeptLvCode from S_CZRYB where Id = 'OP1'"), QStringList{"000101"});
+
+        // Taking A as stored drops the move; its sub-department follows it back.
+        f.ui.prompter.answer(Prompter::Answer::Yes);
+        QVERIFY(!w.form->SaveBtnClick());
+        QCOMPARE(w.codes(), (QStringList{"00<-", "0001<00", "000101<0001", "0002<00"}));
+        QVERIFY(w.go("A"));
+        QCOMPARE(w.current("Code"), QStringLiteral("别人改的"));
+        QVERIFY(!w.pending());
+    }
+
+    // Another operator renamed a department meanwhile, on a connection of his own: the message
+    // names it; taking its stored version keeps the other rename, which the next 保存 stores.
+    void conflictIsNamedAndItsStoredVersionTaken()
+    {
+        Fixture f;
+        f.departments("R:00:- A:0001:00 B:0002:00");
+        Window w;
+        std::unique_ptr<Database> theirs = f.t.openSecond();
+        theirs->execute(QStringLiteral("update H_Depart set Name = '别人的名字' where Id = 'A'"));
+        for (const char *id : {"A", "B"}) {
+            QVERIFY(w.go(QString::fromLatin1(id)));
+            w.depts().edit();
+            w.depts().setValue(QStringLiteral("Name"), QStringLiteral("新名") + QString::fromLatin1(id));
+            w.depts().post();
+        }
+        f.ui.prompter.answer(Prompter::Answer::Yes);
+        QVERIFY(!w.form->SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts(),
+                 (QStringList{"保存失败！\n下列记录已被其他操作员修改或删除：\n01 新名A", kConflictQuestion}));
+        QVERIFY(w.go("A"));
+        QCOMPARE(w.current("Name"), QStringLiteral("别人的名字"));
+        QCOMPARE(w.depts().pendingCount(), 1);
+        QVERIFY(w.form->SaveBtnClick());
+        QCOMPARE(f.column("select Name from H_Depart order by Id"), (QStringList{"别人的名字", "新名B", "部门R"}));
+        QVERIFY(f.ui.errors().isEmpty());
     }
 
     // The operator keeps subtree 0001, stored under 0002 with its own old code (as an import may

@@ -2,6 +2,8 @@
 // of departments, staff and contracts, on both engines.
 
 #include "from_excel_form.h"
+#include "grid_date_edit.h"
+#include "record_window.h"
 #include "staffer_edit_form.h"
 
 #include <QLabel>
@@ -22,7 +24,9 @@
 #include "xls_writer.h"
 
 #include <QMap>
+#include <QProgressBar>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,6 +54,8 @@ struct Fixture {
     ~Fixture() { AppContext::instance().setDatabase(nullptr); }
 
     Database &db() { return AppDb(); }
+    // A database made before the staff number was kept unique may hold one number twice.
+    void allowSharedStaffNumbers() { db().execute(QStringLiteral("drop index if exists UX_H_Staffer_Code")); }
     int count(const QString &table) { return db().scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
     QVariant value(const QString &sql, const QVariantMap &params = {}) { return db().scalar(sql, params); }
 
@@ -124,6 +130,44 @@ QMap<int, QVariant> contractRow(const QString &htbh, const QString &staffCode, c
     return row;
 }
 
+// Every column of every row of a table, by Id, as text; null told apart from the empty text.
+QStringList tableRows(Database &db, const QString &table)
+{
+    QStringList rows;
+    QSqlQuery q = db.exec(QStringLiteral("select * from %1 order by Id").arg(table));
+    while (q.next()) {
+        QStringList values;
+        const QSqlRecord record = q.record();
+        for (int c = 0; c < record.count(); ++c) {
+            const QVariant v = q.value(c);
+            QString shown = v.isNull() ? QStringLiteral("<null>")
+                            : v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                            : v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime ? v.toDate().toString(Qt::ISODate)
+                                                                                                     : v.toString();
+            values << record.fieldName(c).toLower() + QLatin1Char('=') + shown;
+        }
+        rows << values.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// The lines of two lists of rows that differ, for a readable failure.
+QString firstDifference(const QStringList &before, const QStringList &after)
+{
+    if (before.size() != after.size())
+        return QStringLiteral("%1 rows before, %2 after").arg(before.size()).arg(after.size());
+    for (int i = 0; i < before.size(); ++i) {
+        if (before.at(i) == after.at(i))
+            continue;
+        const QStringList a = before.at(i).split(QLatin1Char('|'));
+        const QStringList b = after.at(i).split(QLatin1Char('|'));
+        for (int c = 0; c < a.size() && c < b.size(); ++c)
+            if (a.at(c) != b.at(c))
+                return a.constFirst() + QStringLiteral(": ") + a.at(c) + QStringLiteral(" -> ") + b.at(c);
+    }
+    return {};
+}
+
 QString fixture(const char *name)
 {
     return QFINDTESTDATA(QStringLiteral("fixtures/") + QString::fromLatin1(name));
@@ -151,6 +195,13 @@ private slots:
     void textsArriveAsTheSheetHoldsThem();
     void sharedNumbersKeepTheCurrentReference();
     void staffRoundTripOfTheDemoData();
+    void contractRoundTripOfTheDemoData();
+    void scopeRefusesWhatLiesOutside_data();
+    void scopeRefusesWhatLiesOutside();
+    void operatorImportsTheFullStaffWorkbook();
+    void numberStoredMeanwhileIsRefused();
+    void levelCodeTakenInsideTheImport();
+    void lostConnectionIsToldAsSuch();
     void contractsInsertAndUpdate();
     void failureRollsBackEverything();
     void stagingEmptyingFailureKeepsDialogOpen();
@@ -225,13 +276,15 @@ void TestFromExcel::rulesOverrideDefaults()
     QVERIFY(staff->SaveSZBtnClick());
     QCOMPARE(f.value(QStringLiteral("select DRLH from S_SJDRGZ where TabelName='H_Staffer' and ZDMC='Sex'")).toInt(), 12);
 
-    // Another operator changed the same rule meanwhile: "保存失败！", the edit stays pending.
+    // Another operator changed the same rule meanwhile: "保存失败！" naming it, the edit stays pending.
     staff->SJDRGZADOQuery->edit();
     staff->SJDRGZADOQuery->setValue(QStringLiteral("DRLH"), 13);
     staff->SJDRGZADOQuery->post();
     f.db().execute(QStringLiteral("update S_SJDRGZ set DRLH=14 where TabelName='H_Staffer' and ZDMC='Sex'"));
+    f.ui.prompter.answer(Prompter::Answer::No);
     QVERIFY(!staff->SaveSZBtnClick());
-    QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("保存失败！")});
+    QCOMPARE(f.ui.prompter.texts(), (QStringList{QStringLiteral("保存失败！\n下列记录已被其他操作员修改或删除：\n性别"),
+                                                 QStringLiteral("放弃对这些记录的修改，改用数据库中现在的内容吗？\n其余的修改仍然保留，可以再次保存。")}));
     QVERIFY(staff->SJDRGZADOQuery->hasPendingUpdates());
     QCOMPARE(staff->FieldColumn(QStringLiteral("Sex")), 13);
     f.ui.prompter.clear();
@@ -309,7 +362,39 @@ void TestFromExcel::checkMessages_data()
     QTest::newRow("wrong layout")
         << QStringLiteral("H_Depart")
         << Rows{staffRow(QStringLiteral("A1"), QStringLiteral("王"), s, {{9, QStringLiteral("办公室")}})}
-        << QStringLiteral("第2行，第9列效验失败！办公耗材领用指标格式错误！");
+        << QStringLiteral("第2行，第1列效验失败！层次号码格式错误！");
+    // Rows with data but no key at the bottom are refused like any other.
+    QTest::newRow("department trailing rows without code")
+        << QStringLiteral("H_Depart") << Rows{{{1, QStringLiteral("01")}, {4, QStringLiteral("总部")}}, {{4, QStringLiteral("无码")}}, {{5, QStringLiteral("无码")}}}
+        << QStringLiteral("第4行，第1列效验失败！层次编号不可为空！");
+    QTest::newRow("staff trailing rows without number")
+        << QStringLiteral("H_Staffer")
+        << Rows{staffRow(QStringLiteral("A1"), QStringLiteral("甲"), s), staffRow({}, QStringLiteral("无号乙"), s),
+                staffRow({}, QStringLiteral("无号丙"), s)}
+        << QStringLiteral("第4行，第2列效验失败！编号不可为空！");
+    // Level codes: two-digit steps under a parent that is stored or in the sheet.
+    QTest::newRow("department code of one digit")
+        << QStringLiteral("H_Depart") << Rows{{{1, QStringLiteral("5")}, {3, QStringLiteral("5")}, {4, QStringLiteral("五部B")}}}
+        << QStringLiteral("第2行，第1列效验失败！层次号码格式错误！");
+    QTest::newRow("department code not digits")
+        << QStringLiteral("H_Depart") << Rows{{{1, QStringLiteral("01AB")}, {2, QStringLiteral("01")}}}
+        << QStringLiteral("第2行，第1列效验失败！层次号码格式错误！");
+    QTest::newRow("department parent missing")
+        << QStringLiteral("H_Depart") << Rows{{{1, QStringLiteral("019901")}, {2, QStringLiteral("0199")}, {4, QStringLiteral("无上级")}}}
+        << QStringLiteral("第2行，第2列效验失败！上级部门不存在！");
+    QTest::newRow("department parent not its code's")
+        << QStringLiteral("H_Depart") << Rows{{{1, QStringLiteral("010105")}, {2, QStringLiteral("09")}}}
+        << QStringLiteral("第2行，第2列效验失败！父层次号与层次号码不符！");
+    QTest::newRow("department of two steps without parent")
+        << QStringLiteral("H_Depart") << Rows{{{1, QStringLiteral("0105")}, {4, QStringLiteral("假根")}}}
+        << QStringLiteral("第2行，第2列效验失败！父层次号与层次号码不符！");
+    // One row changes one stored row.
+    QTest::newRow("staff number held twice")
+        << QStringLiteral("H_Staffer") << Rows{staffRow(QStringLiteral("S4"), QStringLiteral("丙"), s)}
+        << QStringLiteral("第2行，第2列效验失败！数据库中已有多条职工编号为“S4”的记录！");
+    QTest::newRow("contract of a number held twice")
+        << QStringLiteral("H_HTGL") << Rows{contractRow(QStringLiteral("H1"), QStringLiteral("S4"))}
+        << QStringLiteral("第2行，第6列效验失败！数据库中已有多条职工编号为“S4”的记录！");
 }
 
 void TestFromExcel::checkMessages()
@@ -322,7 +407,14 @@ void TestFromExcel::checkMessages()
     f.department(QStringLiteral("D1"), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("办公室"));
     f.department(QStringLiteral("D0"), QStringLiteral("09"), QStringLiteral(""), QStringLiteral("无编号"));
     f.staffer(QStringLiteral("P1"), QStringLiteral("S1"), QStringLiteral("张三"), QStringLiteral("D1"), QStringLiteral("0101"));
+    f.allowSharedStaffNumbers();
+    f.staffer(QStringLiteral("P4"), QStringLiteral("S4"), QStringLiteral("甲"), QStringLiteral("D1"), QStringLiteral("0101"));
+    f.staffer(QStringLiteral("P5"), QStringLiteral("S4"), QStringLiteral("乙"), QStringLiteral("D1"), QStringLiteral("0101"));
     const int departments = f.count(QStringLiteral("H_Depart"));
+    const int staff = f.count(QStringLiteral("H_Staffer"));
+    const auto names = [&f] {
+        return f.value(QStringLiteral("select count(*) from H_Staffer where Name in ('张三', '甲', '乙')")).toInt();
+    };
     auto form = f.dialog(table, f.book(QStringLiteral("check"), rows));
     form->CheckData();
     QVERIFY(!form->Validated);
@@ -334,21 +426,38 @@ void TestFromExcel::checkMessages()
     QCOMPARE(f.ui.prompter.texts(), QStringList{message});
     QCOMPARE(form->ImportDone, 1);
     QCOMPARE(f.count(QStringLiteral("H_Depart")), departments);
-    QCOMPARE(f.count(QStringLiteral("H_Staffer")), 1);
+    QCOMPARE(f.count(QStringLiteral("H_Staffer")), staff);
+    QCOMPARE(names(), staff);
     QCOMPARE(f.count(QStringLiteral("H_HTGL")), 0);
 }
 
 void TestFromExcel::trailingEmptyKeysAreLeftOut()
 {
     Fixture f;
-    const QString path = f.book(QStringLiteral("trailing"), {{{1, QStringLiteral("01")}, {4, QStringLiteral("总部")}},
-                                                             {{4, QStringLiteral("无码")}},
-                                                             {{5, QStringLiteral("无码")}}});
+    // Rows at the bottom that show nothing (a formatted cell, an empty text) take no part.
+    Workbook book;
+    Sheet sheet = Sheet::fromTable(QStringLiteral("部门"), {QStringLiteral("层次号码"), QStringLiteral("父层次号")},
+                                   {{QStringLiteral("01")}});
+    sheet.setCell(2, 1, Cell::blank(14));
+    sheet.setCell(3, 4, Cell::text(QString()));
+    book.addSheet(sheet);
+    const QString path = f.files.filePath(QStringLiteral("trailing.xls"));
+    XlsWriter::write(book, path);
+    QCOMPARE(XlsReader::read(path).sheet(0).usedRowCount(), 4);
     auto form = f.dialog(QStringLiteral("H_Depart"), path);
     form->CheckData();
     QVERIFY(form->Validated);
     QCOMPARE(form->DataRowCount, 2);
     QCOMPARE(f.ui.prompter.texts(), QStringList());
+
+    // A template's spare rows that hold only their running number: no data either.
+    auto spare = f.dialog(QStringLiteral("H_Staffer"),
+                          f.book(QStringLiteral("spare"), {staffRow(QStringLiteral("A1"), QStringLiteral("甲"), QStringLiteral("01")),
+                                                           {{1, 2}}, {{1, 3}, {70, QStringLiteral("备用")}}}));
+    spare->CheckData();
+    QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("第2行，第8列效验失败！部门编号不存在！")});
+    QCOMPARE(spare->DataRowCount, 2);
+    f.ui.prompter.clear();
 
     // Only a header row: valid, nothing to import, not even the staging table is touched.
     auto empty = f.dialog(QStringLiteral("H_Depart"), f.book(QStringLiteral("header"), {}));
@@ -388,9 +497,8 @@ void TestFromExcel::departmentsInsertAndUpdate()
     QCOMPARE(q.value(0).toString().size(), 20);   // a new record identifier
     QCOMPARE(q.value(1).toString(), QStringLiteral("01"));
     QCOMPARE(q.value(2).toString(), QStringLiteral("王'五"));
-    QCOMPARE(q.value(3).toDouble(), 0.0);
-    QCOMPARE(q.value(4).toString(), QString());
-    QVERIFY(!q.value(4).isNull());
+    QVERIFY(q.value(3).isNull());   // empty cells are null, numbers and texts alike
+    QVERIFY(q.value(4).isNull());
     QCOMPARE(f.count(QStringLiteral("H_Depart_Temp")), 0);
 
     // The same sheet again: the rows are updated, none added.
@@ -487,7 +595,7 @@ void TestFromExcel::staffInsertAndUpdate()
     QCOMPARE(q.value(3).toInt(), 6);
     QCOMPARE(q.value(4).toString(), QStringLiteral("D1"));
     QCOMPARE(q.value(5).toString(), QStringLiteral("0101"));
-    QCOMPARE(q.value(6).toString(), QString());   // a new row: the empty text
+    QVERIFY(q.value(6).isNull());   // a new row: an empty cell is null
     // A DATE column holds a date on both engines: a range finds it.
     QCOMPARE(f.value(QStringLiteral("select count(*) from H_Staffer where CSRQ between :a and :b"),
                      {{QStringLiteral("a"), QDate(1992, 11, 20)}, {QStringLiteral("b"), QDate(1992, 11, 20)}}).toInt(), 1);
@@ -507,14 +615,33 @@ void TestFromExcel::staffSharedDepartmentNumberInsertsOnce()
     QCOMPARE(f.count(QStringLiteral("H_Staffer")), 1);
     QCOMPARE(f.value(QStringLiteral("select DeptLvCode from H_Staffer where Code='N1'")).toString(), QStringLiteral("0201"));
 
-    // Over the whole tree a new staff member takes the lowest level code; N1 stays where he
-    // is, in a department of that number.
+    // Over the whole tree N1 stays where he is, in a department of that number; a new staff
+    // member with the number alone is refused, naming the departments it could mean.
     OperatorDeptLvCode.clear();
     const QString both = f.book(QStringLiteral("both"), {staffRow(QStringLiteral("N1"), QStringLiteral("新人"), QStringLiteral("01")),
                                                          staffRow(QStringLiteral("N2"), QStringLiteral("又一人"), QStringLiteral("01"))});
     auto again = f.dialog(QStringLiteral("H_Staffer"), both);
     QVERIFY(again->ImportData());
+    QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("第3行，第8列效验失败！部门编号“01”对应多个部门（甲、乙），无法确定！")});
+    QCOMPARE(f.count(QStringLiteral("H_Staffer")), 1);
+    f.ui.prompter.clear();
+
+    // The department name settles it.
+    const QString named = f.book(QStringLiteral("named"), {staffRow(QStringLiteral("N1"), QStringLiteral("新人"), QStringLiteral("01")),
+                                                           staffRow(QStringLiteral("N2"), QStringLiteral("又一人"), QStringLiteral("01"),
+                                                                    {{9, QStringLiteral("甲")}})});
+    QVERIFY(f.dialog(QStringLiteral("H_Staffer"), named)->ImportData());
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
     QCOMPARE(f.count(QStringLiteral("H_Staffer")), 2);
+
+    // Two of one name as well: told apart by their level codes.
+    f.db().execute(QStringLiteral("update H_Depart set Name='办公室'"));
+    QVERIFY(f.dialog(QStringLiteral("H_Staffer"), f.book(QStringLiteral("same"), {staffRow(QStringLiteral("N3"), QStringLiteral("三"), QStringLiteral("01"),
+                                                                                            {{9, QStringLiteral("办公室")}})}))
+                ->ImportData());
+    QCOMPARE(f.ui.prompter.texts(),
+             QStringList{QStringLiteral("第2行，第8列效验失败！部门编号“01”对应多个部门（办公室（0101）、办公室（0201）），无法确定！")});
+    f.ui.prompter.clear();
     QCOMPARE(f.value(QStringLiteral("select DeptLvCode from H_Staffer where Code='N1'")).toString(), QStringLiteral("0201"));
     QCOMPARE(f.value(QStringLiteral("select DeptLvCode from H_Staffer where Code='N2'")).toString(), QStringLiteral("0101"));
 }
@@ -543,7 +670,7 @@ void TestFromExcel::textsArriveAsTheSheetHoldsThem()
     QCOMPARE(q.value(2).toInt(), 7);
     for (int i = 0; i < texts.size(); ++i) {
         QCOMPARE(q.value(3 + i).toString(), texts.at(i));
-        QVERIFY(!q.value(3 + i).isNull());
+        QCOMPARE(q.value(3 + i).isNull(), texts.at(i).isEmpty());
     }
     QCOMPARE(q.value(9).toString(), QStringLiteral("D1"));
 }
@@ -558,36 +685,57 @@ void TestFromExcel::sharedNumbersKeepTheCurrentReference()
     f.staffer(QStringLiteral("P1"), QStringLiteral("S1"), QStringLiteral("在行政部"), QStringLiteral("D2"), QStringLiteral("0101"));
     f.staffer(QStringLiteral("P2"), QStringLiteral("S2"), QStringLiteral("在总公司"), QStringLiteral("D1"), QStringLiteral("01"));
     f.staffer(QStringLiteral("P3"), QStringLiteral("S3"), QStringLiteral("在财务部"), QStringLiteral("D3"), QStringLiteral("0102"));
-    // A staff number shared by two staff members; contract H1 belongs to the second.
+    // A staff number shared by two staff members, as a database made before the staff number
+    // was kept unique may hold it; contract H1 belongs to the second.
+    f.allowSharedStaffNumbers();
     f.staffer(QStringLiteral("P4"), QStringLiteral("S4"), QStringLiteral("甲"), QStringLiteral("D1"), QStringLiteral("01"));
     f.staffer(QStringLiteral("P5"), QStringLiteral("S4"), QStringLiteral("乙"), QStringLiteral("D1"), QStringLiteral("01"));
     f.db().execute(QStringLiteral("insert into H_HTGL(StafferId, HTBH) values('P5', 'H1')"));
 
     // Each staff member stays in the department of that number he is in; one who moves to the
-    // number, or comes new, goes to the lowest level code.
+    // number, or comes new, with the number alone is refused, the lowest such row named.
     const QString staff = f.book(QStringLiteral("staff"),
                                  {staffRow(QStringLiteral("S1"), QStringLiteral("在行政部"), QStringLiteral("01")),
                                   staffRow(QStringLiteral("S2"), QStringLiteral("在总公司"), QStringLiteral("01")),
                                   staffRow(QStringLiteral("S3"), QStringLiteral("在财务部"), QStringLiteral("01")),
                                   staffRow(QStringLiteral("N1"), QStringLiteral("新人"), QStringLiteral("01"))});
     QVERIFY(f.dialog(QStringLiteral("H_Staffer"), staff)->ImportData());
-    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QCOMPARE(f.ui.prompter.texts(),
+             QStringList{QStringLiteral("第5行，第8列效验失败！部门编号“01”对应多个部门（总公司、行政部），无法确定！")});
+    f.ui.prompter.clear();
     const auto departmentOf = [&f](const char *code) {
         return f.value(QStringLiteral("select DeptId || '/' || DeptLvCode from H_Staffer where Code=:c"),
                        {{QStringLiteral("c"), QString::fromLatin1(code)}}).toString();
     };
+    QCOMPARE(departmentOf("S3"), QStringLiteral("D3/0102"));
+    QCOMPARE(f.count(QStringLiteral("H_Staffer")), 5);
+
+    // The department name of the sheet (column 9, as the staff list exports it) settles the
+    // number, also against the department a staff member is in; a name that is not among them
+    // leaves the staff member where he is.
+    const QString named = f.book(QStringLiteral("named"),
+                                 {staffRow(QStringLiteral("S1"), QStringLiteral("在行政部"), QStringLiteral("01"), {{9, QStringLiteral("人事部")}}),
+                                  staffRow(QStringLiteral("S2"), QStringLiteral("在总公司"), QStringLiteral("01"), {{9, QStringLiteral("行政部")}}),
+                                  staffRow(QStringLiteral("S3"), QStringLiteral("在财务部"), QStringLiteral("01"), {{9, QStringLiteral("行政部")}}),
+                                  staffRow(QStringLiteral("N1"), QStringLiteral("新人"), QStringLiteral("01"), {{9, QStringLiteral("总公司")}})});
+    QVERIFY(f.dialog(QStringLiteral("H_Staffer"), named)->ImportData());
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
     QCOMPARE(departmentOf("S1"), QStringLiteral("D2/0101"));
-    QCOMPARE(departmentOf("S2"), QStringLiteral("D1/01"));
-    QCOMPARE(departmentOf("S3"), QStringLiteral("D1/01"));
+    QCOMPARE(departmentOf("S2"), QStringLiteral("D2/0101"));
+    QCOMPARE(departmentOf("S3"), QStringLiteral("D2/0101"));
     QCOMPARE(departmentOf("N1"), QStringLiteral("D1/01"));
 
-    // A contract keeps the staff member of that number it has; a new one takes the first.
+    // A contract keeps the staff member of that number it has; a new one is refused.
     const QString contracts = f.book(QStringLiteral("contracts"), {contractRow(QStringLiteral("H1"), QStringLiteral("S4")),
                                                                    contractRow(QStringLiteral("H2"), QStringLiteral("S4"))});
     QVERIFY(f.dialog(QStringLiteral("H_HTGL"), contracts)->ImportData());
+    QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("第3行，第6列效验失败！数据库中已有多条职工编号为“S4”的记录！")});
+    f.ui.prompter.clear();
+    const QString kept = f.book(QStringLiteral("kept"), {contractRow(QStringLiteral("H1"), QStringLiteral("S4"), {{4, QStringLiteral("续签")}})});
+    QVERIFY(f.dialog(QStringLiteral("H_HTGL"), kept)->ImportData());
     QCOMPARE(f.ui.prompter.texts(), QStringList());
-    QCOMPARE(f.value(QStringLiteral("select StafferId from H_HTGL where HTBH='H1'")).toString(), QStringLiteral("P5"));
-    QCOMPARE(f.value(QStringLiteral("select StafferId from H_HTGL where HTBH='H2'")).toString(), QStringLiteral("P4"));
+    QCOMPARE(f.value(QStringLiteral("select StafferId || HTMC from H_HTGL where HTBH='H1'")).toString(), QStringLiteral("P5续签"));
+    QCOMPARE(f.count(QStringLiteral("H_HTGL")), 1);
 }
 
 void TestFromExcel::staffRoundTripOfTheDemoData()
@@ -618,12 +766,274 @@ void TestFromExcel::staffRoundTripOfTheDemoData()
         QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("导出成功！")});
         f.ui.prompter.clear();
     }
+    const QStringList everything = tableRows(f.db(), QStringLiteral("H_Staffer"));
     auto form = f.dialog(QStringLiteral("H_Staffer"), path);
     QCOMPARE(form->GetCellText(7, 0), QStringLiteral("部门编号"));
+    QCOMPARE(form->GetCellText(8, 0), QStringLiteral("部门名称"));
     form->SaveDBBtnClick();
     QCOMPARE(f.ui.prompter.texts(), QStringList());
     QCOMPARE(form->ImportDone, 1);
     QCOMPARE(placement(), before);
+    // Every column of every row as it was: empty cells came back as the nulls they were.
+    const QStringList after = tableRows(f.db(), QStringLiteral("H_Staffer"));
+    QVERIFY2(after == everything, qPrintable(firstDifference(everything, after)));
+}
+
+void TestFromExcel::contractRoundTripOfTheDemoData()
+{
+    Fixture f(true);
+    OperatorId = QStringLiteral("1");
+    QVERIFY(f.count(QStringLiteral("H_HTGL")) > 10);
+    // Contracts without a signing date lie outside every range of the window: none of those.
+    QCOMPARE(f.value(QStringLiteral("select count(*) from H_HTGL where QDRQ is null")).toInt(), 0);
+    const QStringList before = tableRows(f.db(), QStringLiteral("H_HTGL"));
+    const QString path = f.files.filePath(QStringLiteral("合同记录.Xls"));
+    {
+        TRSHTGLForm window;
+        QVERIFY(window.isOpened());
+        window.minDateEdit->setText(QStringLiteral("1900-01-01"));
+        window.maxDateEdit->setText(QStringLiteral("2099-12-31"));
+        window.RefreshBtn->trigger();
+        QCOMPARE(window.RecordQuery->count(), f.count(QStringLiteral("H_HTGL")));
+        f.ui.fileDialogs.choose(path);
+        window.ToExcelBtn->trigger();
+        QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("导出成功！")});
+        f.ui.prompter.clear();
+    }
+    auto form = f.dialog(QStringLiteral("H_HTGL"), path);
+    QCOMPARE(form->GetCellText(1, 0), QStringLiteral("合同编号"));
+    form->SaveDBBtnClick();
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QCOMPARE(form->ImportDone, 1);
+    const QStringList after = tableRows(f.db(), QStringLiteral("H_HTGL"));
+    QVERIFY2(after == before, qPrintable(firstDifference(before, after)));
+}
+
+void TestFromExcel::scopeRefusesWhatLiesOutside_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<SheetRows>("rows");
+    QTest::addColumn<QString>("message");   // empty: imported
+
+    using Rows = QList<QMap<int, QVariant>>;
+    const QString lead = QStringLiteral("以下各行不在您管辖的部门范围内，不能导入！\n");
+    // The operator keeps 0102 (人事部, number 02) and below.
+    QTest::newRow("staff of his own")
+        << QStringLiteral("H_Staffer") << Rows{staffRow(QStringLiteral("S2"), QStringLiteral("改名"), QStringLiteral("02")),
+                                              staffRow(QStringLiteral("N1"), QStringLiteral("新人"), QStringLiteral("0201"))}
+        << QString();
+    QTest::newRow("staff elsewhere, staff moved out, staff moved in")
+        << QStringLiteral("H_Staffer") << Rows{staffRow(QStringLiteral("S1"), QStringLiteral("改名"), QStringLiteral("01")),
+                                              staffRow(QStringLiteral("S2"), QStringLiteral("改名"), QStringLiteral("03")),
+                                              staffRow(QStringLiteral("S3"), QStringLiteral("改名"), QStringLiteral("02")),
+                                              staffRow(QStringLiteral("N1"), QStringLiteral("新人"), QStringLiteral("03")),
+                                              staffRow(QStringLiteral("N2"), QStringLiteral("新人"), QStringLiteral("01"))}
+        << lead + QStringLiteral("第2行（职工编号S1）、第3行（职工编号S2）、第4行（职工编号S3）、第5行（职工编号N1）、第6行（职工编号N2）");
+    QTest::newRow("departments")
+        << QStringLiteral("H_Depart") << Rows{{{1, QStringLiteral("0102")}, {2, QStringLiteral("01")}, {4, QStringLiteral("人事部")}},
+                                             {{1, QStringLiteral("010201")}, {2, QStringLiteral("0102")}, {4, QStringLiteral("招聘组")}},
+                                             {{1, QStringLiteral("0103")}, {2, QStringLiteral("01")}, {4, QStringLiteral("改名")}},
+                                             {{1, QStringLiteral("01")}, {4, QStringLiteral("改名")}},
+                                             {{1, QStringLiteral("02")}, {4, QStringLiteral("新单位")}}}
+        << lead + QStringLiteral("第4行（层次号码0103）、第5行（层次号码01）、第6行（层次号码02）");
+    QTest::newRow("contracts")
+        << QStringLiteral("H_HTGL") << Rows{contractRow(QStringLiteral("H2"), QStringLiteral("S2")),
+                                           contractRow(QStringLiteral("H1"), QStringLiteral("S2")),
+                                           contractRow(QStringLiteral("H3"), QStringLiteral("S1")),
+                                           contractRow(QStringLiteral("H4"), QStringLiteral("S2"))}
+        << lead + QStringLiteral("第3行（合同编号H1）、第4行（合同编号H3）");
+}
+
+void TestFromExcel::scopeRefusesWhatLiesOutside()
+{
+    QFETCH(QString, table);
+    QFETCH(SheetRows, rows);
+    QFETCH(QString, message);
+
+    Fixture f;
+    f.department(QStringLiteral("D0"), QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("总公司"));
+    f.department(QStringLiteral("D1"), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("行政部"));
+    f.department(QStringLiteral("D2"), QStringLiteral("0102"), QStringLiteral("02"), QStringLiteral("人事部"));
+    f.department(QStringLiteral("D3"), QStringLiteral("0103"), QStringLiteral("03"), QStringLiteral("财务部"));
+    f.department(QStringLiteral("D4"), QStringLiteral("010201"), QStringLiteral("0201"), QStringLiteral("招聘组"));
+    f.staffer(QStringLiteral("P1"), QStringLiteral("S1"), QStringLiteral("行政甲"), QStringLiteral("D1"), QStringLiteral("0101"));
+    f.staffer(QStringLiteral("P2"), QStringLiteral("S2"), QStringLiteral("人事乙"), QStringLiteral("D2"), QStringLiteral("0102"));
+    // His row still says 0102, but his department is 财务部 now: where he lies is his department's.
+    f.staffer(QStringLiteral("P3"), QStringLiteral("S3"), QStringLiteral("财务丙"), QStringLiteral("D3"), QStringLiteral("0102"));
+    f.db().execute(QStringLiteral("insert into H_HTGL(StafferId, HTBH, HTMC) values('P1', 'H1', '旧'), ('P2', 'H2', '旧')"));
+    OperatorDeptLvCode = QStringLiteral("0102");
+    const QStringList tables{QStringLiteral("H_Depart"), QStringLiteral("H_Staffer"), QStringLiteral("H_HTGL")};
+    QList<QStringList> before;
+    for (const QString &t : tables)
+        before << tableRows(f.db(), t);
+
+    auto form = f.dialog(table, f.book(QStringLiteral("scope"), rows));
+    form->SaveDBBtnClick();
+    QCOMPARE(form->ImportDone, 1);
+    if (!message.isEmpty()) {
+        QCOMPARE(f.ui.prompter.texts(), QStringList{message});
+        for (int i = 0; i < tables.size(); ++i)
+            QCOMPARE(tableRows(f.db(), tables.at(i)), before.at(i));
+        return;
+    }
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QCOMPARE(f.value(QStringLiteral("select Name from H_Staffer where Code='S2'")).toString(), QStringLiteral("改名"));
+    QCOMPARE(f.value(QStringLiteral("select DeptLvCode from H_Staffer where Code='N1'")).toString(), QStringLiteral("010201"));
+    QCOMPARE(tableRows(f.db(), QStringLiteral("H_Depart")), before.at(0));
+}
+
+void TestFromExcel::operatorImportsTheFullStaffWorkbook()
+{
+    Fixture f(true);
+    OperatorId = QStringLiteral("1");
+    OperatorDeptLvCode = f.value(QStringLiteral("select min(LvCode) from H_Depart")).toString();
+    const QString hr = f.value(QStringLiteral("select LvCode from H_Depart where Name='人力资源部'")).toString();
+    QVERIFY(!hr.isEmpty());
+    const QString path = f.files.filePath(QStringLiteral("职员档案.Xls"));
+    {
+        TStafferEditForm window;
+        QVERIFY(window.isOpened());
+        f.ui.fileDialogs.choose(path);
+        window.ToExcelBtn->trigger();
+        f.ui.prompter.clear();
+    }
+    // Every 籍贯 of the workbook changed, as another office's copy would differ.
+    Workbook book = XlsReader::read(path);
+    Sheet &sheet = book.sheet(0);
+    QCOMPARE(ExcelImport::cellText(sheet, 12, 0, QLocale()), QStringLiteral("籍贯"));
+    QStringList inside;
+    QStringList outside;
+    for (int r = 1; r < sheet.usedRowCount(); ++r) {
+        sheet.setCell(r, 12, Cell::text(QStringLiteral("外地")));
+        const QString code = ExcelImport::cellText(sheet, 1, r, QLocale());
+        const QString lvCode = f.value(QStringLiteral("select d.LvCode from H_Staffer s join H_Depart d on d.Id=s.DeptId where s.Code=:c"),
+                                       {{QStringLiteral("c"), code}}).toString();
+        (lvCode.startsWith(hr) ? inside : outside) << QStringLiteral("第%1行（职工编号%2）").arg(r + 1).arg(code);
+    }
+    QVERIFY(inside.size() >= 2);
+    QVERIFY(outside.size() > 20);
+    XlsWriter::write(book, path);
+
+    OperatorDeptLvCode = hr;
+    const QStringList before = tableRows(f.db(), QStringLiteral("H_Staffer"));
+    auto form = f.dialog(QStringLiteral("H_Staffer"), path);
+    form->TestBtn->trigger();
+    QVERIFY(!form->Validated);
+    QCOMPARE(f.ui.prompter.texts(),
+             QStringList{QStringLiteral("以下各行不在您管辖的部门范围内，不能导入！\n") + outside.join(QStringLiteral("、"))});
+    f.ui.prompter.clear();
+    form->SaveDBBtnClick();
+    QCOMPARE(f.ui.prompter.shown().size(), 1);
+    QCOMPARE(tableRows(f.db(), QStringLiteral("H_Staffer")), before);
+}
+
+void TestFromExcel::numberStoredMeanwhileIsRefused()
+{
+    Fixture f;
+    f.department(QStringLiteral("D1"), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("办公室"));
+    f.staffer(QStringLiteral("P7"), QStringLiteral("S7"), QStringLiteral("测试甲"), QStringLiteral("D1"), QStringLiteral("0101"));
+    const QString path = f.book(QStringLiteral("one"), {staffRow(QStringLiteral("S7"), QStringLiteral("测试乙"), QStringLiteral("01")),
+                                                        staffRow(QStringLiteral("N9"), QStringLiteral("新人"), QStringLiteral("01"))});
+    auto form = f.dialog(QStringLiteral("H_Staffer"), path);
+    form->CheckData();
+    QVERIFY(form->Validated);
+
+    // After the check another clerk stores both numbers once more: S7 is now held twice, and
+    // N9 once, by his new staff member.
+    f.allowSharedStaffNumbers();
+    std::unique_ptr<Database> other = f.t.openSecond();
+    other->execute(QStringLiteral("insert into H_Staffer(Id, Code, Name, DeptId, DeptLvCode) values('X7', 'S7', '另一人', 'D1', '0101')"));
+    other->execute(QStringLiteral("insert into H_Staffer(Id, Code, Name, DeptId, DeptLvCode) values('X9', 'N9', '另一人', 'D1', '0101')"));
+    const QStringList before = tableRows(f.db(), QStringLiteral("H_Staffer"));
+    form->SaveDBBtnClick();
+    QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("第2行，第2列效验失败！数据库中已有多条职工编号为“S7”的记录！")});
+    QCOMPARE(tableRows(f.db(), QStringLiteral("H_Staffer")), before);
+
+    // Without S7 the row of N9 goes to the one staff member of that number: never a second.
+    f.ui.prompter.clear();
+    other->execute(QStringLiteral("delete from H_Staffer where Id='X7'"));
+    QVERIFY(f.dialog(QStringLiteral("H_Staffer"), path)->ImportData());
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QCOMPARE(f.value(QStringLiteral("select count(*) || Id || Name from H_Staffer where Code='N9' group by Id, Name")).toString(),
+             QStringLiteral("1X9新人"));
+    QCOMPARE(f.value(QStringLiteral("select count(*) || Id || Name from H_Staffer where Code='S7' group by Id, Name")).toString(),
+             QStringLiteral("1P7测试乙"));
+}
+
+void TestFromExcel::levelCodeTakenInsideTheImport()
+{
+    if (!TestDb::serverRequested())
+        QSKIP("SQLite lets one writer in at a time: no department moves during an import");
+    Fixture f;
+    f.department(QStringLiteral("D1"), QStringLiteral("0105"), QStringLiteral("05"), QStringLiteral("渠道部"));
+    f.department(QStringLiteral("D2"), QStringLiteral("0102"), QStringLiteral("02"), QStringLiteral("人力资源部"));
+    f.staffer(QStringLiteral("P1"), QStringLiteral("S1"), QStringLiteral("旧名"), QStringLiteral("D2"), QStringLiteral("0102"));
+    QList<QMap<int, QVariant>> rows{staffRow(QStringLiteral("S1"), QStringLiteral("调来"), QStringLiteral("05"))};
+    for (int i = 0; i < 1500; ++i)   // rows enough for the staging to report its progress between statements
+        rows << staffRow(QStringLiteral("N%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("新人"), QStringLiteral("05"));
+    const Workbook book = XlsReader::read(f.book(QStringLiteral("moved"), rows));
+    const ImportTable &table = *FindImportTable(QStringLiteral("H_Staffer"));
+    QHash<QString, int> columns;
+    for (const ImportField &field : table.fields)
+        columns.insert(field.name.toLower(), field.column);
+    const ExcelImport import(table, book.sheet(0), columns, QLocale());
+    const ExcelImport::CheckResult checked = import.check(f.db());
+    QVERIFY(checked.valid);
+
+    // While the rows are staged, another clerk moves 渠道部 under 人力资源部 and saves.
+    std::unique_ptr<Database> other = f.t.openSecond();
+    bool moved = false;
+    const auto failure = import.import(f.db(), checked.dataRowCount, [&](int percent) {
+        if (percent > 0 && !moved) {
+            other->execute(QStringLiteral("update H_Depart set LvCode='010201', PLvCode='0102', Code='0201' where Id='D1'"));
+            moved = true;
+        }
+    });
+    QVERIFY(moved);
+    QVERIFY(!failure);
+    QCOMPARE(f.value(QStringLiteral("select DeptId || '/' || DeptLvCode from H_Staffer where Code='S1'")).toString(),
+             QStringLiteral("D1/010201"));
+    QCOMPARE(f.value(QStringLiteral("select count(*) from H_Staffer where DeptLvCode='010201'")).toInt(), 1501);
+}
+
+void TestFromExcel::lostConnectionIsToldAsSuch()
+{
+    if (!TestDb::serverRequested())
+        QSKIP("a lost connection is a server matter");
+    Fixture f;
+    f.department(QStringLiteral("D1"), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("办公室"));
+    QList<QMap<int, QVariant>> rows;
+    for (int i = 0; i < 1500; ++i)
+        rows << staffRow(QStringLiteral("N%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("新人"), QStringLiteral("01"));
+    auto form = f.dialog(QStringLiteral("H_Staffer"), f.book(QStringLiteral("lost"), rows));
+    form->CheckData();
+    QVERIFY(form->Validated);
+
+    // The server ends the session while the rows are staged (a restart, a dropped network).
+    auto admin = Database::openServer(TestDb::maintenanceParams());
+    const QVariant pid = AppDb().scalar(QStringLiteral("select pg_backend_pid()"));
+    bool killed = false;
+    connect(form->MyProgressBar, &QProgressBar::valueChanged, form.get(), [&](int percent) {
+        if (percent == 0 || killed)
+            return;
+        admin->scalar(QStringLiteral("select pg_terminate_backend(:p)"), QVariantMap{{QStringLiteral("p"), pid}});
+        QTRY_COMPARE(admin->scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = :p"),
+                                   QVariantMap{{QStringLiteral("p"), pid}}).toInt(), 0);
+        killed = true;
+    });
+    form->SaveDBBtnClick();
+    QVERIFY(killed);
+    QCOMPARE(f.ui.prompter.shown().size(), 1);
+    const QString text = f.ui.prompter.texts().constFirst();
+    QVERIFY2(text.startsWith(QStringLiteral("导入失败！\n与数据库服务器的连接已断开！")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("行")), qPrintable(text));
+    // Nothing was written, and the dialog stays for another try.
+    QCOMPARE(form->ImportDone, 0);
+    QCOMPARE(f.count(QStringLiteral("H_Staffer")), 0);
+    f.ui.prompter.clear();
+    QVERIFY(form->ImportData());
+    QCOMPARE(f.ui.prompter.texts(), QStringList());
+    QCOMPARE(f.count(QStringLiteral("H_Staffer")), 1500);
 }
 
 void TestFromExcel::contractsInsertAndUpdate()
@@ -676,7 +1086,7 @@ void TestFromExcel::failureRollsBackEverything()
                                                           {{1, QStringLiteral("03")}, {4, QStringLiteral("分公司")}}});
     auto form = f.dialog(QStringLiteral("H_Depart"), path);
     form->SaveDBBtnClick();
-    QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("第4行导入失败！")});
+    QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("第3行导入失败！")});
     QCOMPARE(form->ImportDone, 1);
     QCOMPARE(f.value(QStringLiteral("select Name from H_Depart where LvCode='01'")).toString(), QStringLiteral("总公司"));
     QCOMPARE(f.count(QStringLiteral("H_Depart")), 2);
@@ -887,14 +1297,32 @@ void TestFromExcel::savingNeverOverwritesWhatItCannotKeep()
     QCOMPARE(int(f.ui.fileDialogs.requests().size()), asked);
     QCOMPARE(ExcelImport::cellText(XlsReader::read(proposed).sheet(0), 2, 2, QLocale()), QStringLiteral("李四光"));
 
-    // The next free name; the operator may still pick the original there (the dialog asks
-    // before it overwrites).
+    // The next free name; the operator may still pick the original there. The question says
+    // what the original would lose; No gives the dialog back, on the name chosen.
     auto again = f.dialog(QStringLiteral("H_Staffer"), original);
+    const QString replace = QStringLiteral("替换原文件“名单.xls”将丢失其中的公式、其他工作表、格式、页面设置、页眉页脚，要替换吗？");
     f.ui.fileDialogs.choose(original);
+    f.ui.fileDialogs.cancelNext();
+    f.ui.prompter.answer(Prompter::Answer::No);
+    QVERIFY(!again->SaveFileBtnClick());
+    QCOMPARE(f.ui.prompter.texts(), QStringList{replace});
+    QCOMPARE(f.ui.prompter.last().message.defaultAnswer, Prompter::Answer::No);
+    QCOMPARE(f.ui.fileDialogs.last().proposedName, original);
+    QVERIFY(!f.ui.fileDialogs.last().confirmOverwrite);   // one question, ours
+    QCOMPARE(bytes(original), before);
+    f.ui.prompter.clear();
+
+    // Another file that exists: asked plainly.
+    f.ui.fileDialogs.choose(proposed);
+    f.ui.fileDialogs.choose(original);
+    f.ui.prompter.answer({Prompter::Answer::No, Prompter::Answer::Yes});
     QVERIFY(again->SaveFileBtnClick());
-    QCOMPARE(f.ui.fileDialogs.last().proposedName, f.files.filePath(QStringLiteral("名单(3).xls")));
+    QCOMPARE(f.ui.prompter.texts(), (QStringList{QStringLiteral("文件“名单(2).xls”已存在，要替换吗？"), replace}));
+    QCOMPARE(f.ui.fileDialogs.requests().at(f.ui.fileDialogs.requests().size() - 2).proposedName,
+             f.files.filePath(QStringLiteral("名单(3).xls")));
     QVERIFY(bytes(original) != before);
     QCOMPARE(XlsReader::read(original).losses(), Workbook::Losses());
+    f.ui.prompter.clear();
 
     // A workbook the program wrote is saved back in place, without a dialog.
     const QString own = f.book(QStringLiteral("own"), {staffRow(QStringLiteral("A1"), QStringLiteral("甲"), QStringLiteral("01"))});

@@ -160,6 +160,31 @@ private Q_SLOTS:
         QCOMPARE(DeptCodeOf("000102"), QStringLiteral("0102"));
         QCOMPARE(DeptCodeOf("00"), QString());
     }
+
+    void levelCodeForm_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("parent");
+        QTest::newRow("one step") << "01" << true << "";
+        QTest::newRow("three steps") << "019901" << true << "0199";
+        QTest::newRow("one digit") << "5" << false << "";
+        QTest::newRow("odd length") << "01011" << false << "010";
+        QTest::newRow("letters") << "01AB" << false << "01";
+        QTest::newRow("blank inside") << "01 1" << false << "01";
+        QTest::newRow("empty") << "" << false << "";
+        QTest::newRow("ten steps") << "01020304050607080910" << true << "010203040506070809";
+        QTest::newRow("eleven steps") << "0102030405060708091011" << false << "01020304050607080910";
+    }
+
+    void levelCodeForm()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, valid);
+        QFETCH(QString, parent);
+        QCOMPARE(IsLevelCode(code), valid);
+        QCOMPARE(ParentLvCode(code), parent);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLevelCodes)

@@ -4,6 +4,8 @@
 #include "data_grid.h"
 #include "data_set.h"
 #include "data_tree_view.h"
+#include "dept_edit_form.h"
+#include "dataset_helpers.h"
 #include "detail_panel.h"
 #include "program_globals.h"
 #include "schema.h"
@@ -212,6 +214,30 @@ QString EditorText(QWidget *editor)
     return line ? line->text() : QString();
 }
 
+// Two clerks on one database, each on a connection of his own: swap() makes the program's one
+// connection the other clerk's, for what his window does next.
+class Clerks {
+public:
+    explicit Clerks(const TestDb &t) : m_parked(t.openSecond()) {}
+    void swap()
+    {
+        std::unique_ptr<Database> current = AppContext::instance().takeDatabase();
+        AppContext::instance().setDatabase(std::move(m_parked));
+        m_parked = std::move(current);
+    }
+
+private:
+    std::unique_ptr<Database> m_parked;
+};
+
+const QString kConflictQuestion = QStringLiteral("放弃对这些记录的修改，改用数据库中现在的内容吗？\n其余的修改仍然保留，可以再次保存。");
+
+QString conflictMessage(const QStringList &names)
+{
+    return (QStringList{QStringLiteral("保存失败！"), QStringLiteral("下列记录已被其他操作员修改或删除：")} + names)
+        .join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 class TestStafferEditForm : public QObject {
@@ -244,7 +270,19 @@ private Q_SLOTS:
     void refusedValueStaysForCorrection();
     void gridRowsArePostedOrDroppedBeforeSave();
     void picturesRoundTripByteIdentical();
+    void untouchedNewSubRecordsAreNotSaved_data();
+    void untouchedNewSubRecordsAreNotSaved();
+    void deletingAStafferTakesHisRecords();
+    void staffNumberTakenMeanwhileIsRefused_data();
+    void staffNumberTakenMeanwhileIsRefused();
+    void departmentCodeIsTheStoredOne();
+    void departmentDeletedMeanwhileIsRefused();
+    void recordOfAStafferDeletedMeanwhileIsRefused();
+    void departmentWindowSaveShowsInTheArchive();
+    void picturesOfTwoClerks();
+    void conflictNamesTheStaffAndTakesTheStoredVersion();
     void undecodablePictureShowsNothing();
+    void failedPictureReadToldOnce();
     void closeAsksWhenOnlyAPictureChanged();
     void exportWritesTheListedRows();
     void importReloadsTheList();
@@ -513,18 +551,13 @@ void TestStafferEditForm::subListsFollowTheStaffMember()
     QVERIFY(exams->grid->isReadOnly());
     QVERIFY(exams->deleteButton->isHidden());
 
-    // A row added by 增加 and left as it is still counts, and is stored.
+    // Rows added by 增加 that nothing was typed into are no change and are not stored.
+    exams->appendButton->click();
     exams->appendButton->click();
     QVERIFY(f.SaveBtnClick());
     QCOMPARE(x.stored("select count(*) from H_TJJL where Tjqk=:q", QVariantMap{{"q", QStringLiteral("复查")}}).toInt(), 1);
-    QCOMPARE(x.stored("select count(*) from H_TJJL where StafferId='s3'").toInt(), 1);
+    QCOMPARE(x.stored("select count(*) from H_TJJL where StafferId='s3'").toInt(), 0);
     QVERIFY(!f.hasPendingUpdates());
-    // A staff row deleted leaves his sub-records alone.
-    x.gotoStaffer("s1");
-    f.Delbtn->trigger();
-    QVERIFY(f.SaveBtnClick());
-    QCOMPARE(x.stored("select count(*) from H_Staffer where Id='s1'").toInt(), 0);
-    QCOMPARE(x.stored("select count(*) from H_TJJL where StafferId='s1'").toInt(), 2);
 }
 
 // On a full screen the tabs below the list take the height their editors need, the list the rest.
@@ -570,7 +603,9 @@ void TestStafferEditForm::subRecordAppendNeverMoves()
         QVERIFY(!QRect(tab.deleteButton->mapTo(&f, QPoint(0, 0)), tab.deleteButton->size()).intersects(append));
         QCOMPARE(f.childAt(spot), tab.appendButton);
         QTest::mouseClick(f.childAt(spot), Qt::LeftButton);
-        QVERIFY2(tab.query->count() == 2, qPrintable(tab.kind->name));
+        // 增加 again: the untouched first row gives way to the second (删除 would leave none).
+        QVERIFY2(tab.query->count() == 1, qPrintable(tab.kind->name));
+        QVERIFY2(tab.query->state() == DataSet::State::Insert, qPrintable(tab.kind->name));
     }
 }
 
@@ -776,16 +811,17 @@ void TestStafferEditForm::saveIsOneTransaction()
     exams->query->post();
     // Another operator changed the examination meanwhile: its update finds no row, half-way.
     AppDb().execute(QStringLiteral("update H_TJJL set Tjyy='别处' where Id=:id"), QVariantMap{{"id", examId}});
+    x.ui.prompter.answer(Prompter::Answer::No);
     QVERIFY(!f.SaveBtnClick());
-    QCOMPARE(x.ui.prompter.last().message.text, QStringLiteral("保存失败！"));
+    QCOMPARE(x.ui.prompter.texts(), (QStringList{conflictMessage({QStringLiteral("A10001 张三 体检记录")}), kConflictQuestion}));
     QCOMPARE(x.stored("select count(*) from H_Staffer where Id=:id", QVariantMap{{"id", newId}}).toInt(), 0);
     QVERIFY(f.hasPendingUpdates());
     QCOMPARE(x.staff().value("Id").toString(), QStringLiteral("s1"));   // where it was
     QCOMPARE(exams->query->count(), 2);
     // Closing with Yes and a save that fails again keeps the window open, with every change.
-    x.ui.prompter.answer(Prompter::Answer::Yes);
+    x.ui.prompter.answer({Prompter::Answer::Yes, Prompter::Answer::No});
     QVERIFY(!f.mayClose());
-    QCOMPARE(x.ui.prompter.last().message.text, QStringLiteral("保存失败！"));
+    QCOMPARE(x.ui.prompter.last().message.text, kConflictQuestion);
     QVERIFY(f.hasPendingUpdates());
 
     // Once the conflict is gone, the same changes go in: the new staff member first, then his photo.
@@ -938,6 +974,141 @@ void TestStafferEditForm::picturesRoundTripByteIdentical()
     QVERIFY(x.ui.errors().isEmpty());
 }
 
+void TestStafferEditForm::failedPictureReadToldOnce()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    AppDb().execute(QStringLiteral("update H_Staffer set Lefthand=:l where Id='s2'"),
+                    QVariantMap{{"l", StaffFixture::bytesOf(x.jpegFile("left.jpg", Qt::green))}});
+    TStafferEditForm &f = x.open();
+    x.gotoStaffer("s1");
+    CheckFailedPictureReadToldOnce(f, x.staff(), x.ui.prompter, QStringLiteral("s2"));
+}
+
+// Two clerks' windows on one staff member: each writes only the pictures he changed, and one
+// that the other changed since it was read is a conflict.
+void TestStafferEditForm::picturesOfTwoClerks()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    Clerks clerks(x.t);
+    TStafferEditForm &mine = x.open();
+    x.gotoStaffer("s1");
+    clerks.swap();
+    TStafferEditForm theirs;
+    QVERIFY(theirs.StafferADOQuery->locate(QStringLiteral("Id"), QStringLiteral("s1")));   // his pictures fetched
+    QVERIFY(!theirs.PhotoImage->hasPicture());
+    clerks.swap();
+
+    const QString photo = x.jpegFile("photo.jpg", Qt::blue);
+    x.ui.fileDialogs.choose(photo);
+    mine.PhotoImage->loadItem->trigger();
+    QVERIFY(mine.SaveBtnClick());
+
+    // The other clerk's left palm print leaves the photograph he never touched.
+    clerks.swap();
+    const QString left = x.jpegFile("left.jpg", Qt::green);
+    x.ui.fileDialogs.choose(left);
+    theirs.LeftImage->loadItem->trigger();
+    QVERIFY(theirs.SaveBtnClick());
+    QCOMPARE(x.stored("select Photo from H_Staffer where Id='s1'").toByteArray(), StaffFixture::bytesOf(photo));
+    QCOMPARE(x.stored("select Lefthand from H_Staffer where Id='s1'").toByteArray(), StaffFixture::bytesOf(left));
+
+    // His own photograph too, with a right palm print: the photograph stored now is not the one
+    // he read. Nothing of the save is stored, and both stay pending.
+    const QString ownPhoto = x.jpegFile("own.jpg", Qt::red);
+    const QString right = x.jpegFile("right.jpg", Qt::yellow);
+    x.ui.fileDialogs.choose(ownPhoto);
+    theirs.PhotoImage->loadItem->trigger();
+    x.ui.fileDialogs.choose(right);
+    theirs.RightImage->loadItem->trigger();
+    x.ui.prompter.clear();
+    x.ui.prompter.answer(Prompter::Answer::No);
+    QVERIFY(!theirs.SaveBtnClick());
+    QCOMPARE(x.ui.prompter.texts(), (QStringList{conflictMessage({QStringLiteral("A10001 张三 照片")}), kConflictQuestion}));
+    QCOMPARE(x.stored("select Photo from H_Staffer where Id='s1'").toByteArray(), StaffFixture::bytesOf(photo));
+    QVERIFY(x.stored("select Righthand from H_Staffer where Id='s1'").isNull());
+    QVERIFY(theirs.hasPendingUpdates());
+    QCOMPARE(theirs.PhotoImage->bytes(), StaffFixture::bytesOf(ownPhoto));
+
+    // Taking the stored photograph keeps the right palm print pending; the next 保存 stores it.
+    x.ui.prompter.answer(Prompter::Answer::Yes);
+    QVERIFY(!theirs.SaveBtnClick());
+    QCOMPARE(theirs.PhotoImage->bytes(), StaffFixture::bytesOf(photo));
+    QCOMPARE(theirs.RightImage->bytes(), StaffFixture::bytesOf(right));
+    QVERIFY(theirs.hasPendingUpdates());
+    QVERIFY(theirs.SaveBtnClick());
+    QCOMPARE(x.stored("select Photo from H_Staffer where Id='s1'").toByteArray(), StaffFixture::bytesOf(photo));
+    QCOMPARE(x.stored("select Righthand from H_Staffer where Id='s1'").toByteArray(), StaffFixture::bytesOf(right));
+    QCOMPARE(x.stored("select Lefthand from H_Staffer where Id='s1'").toByteArray(), StaffFixture::bytesOf(left));
+    QVERIFY(!theirs.hasPendingUpdates());
+    QVERIFY(x.ui.errors().isEmpty());
+}
+
+// One clerk's save meets rows the other changed: the message names every one of them as the
+// window shows them; taking their stored version keeps his other edits, which the next 保存 stores.
+void TestStafferEditForm::conflictNamesTheStaffAndTakesTheStoredVersion()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    Clerks clerks(x.t);
+    TStafferEditForm &mine = x.open();
+    clerks.swap();
+    TStafferEditForm theirs;
+    clerks.swap();
+    const auto edit = [](DataSet *set, const char *field, const QString &value) {
+        set->edit();
+        set->setValue(QString::fromLatin1(field), value);
+        set->post();
+    };
+
+    x.gotoStaffer("s1");
+    edit(mine.StafferADOQuery, "Name", QStringLiteral("张三丰"));
+    DataSet *myExams = mine.subRecord("TJJL")->query;
+    myExams->first();
+    const QVariant examId = myExams->value("Id");
+    edit(myExams, "Tjyy", QStringLiteral("中心医院"));
+    QVERIFY(mine.SaveBtnClick());
+
+    clerks.swap();
+    DataSet *staff = theirs.StafferADOQuery;
+    QVERIFY(staff->locate(QStringLiteral("Id"), QStringLiteral("s1")));
+    edit(staff, "Name", QStringLiteral("张叁"));
+    DataSet *exams = theirs.subRecord("TJJL")->query;
+    QVERIFY(exams->locate(QStringLiteral("Id"), examId));
+    edit(exams, "Tjyy", QStringLiteral("别处医院"));
+    QVERIFY(staff->locate(QStringLiteral("Id"), QStringLiteral("s2")));
+    edit(staff, "Name", QStringLiteral("李思"));
+
+    x.ui.prompter.clear();
+    x.ui.prompter.answer(Prompter::Answer::No);
+    QVERIFY(!theirs.SaveBtnClick());
+    QCOMPARE(x.ui.prompter.texts(),
+             (QStringList{conflictMessage({QStringLiteral("A10001 张叁"), QStringLiteral("A10001 张叁 体检记录")}),
+                          kConflictQuestion}));
+    QCOMPARE(x.stored("select Name from H_Staffer where Id='s2'").toString(), QStringLiteral("李四"));
+    QCOMPARE(staff->pendingCount(), 2);
+    // No leaves everything as it was: the next 保存 meets the same rows.
+    x.ui.prompter.answer(Prompter::Answer::Yes);
+    QVERIFY(!theirs.SaveBtnClick());
+    QCOMPARE(x.ui.prompter.texts().size(), 4);
+
+    // Yes took the stored rows; the edit of 李四 is still pending and goes with the next 保存.
+    QCOMPARE(staff->pendingCount(), 1);
+    QVERIFY(!HasPendingUpdates(exams));
+    QVERIFY(staff->locate(QStringLiteral("Id"), QStringLiteral("s1")));
+    QCOMPARE(staff->value("Name").toString(), QStringLiteral("张三丰"));
+    QVERIFY(exams->locate(QStringLiteral("Id"), examId));
+    QCOMPARE(exams->value("Tjyy").toString(), QStringLiteral("中心医院"));
+    QVERIFY(theirs.SaveBtnClick());
+    QCOMPARE(x.stored("select Name from H_Staffer where Id='s2'").toString(), QStringLiteral("李思"));
+    QCOMPARE(x.stored("select Name from H_Staffer where Id='s1'").toString(), QStringLiteral("张三丰"));
+    QCOMPARE(x.stored("select Tjyy from H_TJJL where Id=:id", QVariantMap{{"id", examId}}).toString(),
+             QStringLiteral("中心医院"));
+    QVERIFY(!theirs.hasPendingUpdates());
+    QVERIFY(x.ui.errors().isEmpty());
+}
+
 void TestStafferEditForm::undecodablePictureShowsNothing()
 {
     QUENDREL_REQUIRE_DB();
@@ -1028,10 +1199,11 @@ void TestStafferEditForm::importReloadsTheList()
             }
     });
     watch->start();
-    x.ui.prompter.answer(Prompter::Answer::Yes);
+    x.ui.prompter.answer({Prompter::Answer::Yes, Prompter::Answer::No});
     f.FromExcelBtn->trigger();
     delete watch;
-    QCOMPARE(x.ui.prompter.last().message.text, QStringLiteral("保存失败！"));
+    QCOMPARE(x.ui.prompter.texts().mid(x.ui.prompter.texts().size() - 2),
+             (QStringList{conflictMessage({QStringLiteral("A10001 改名")}), kConflictQuestion}));
     QVERIFY(!importShown);
     QCOMPARE(x.staff().value("Name").toString(), QStringLiteral("改名"));
     QVERIFY(f.hasPendingUpdates());
@@ -1091,6 +1263,242 @@ void TestStafferEditForm::openerKeepsOneChild()
     first->CloseBtn->trigger();
     QTRY_VERIFY(gone.isNull());
     QTRY_COMPARE(area.subWindowList().size(), 0);
+}
+
+// 增加 twice in a tab and 保存: rows that nothing was typed into are no change and are not stored.
+void TestStafferEditForm::untouchedNewSubRecordsAreNotSaved_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("table");
+    for (const SubRecordKind &kind : SubRecordKinds())
+        QTest::newRow(qPrintable(kind.name)) << kind.name << kind.table;
+}
+
+void TestStafferEditForm::untouchedNewSubRecordsAreNotSaved()
+{
+    QUENDREL_REQUIRE_DB();
+    QFETCH(QString, kind);
+    QFETCH(QString, table);
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    x.gotoStaffer("s2");
+    auto *tab = f.subRecord(kind);
+    tab->appendButton->click();
+    tab->appendButton->click();
+    QCOMPARE(tab->query->value("StafferId").toString(), QStringLiteral("s2"));
+    QVERIFY(!f.hasPendingUpdates());
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored(QStringLiteral("select count(*) from %1 where StafferId='s2'").arg(table)).toInt(), 0);
+    QCOMPARE(tab->query->count(), 0);
+    QVERIFY(!f.hasPendingUpdates());
+    QVERIFY(f.mayClose());
+    QVERIFY(x.ui.prompter.shown().isEmpty());
+}
+
+// 删除 of a staff member with records asks once, with their number; yes deletes them with him
+// in the save (those another clerk added meanwhile too). Without records, no question.
+void TestStafferEditForm::deletingAStafferTakesHisRecords()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    AppDb().execute(QStringLiteral("insert into H_JCJL (StafferId, JCFL) values ('s1', '奖励')"));
+    TStafferEditForm &f = x.open();
+    x.gotoStaffer("s1");   // two examinations and a reward
+    const QString question = QStringLiteral("职员“A10001 张三”有3条记录，将与该职员一起删除。确定要删除吗？");
+    x.ui.prompter.answer(Prompter::Answer::No);
+    f.Delbtn->trigger();
+    QCOMPARE(x.ui.prompter.texts(), QStringList{question});
+    QVERIFY(!f.hasPendingUpdates());
+    QCOMPARE(x.staff().value("Id").toString(), QStringLiteral("s1"));
+
+    x.ui.prompter.answer(Prompter::Answer::Yes);
+    f.Delbtn->trigger();
+    QCOMPARE(x.ui.prompter.texts(), (QStringList{question, question}));
+    // Another clerk added one more meanwhile: it goes with him as well.
+    std::unique_ptr<Database> other = x.t.openSecond();
+    other->execute(QStringLiteral("insert into H_PXJL (StafferId, PXMC) values ('s1', '安全培训')"));
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select count(*) from H_Staffer where Id='s1'").toInt(), 0);
+    for (const SubRecordKind &kind : SubRecordKinds())
+        QCOMPARE(x.stored(QStringLiteral("select count(*) from %1 where StafferId='s1'").arg(kind.table)).toInt(), 0);
+    QVERIFY(!f.hasPendingUpdates());
+
+    // s2 has no records: deleted as before, without a question.
+    x.gotoStaffer("s2");
+    f.Delbtn->trigger();
+    QCOMPARE(x.ui.prompter.shown().size(), 2);
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select count(*) from H_Staffer where Id='s2'").toInt(), 0);
+}
+
+void TestStafferEditForm::staffNumberTakenMeanwhileIsRefused_data()
+{
+    QTest::addColumn<bool>("uniqueIndex");
+    QTest::newRow("new database") << true;
+    QTest::newRow("database without the unique index") << false;
+}
+
+// Two clerks press 增加 in one department and get the same number; the second save is refused
+// with a message naming it, and his edits stay pending.
+void TestStafferEditForm::staffNumberTakenMeanwhileIsRefused()
+{
+    QUENDREL_REQUIRE_DB();
+    QFETCH(bool, uniqueIndex);
+    StaffFixture x;
+    if (!uniqueIndex)
+        StaffFixture::exec("drop index UX_H_Staffer_Code");
+    TStafferEditForm &f = x.open();
+    x.selectDept(QStringLiteral("0102"));
+    f.AppendBtn->trigger();
+    const QString code = x.staff().value("Code").toString();
+    QCOMPARE(code, QStringLiteral("B10001"));
+    x.staff().edit();
+    x.staff().setValue(QStringLiteral("Name"), QStringLiteral("测试乙"));
+    x.staff().post();
+    // The other clerk's window proposed the same number and saved first.
+    std::unique_ptr<Database> other = x.t.openSecond();
+    other->execute(QStringLiteral("insert into H_Staffer (Id, Code, Name, DeptId, DeptLvCode) "
+                                  "values ('other', :code, '测试甲', 'd4', '0102')"),
+                   QVariantMap{{"code", code}});
+    QVERIFY(!f.SaveBtnClick());
+    QCOMPARE(x.ui.prompter.last().message.text, QStringLiteral("保存失败！\n职员编号“B10001”已有其他职员使用。"));
+    QCOMPARE(x.stored("select count(*) from H_Staffer where Code='B10001'").toInt(), 1);
+    QVERIFY(f.hasPendingUpdates());
+    QCOMPARE(x.staff().value("Name").toString(), QStringLiteral("测试乙"));
+    // Another number, and the same edits go in.
+    x.staff().edit();
+    x.staff().setValue(QStringLiteral("Code"), QStringLiteral("B10002"));
+    x.staff().post();
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select Name from H_Staffer where Code='B10002'").toString(), QStringLiteral("测试乙"));
+    // Renumbering a stored staff member onto a number taken meanwhile is refused the same way.
+    x.selectDept(QStringLiteral("0101"));
+    x.gotoStaffer("s2");
+    x.staff().edit();
+    x.staff().setValue(QStringLiteral("Code"), QStringLiteral("B10003"));
+    x.staff().post();
+    other->execute(QStringLiteral("update H_Staffer set Code='B10003' where Id='other'"));
+    QVERIFY(!f.SaveBtnClick());
+    QCOMPARE(x.ui.prompter.last().message.text, QStringLiteral("保存失败！\n职员编号“B10003”已有其他职员使用。"));
+    QCOMPARE(x.stored("select Code from H_Staffer where Id='s2'").toString(), QStringLiteral("A10002"));
+}
+
+// A staff member added in a department that another clerk moved meanwhile gets the code the
+// department has now, and the window takes it.
+void TestStafferEditForm::departmentCodeIsTheStoredOne()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    x.selectDept(QStringLiteral("010101"));   // 招聘组, as the window read it
+    // The other clerk moves 招聘组 under 财务部 and saves, staff codes in step.
+    std::unique_ptr<Database> other = x.t.openSecond();
+    other->execute(QStringLiteral("update H_Depart set LvCode='010201', PLvCode='0102' where Id='d3'"));
+    other->execute(QStringLiteral("update H_Staffer set DeptLvCode='010201' where DeptLvCode='010101'"));
+    f.AppendBtn->trigger();
+    const QString id = x.staff().value("Id").toString();
+    QCOMPARE(x.staff().value("DeptLvCode").toString(), QStringLiteral("010101"));
+    // And a staff member moved into it with the department chooser, as the chooser read it.
+    x.selectDept(QStringLiteral("0101"));
+    x.gotoStaffer("s1");
+    x.staff().edit();
+    x.staff().setValue(QStringLiteral("DeptId"), QStringLiteral("d3"));
+    x.staff().setValue(QStringLiteral("DeptLvCode"), QStringLiteral("010101"));
+    x.staff().post();
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select DeptLvCode from H_Staffer where Id=:id", QVariantMap{{"id", id}}).toString(),
+             QStringLiteral("010201"));
+    QCOMPARE(x.stored("select DeptLvCode from H_Staffer where Id='s1'").toString(), QStringLiteral("010201"));
+    QCOMPARE(x.staff().lookup(QStringLiteral("Id"), id, QStringLiteral("DeptLvCode")).toString(), QStringLiteral("010201"));
+    QVERIFY(!f.hasPendingUpdates());
+}
+
+void TestStafferEditForm::departmentDeletedMeanwhileIsRefused()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    x.selectDept(QStringLiteral("0102"));
+    f.AppendBtn->trigger();
+    std::unique_ptr<Database> other = x.t.openSecond();
+    other->execute(QStringLiteral("delete from H_Depart where Id='d4'"));
+    QVERIFY(!f.SaveBtnClick());
+    QCOMPARE(x.ui.prompter.last().message.text, QStringLiteral("保存失败！\n部门“财务部”已被删除。"));
+    QCOMPARE(x.stored("select count(*) from H_Staffer where DeptId='d4'").toInt(), 0);
+    QVERIFY(f.hasPendingUpdates());
+}
+
+// Clerk 1 deleted 010006 (here s1); clerk 2's window still shows him and saves a reward for him:
+// refused, naming him, and nothing of that save is stored.
+void TestStafferEditForm::recordOfAStafferDeletedMeanwhileIsRefused()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    x.gotoStaffer("s2");
+    x.staff().edit();
+    x.staff().setValue(QStringLiteral("OldAdd"), QStringLiteral("北京"));
+    x.staff().post();
+    x.gotoStaffer("s1");
+    auto *rewards = f.subRecord("JCJL");
+    rewards->query->append();
+    rewards->query->setValue(QStringLiteral("JCNR"), QStringLiteral("先进个人"));
+    rewards->query->post();
+    std::unique_ptr<Database> other = x.t.openSecond();
+    other->execute(QStringLiteral("delete from H_TJJL where StafferId='s1'"));
+    other->execute(QStringLiteral("delete from H_Staffer where Id='s1'"));
+    QVERIFY(!f.SaveBtnClick());
+    QCOMPARE(x.ui.prompter.last().message.text,
+             QStringLiteral("保存失败！\n职员“A10001 张三”已被删除，不能保存他的记录。"));
+    QCOMPARE(x.stored("select count(*) from H_JCJL").toInt(), 0);
+    QVERIFY(x.stored("select OldAdd from H_Staffer where Id='s2'").isNull());
+    QVERIFY(f.hasPendingUpdates());
+}
+
+// Within one program: 组织机构管理 moves 招聘组 under 财务部 and saves; the open archive shows the
+// new tree at once, its staff rows under their departments' new codes, and keeps its pending
+// edits and its current staff member.
+void TestStafferEditForm::departmentWindowSaveShowsInTheArchive()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    StaffFixture::exec("update H_Staffer set DeptId='d3' where Id='s3'");
+    StaffFixture::exec("update H_Staffer set DeptId='d2' where Id in ('s1','s2')");
+    TStafferEditForm &f = x.open();
+    x.selectDept(QStringLiteral("0101"));
+    x.gotoStaffer("s1");
+    x.staff().edit();
+    x.staff().setValue(QStringLiteral("OldAdd"), QStringLiteral("上海"));
+    x.staff().post();
+
+    TDeptEditForm depts;
+    QVERIFY(depts.DeptADOQuery->locate(QStringLiteral("Id"), QStringLiteral("d3")));
+    const int dragged = depts.DeptADOQuery->bookmark();
+    QVERIFY(depts.DeptADOQuery->locate(QStringLiteral("Id"), QStringLiteral("d4")));
+    QVERIFY(depts.DeptdxDBTreeViewDragDropTreeNode(dragged, depts.DeptADOQuery->bookmark()));
+    QVERIFY(depts.SaveBtnClick());
+    QCOMPARE(x.stored("select LvCode from H_Depart where Id='d3'").toString(), QStringLiteral("010201"));
+
+    QCOMPARE(f.DeptADOQuery->lookup(QStringLiteral("Id"), QStringLiteral("d3"), QStringLiteral("LvCode")).toString(),
+             QStringLiteral("010201"));
+    bool underFinance = false;
+    for (QTreeWidgetItemIterator it(f.DeptdxDBTreeView); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole + 1).toString() == QStringLiteral("010201"))
+            underFinance = (*it)->parent() && (*it)->parent()->data(0, Qt::UserRole + 1).toString() == QStringLiteral("0102");
+    QVERIFY(underFinance);
+    QCOMPARE(x.staff().lookup(QStringLiteral("Id"), QStringLiteral("s3"), QStringLiteral("DeptLvCode")).toString(),
+             QStringLiteral("010201"));
+    QCOMPARE(x.staff().lookup(QStringLiteral("Id"), QStringLiteral("s3"), QStringLiteral("DeptName")).toString(),
+             QStringLiteral("招聘组"));
+    QCOMPARE(x.staff().value("Id").toString(), QStringLiteral("s1"));
+    QCOMPARE(x.staff().value("OldAdd").toString(), QStringLiteral("上海"));
+    QVERIFY(f.hasPendingUpdates());
+    // 财务部 now lists 招聘组's staff member; the save writes the edit and no conflict.
+    x.selectDept(QStringLiteral("0102"));
+    QCOMPARE(x.listed(), QStringList{QStringLiteral("A110001")});
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select OldAdd from H_Staffer where Id='s1'").toString(), QStringLiteral("上海"));
+    QVERIFY(!f.hasPendingUpdates());
 }
 
 QTEST_MAIN(TestStafferEditForm)

@@ -4,6 +4,7 @@
 #include "data_grid.h"
 #include "data_set.h"
 #include "data_tree_view.h"
+#include "dept_edit_form.h"
 #include "detail_panel.h"
 #include "program_globals.h"
 #include "report.h"
@@ -180,12 +181,14 @@ class TestStafferQueryForm : public QObject {
 
 private Q_SLOTS:
     void opensOnTheSecondDepartment();
+    void departmentWindowSaveShowsHere();
     void listsBySubtreeAndState_data();
     void listsBySubtreeAndState();
     void singleDepartmentSubtreeStaysInside_data();
     void singleDepartmentSubtreeStaysInside();
     void detailsFollowTheStaffMember();
     void picturesPerStaffMember();
+    void failedPictureReadToldOnce();
     void readOnlyPanelAndColumns();
     void photographAndTabsKeepTheirSize();
     void photographSeenWholeFromTheMenu();
@@ -335,6 +338,16 @@ void TestStafferQueryForm::picturesPerStaffMember()
     QCOMPARE(f.PhotoImage->contextMenuPolicy(), Qt::NoContextMenu);
 }
 
+void TestStafferQueryForm::failedPictureReadToldOnce()
+{
+    QUENDREL_REQUIRE_DB();
+    QueryFixture x;
+    QueryFixture::storePicture("s2", "Lefthand", QueryFixture::jpeg(Qt::green));
+    TStafferQueryForm &f = x.open();
+    QCOMPARE(x.staff().value(QStringLiteral("Id")).toString(), QStringLiteral("s1"));
+    CheckFailedPictureReadToldOnce(f, x.staff(), x.ui.prompter, QStringLiteral("s2"));
+}
+
 void TestStafferQueryForm::readOnlyPanelAndColumns()
 {
     QUENDREL_REQUIRE_DB();
@@ -450,7 +463,10 @@ void TestStafferQueryForm::printsFromItsOwnLists()
     QueryFixture x;
     const QString reports = x.t.programDir() + QStringLiteral("/Reports/");
     QDir().mkpath(reports);
-    QVERIFY(QFile::copy(QStringLiteral(QUENDREL_REPORTS_DIR "/StafferDA.rmf"), reports + QStringLiteral("StafferDA.rmf")));
+    for (const char *name : {"StafferDA.rmf", "hxgzz.rmf"})
+        QVERIFY(QFile::copy(QStringLiteral(QUENDREL_REPORTS_DIR "/") + QLatin1String(name), reports + QLatin1String(name)));
+    const QByteArray photo = QueryFixture::jpeg(Qt::darkGreen);
+    QueryFixture::storePicture("s2", "Photo", photo);
     QList<ReportDocument> shown;
     ArchivePrinting::reportShower() = [&shown](Report &r, QWidget *) { shown << r.prepareReport(); };
     const auto restore = qScopeGuard([] {
@@ -476,6 +492,7 @@ void TestStafferQueryForm::printsFromItsOwnLists()
     QVERIFY(!x.staff().controlsDisabled());
 
     // Every listed staff member on his own page, each with his own sub-records.
+    x.gotoStaffer("s2");
     command("PrintAllDaBtn")->trigger();
     QCOMPARE(shown.size(), 2);
     const ReportDocument &all = shown.last();
@@ -487,6 +504,23 @@ void TestStafferQueryForm::printsFromItsOwnLists()
     text = pageText(all.pages.at(2));
     QVERIFY(text.contains(QStringLiteral("旧单位")));
     QVERIFY(!text.contains(QStringLiteral("人民医院")));
+
+    // Afterwards the list, its sub-records and picture are back on the staff member chosen
+    // before, and the next work card is his.
+    QCOMPARE(x.listed(), (QStringList{"s1", "s2", "s3"}));
+    QCOMPARE(x.staff().value(QStringLiteral("Id")).toString(), QStringLiteral("s2"));
+    QCOMPARE(x.subCount("GZJL"), 0);
+    QCOMPARE(f.PhotoImage->bytes(), photo);
+    command("PrintCardHXBtn")->trigger();
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown.last().pageCount(), 1);
+    text = pageText(shown.last().pages.at(0));
+    QVERIFY2(text.contains(QStringLiteral("职员s2")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("职员s3")));
+    int images = 0;
+    for (const ReportPrimitive &p : shown.last().pages.at(0).primitives)
+        images += p.kind == ReportPrimitive::Kind::Image && !p.image.isNull();
+    QCOMPARE(images, 1);
     QVERIFY(x.ui.prompter.texts().isEmpty());
 }
 
@@ -507,6 +541,32 @@ void TestStafferQueryForm::openerKeepsOneChild()
     first->CloseBtn->trigger();
     QTRY_VERIFY(gone.isNull());
     QTRY_COMPARE(area.subWindowList().size(), 0);
+}
+
+// Within one program: 组织机构管理 moves 招聘组 under 财务部 and saves; the open query window shows
+// the new tree at once, still on the department and staff member it showed.
+void TestStafferQueryForm::departmentWindowSaveShowsHere()
+{
+    QUENDREL_REQUIRE_DB();
+    QueryFixture x;
+    TStafferQueryForm &f = x.open();
+    x.selectDept(QStringLiteral("010101"));
+    x.gotoStaffer("s3");
+
+    TDeptEditForm depts;
+    QVERIFY(depts.DeptADOQuery->locate(QStringLiteral("Id"), QStringLiteral("d3")));
+    const int dragged = depts.DeptADOQuery->bookmark();
+    QVERIFY(depts.DeptADOQuery->locate(QStringLiteral("Id"), QStringLiteral("d4")));
+    QVERIFY(depts.DeptdxDBTreeViewDragDropTreeNode(dragged, depts.DeptADOQuery->bookmark()));
+    QVERIFY(depts.SaveBtnClick());
+
+    QCOMPARE(f.DeptdxDBTreeView->selectedKey(), QStringLiteral("010201"));
+    QCOMPARE(f.DeptADOQuery->value(QStringLiteral("Name")).toString(), QStringLiteral("招聘组"));
+    QCOMPARE(x.staff().value("Id").toString(), QStringLiteral("s3"));
+    QCOMPARE(x.staff().value("DeptLvCode").toString(), QStringLiteral("010201"));
+    QCOMPARE(x.staff().value("DeptName").toString(), QStringLiteral("招聘组"));
+    x.selectDept(QStringLiteral("0102"));
+    QVERIFY(x.staff().locate(QStringLiteral("Id"), QStringLiteral("s3")));
 }
 
 QTEST_MAIN(TestStafferQueryForm)

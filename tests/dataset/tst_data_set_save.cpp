@@ -26,6 +26,8 @@ private Q_SLOTS:
     void failureHalfWayChangesNothing();
     void rollbackKeepsEverythingPending();
     void concurrentChangeIsAConflict();
+    void everyConflictIsNamedAndItsStoredVersionTaken();
+    void takingTheStoredVersionOfAJoinedRow();
     void changesOfOtherColumnsMerge();
     void nullOriginalsAreCheckedSafely();
     void onlyTableColumnsAreSent();
@@ -493,6 +495,114 @@ void TstDataSetSave::concurrentChangeIsAConflict()
         save.commit();
     }());
     QVERIFY(late.hasPendingUpdates());
+}
+
+void TstDataSetSave::everyConflictIsNamedAndItsStoredVersionTaken()
+{
+    QUENDREL_REQUIRE_DB();
+    TestDb t;
+    Database &db = t.db();
+    createTable(db);
+    db.execute(QStringLiteral("INSERT INTO H_Rec (StafferId, Name, Qty) VALUES ('S2', '丁', 4)"));
+    std::unique_ptr<Database> other = t.openSecond();
+    // Two caches of one save: S1's rows (1, 2) and S2's (3, 4).
+    DataSet first;
+    DataSet second;
+    first.open(db, QStringLiteral("select * from H_Rec where StafferId='S1' order by Id"));
+    second.open(db, QStringLiteral("select * from H_Rec where StafferId='S2' order by Id"));
+    QSignalSpy reset(&first, &DataSet::viewReset);
+
+    // Another operator renames row 1, deletes row 3 and changes row 4.
+    other->execute(QStringLiteral("UPDATE H_Rec SET Name='他的' WHERE Id=1"));
+    other->execute(QStringLiteral("DELETE FROM H_Rec WHERE Id=3"));
+    other->execute(QStringLiteral("UPDATE H_Rec SET Qty=40 WHERE Id=4"));
+
+    // Mine: row 1 renamed too, row 2 changed alone, row 3 edited, row 4 deleted.
+    first.first();
+    setAndPost(first, {{QStringLiteral("Name"), QStringLiteral("我的")}}, false);
+    first.next();
+    setAndPost(first, {{QStringLiteral("Qty"), 20}}, false);
+    second.first();
+    setAndPost(second, {{QStringLiteral("Memo"), QStringLiteral("备注")}}, false);
+    second.next();
+    second.deleteRecord();
+    const auto save = [&] {
+        SaveTransaction transaction(db);
+        transaction.apply(first, QStringLiteral("H_Rec"), {QStringLiteral("Id")});
+        transaction.apply(second, QStringLiteral("H_Rec"), {QStringLiteral("Id")});
+        transaction.commit();
+    };
+    QStringList named;
+    try {
+        save();
+        QFAIL("the save went through");
+    } catch (const UpdateConflict &e) {
+        for (const ConflictRow &row : e.rows()) {
+            QCOMPARE(row.table, QStringLiteral("H_Rec"));
+            named << (row.set == &first ? QStringLiteral("first:") : QStringLiteral("second:"))
+                         + row.set->row(row.bookmark).value(QStringLiteral("Id")).toString() + QLatin1Char(':')
+                         + row.key.value(0).toString();
+        }
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(rowCount(db, QStringLiteral("Qty=20")), 0);   // nothing of the save is stored
+        QCOMPARE(first.pendingCount(), 2);
+        QCOMPARE(second.pendingCount(), 2);
+
+        // Taking the stored version: exactly those rows, read again; the rest stays pending.
+        TakeStoredRows(db, e);
+    }
+    named.sort();
+    QCOMPARE(named, (QStringList{"first:1:1", "second:3:3", "second:4:4"}));
+    QCOMPARE(first.pendingCount(), 1);
+    QVERIFY(!reset.isEmpty());
+    first.first();
+    QCOMPARE(first.value(QStringLiteral("Name")).toString(), QStringLiteral("他的"));
+    QCOMPARE(first.rowStatus(first.bookmark()), DataSet::RowStatus::Unchanged);
+    first.next();
+    QCOMPARE(first.value(QStringLiteral("Qty")).toInt(), 20);
+    // Row 3 is gone from the database and from the cache; the deleted row 4 is back as stored.
+    QVERIFY(!second.hasPendingUpdates());
+    QCOMPARE(second.count(), 1);
+    second.first();
+    QCOMPARE(second.value(QStringLiteral("Id")).toInt(), 4);
+    QCOMPARE(second.value(QStringLiteral("Qty")).toInt(), 40);
+
+    // The next save stores the rest, and nothing of the other operator's is lost.
+    save();
+    QCOMPARE(rowCount(db, QStringLiteral("Id=2 AND Qty=20")), 1);
+    QCOMPARE(rowCount(db, QStringLiteral("Id=1 AND Name='他的'")), 1);
+    QCOMPARE(rowCount(db, QStringLiteral("Id=4 AND Qty=40")), 1);
+    QVERIFY(!first.hasPendingUpdates());
+}
+
+// A row read with columns of another table keeps them; only the saved table's are read again.
+void TstDataSetSave::takingTheStoredVersionOfAJoinedRow()
+{
+    QUENDREL_REQUIRE_DB();
+    TestDb t;
+    Database &db = t.db();
+    createTable(db);
+    db.execute(QStringLiteral("CREATE TABLE H_Who (Code VARCHAR(20), Label VARCHAR(20))"));
+    db.execute(QStringLiteral("INSERT INTO H_Who VALUES ('S1', '一号')"));
+    DataSet mine;
+    mine.open(db, QStringLiteral("select a.Id, a.Name, a.QDRQ, b.Label from H_Rec a, H_Who b "
+                                 "where a.StafferId=b.Code order by a.Id"));
+    std::unique_ptr<Database> other = t.openSecond();
+    other->execute(QStringLiteral("UPDATE H_Rec SET Name='他的', QDRQ=? WHERE Id=1"), QVariantList{QDate(2022, 5, 6)});
+    setAndPost(mine, {{QStringLiteral("Name"), QStringLiteral("我的")}}, false);
+    try {
+        SaveTransaction save(db);
+        save.apply(mine, QStringLiteral("H_Rec"), {QStringLiteral("Id")});
+        save.commit();
+        QFAIL("the save went through");
+    } catch (const UpdateConflict &e) {
+        TakeStoredRows(db, e);
+    }
+    mine.first();
+    QCOMPARE(mine.value(QStringLiteral("Name")).toString(), QStringLiteral("他的"));
+    QCOMPARE(mine.value(QStringLiteral("QDRQ")).toDate(), QDate(2022, 5, 6));   // a date, as loaded
+    QCOMPARE(mine.value(QStringLiteral("Label")).toString(), QStringLiteral("一号"));
+    QVERIFY(!mine.hasPendingUpdates());
 }
 
 void TstDataSetSave::changesOfOtherColumnsMerge()

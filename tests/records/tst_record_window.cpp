@@ -37,6 +37,12 @@ namespace {
 
 const QString kSaveQuestion = QStringLiteral("数据已经修改，需要保存吗？");
 const QString kSaveFailed = QStringLiteral("数据存储失败！");
+const QString kConflictQuestion = QStringLiteral("放弃对这些记录的修改，改用数据库中现在的内容吗？\n其余的修改仍然保留，可以再次保存。");
+
+QString conflictMessage(const QStringList &names)
+{
+    return (QStringList{kSaveFailed, QStringLiteral("下列记录已被其他操作员修改或删除：")} + names).join(QLatin1Char('\n'));
+}
 const QString kStaffA = QStringLiteral("20240101000000000001");
 const QString kStaffB = QStringLiteral("20240101000000000002");
 const QString kDeptX = QStringLiteral("20240101000000000011");
@@ -313,19 +319,21 @@ private Q_SLOTS:
         // Somebody else removes the row meanwhile: the delete touches nothing and fails the save.
         f.db().execute(QStringLiteral("delete from %1 where Id=:id").arg(kind.table), QVariantMap{{"id", gone}});
 
+        f.ui.prompter.answer(Answer::No);
         QVERIFY(!w.SaveBtnClick());
-        QCOMPARE(f.ui.prompter.texts(), QStringList{kSaveFailed});
+        const QString failed = conflictMessage({QStringLiteral("A01 张三 2024-02-20") + (className == "TRSHTGLForm" ? QStringLiteral(" gone") : QString())});
+        QCOMPARE(f.ui.prompter.texts(), (QStringList{failed, kConflictQuestion}));
         QCOMPARE(w.RecordQuery->pendingCount(), 3);
         QCOMPARE(f.count(kind.table), 1);
 
         f.ui.prompter.clear();
-        f.ui.prompter.answer(Answer::Yes);
+        f.ui.prompter.answer({Answer::Yes, Answer::No});
         w.RefreshBtnClick();
-        QCOMPARE(f.ui.prompter.texts(), (QStringList{kSaveQuestion, kSaveFailed}));
+        QCOMPARE(f.ui.prompter.texts(), (QStringList{kSaveQuestion, failed, kConflictQuestion}));
         QCOMPARE(w.RecordQuery->pendingCount(), 3);
         QCOMPARE(w.Grid->model()->rowCount(), 2);
 
-        f.ui.prompter.answer(Answer::Yes);
+        f.ui.prompter.answer({Answer::Yes, Answer::No});
         QVERIFY(!w.mayClose());
         QCOMPARE(w.RecordQuery->pendingCount(), 3);
 
@@ -334,6 +342,147 @@ private Q_SLOTS:
         w.RefreshBtnClick();
         QVERIFY(!w.hasPendingUpdates());
         QCOMPARE(shown(w, textField), QStringList{QStringLiteral("other")});
+        QVERIFY(f.ui.errors().isEmpty());
+    }
+
+    // Another clerk deleted the staff member a record is written for: the save is refused,
+    // naming him as the window knows him, and none of it is stored.
+    void recordOfAStafferDeletedMeanwhileIsRefused_data() { addKinds(); }
+    void recordOfAStafferDeletedMeanwhileIsRefused()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, textField);
+        Fixture f;
+        const RecordKind &kind = kindOf(className);
+        const int kept = f.addRecord(kind, QDate(2024, 2, 21), kStaffA, textField, QStringLiteral("kept"));
+        RecordWindow w(kind);
+        QVERIFY(w.RecordQuery->locate(QStringLiteral("Id"), kept));
+        w.RecordQuery->edit();
+        w.RecordQuery->setValue(textField, QStringLiteral("edited"));
+        w.RecordQuery->post();
+        w.AppendBtn->trigger();
+        w.StaffCodeEntered(QStringLiteral("B02"));
+        std::unique_ptr<Database> other = f.t.openSecond();
+        other->execute(QStringLiteral("delete from H_Staffer where Id=:id"), QVariantMap{{"id", kStaffB}});
+
+        QVERIFY(!w.SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts(),
+                 QStringList{kSaveFailed + QStringLiteral("\n职员“B02 李四”已被删除，不能保存他的记录。")});
+        QCOMPARE(f.count(kind.table), 1);
+        QCOMPARE(f.db().scalar(QStringLiteral("select %1 from %2").arg(textField, kind.table)).toString(), QStringLiteral("kept"));
+        QCOMPARE(w.RecordQuery->pendingCount(), 2);
+        // Given to a staff member who exists, it goes in.
+        w.StaffCodeEntered(QStringLiteral("A01"));
+        QVERIFY(w.SaveBtnClick());
+        QCOMPARE(f.count(kind.table), 2);
+    }
+
+    // A record whose staff member is gone belongs to no department: an operator whose scope
+    // leaves out a department does not see it; one over every department does.
+    void recordOfNobodyHiddenFromARestrictedScope_data() { addKinds(); }
+    void recordOfNobodyHiddenFromARestrictedScope()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, textField);
+        Fixture f;
+        const RecordKind &kind = kindOf(className);
+        f.addRecord(kind, QDate(2024, 2, 20), kStaffA, textField, QStringLiteral("his"));
+        f.addRecord(kind, QDate(2024, 2, 21), QStringLiteral("20230101000000000099"), textField, QStringLiteral("nobody's"));
+        OperatorDeptLvCode = QStringLiteral("0001");
+        {
+            RecordWindow w(kind);
+            QCOMPARE(shown(w, textField), QStringList{QStringLiteral("his")});
+        }
+        OperatorDeptLvCode = QStringLiteral("00");
+        RecordWindow w(kind);
+        QCOMPARE(shown(w, textField), (QStringList{QStringLiteral("his"), QStringLiteral("nobody's")}));
+    }
+
+    // The staff member moved and the transfer's department get the code the department has now,
+    // whatever another clerk re-coded since the window read it; a department deleted meanwhile
+    // refuses the save, naming it.
+    void transferTakesTheStoredDepartmentCode()
+    {
+        Fixture f;
+        const QString deptZ = QStringLiteral("20240101000000000013");
+        f.db().execute(QStringLiteral("insert into H_Depart (Id, LvCode, PLvCode, Code, Name) values (:id, '0004', '00', '0004', '行政部')"),
+                       QVariantMap{{"id", deptZ}});
+        TZYDDGLForm w;
+        w.AppendBtn->trigger();
+        w.StaffCodeEntered(QStringLiteral("A01"));
+        w.AssignDeptAfter(kDeptY, QStringLiteral("0002"));   // 人事部, as the window read it
+        std::unique_ptr<Database> other = f.t.openSecond();
+        other->execute(QStringLiteral("update H_Depart set LvCode='0003', Code='0003' where Id=:id"), QVariantMap{{"id", kDeptY}});
+        QVERIFY(w.SaveBtnClick());
+        QCOMPARE(f.db().scalar(QStringLiteral("select DeptLvCode from H_Staffer where Id=:id"), QVariantMap{{"id", kStaffA}}).toString(),
+                 QStringLiteral("0003"));
+        QCOMPARE(f.db().scalar(QStringLiteral("select DHBM from H_DDJL")).toString(), QStringLiteral("0003"));
+        QCOMPARE(w.RecordQuery->value(QStringLiteral("DHBMName")).toString(), QStringLiteral("人事部"));
+        QVERIFY(!w.hasPendingUpdates());
+
+        w.AppendBtn->trigger();
+        w.StaffCodeEntered(QStringLiteral("B02"));
+        w.AssignDeptAfter(deptZ, QStringLiteral("0004"));
+        other->execute(QStringLiteral("delete from H_Depart where Id=:id"), QVariantMap{{"id", deptZ}});
+        QVERIFY(!w.SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts(), QStringList{kSaveFailed + QStringLiteral("\n部门“行政部”已被删除。")});
+        QCOMPARE(f.db().scalar(QStringLiteral("select DeptId from H_Staffer where Id=:id"), QVariantMap{{"id", kStaffB}}).toString(), kDeptX);
+        QCOMPARE(f.count(QStringLiteral("H_DDJL")), 1);
+        QVERIFY(w.hasPendingUpdates());
+    }
+
+    // Another operator changed one of the records meanwhile, on a connection of his own: the
+    // message names it as the list shows it; taking its stored version keeps the other edit,
+    // which the next 保存 stores.
+    void conflictIsNamedAndItsStoredVersionTaken_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("textField");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("training") << "TZYPXGLForm" << "PXMC" << "A01 张三 2024-02-10";
+        QTest::newRow("assessments") << "TZYKHGLForm" << "KHR" << "A01 张三 2024-02-10";
+        QTest::newRow("rewards") << "TZYJCGLForm" << "BZRY" << "A01 张三 2024-02-10";
+        QTest::newRow("titles") << "TZCPDGLForm" << "SPZW" << "A01 张三 2024-02-10";
+        QTest::newRow("examinations") << "TZYTJGLForm" << "Tjyy" << "A01 张三 2024-02-10";
+        QTest::newRow("contracts") << "TRSHTGLForm" << "HTBH" << "A01 张三 2024-02-10 mine";
+        QTest::newRow("transfers") << "TZYDDGLForm" << "DQZW" << "A01 张三 2024-02-10";
+    }
+    void conflictIsNamedAndItsStoredVersionTaken()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, textField);
+        QFETCH(QString, named);
+        Fixture f;
+        const RecordKind &kind = kindOf(className);
+        const int changed = f.addRecord(kind, QDate(2024, 2, 10), kStaffA, textField, QStringLiteral("old"));
+        const int other = f.addRecord(kind, QDate(2024, 2, 11), kStaffB, textField, QStringLiteral("old"));
+        RecordWindow w(kind);
+        std::unique_ptr<Database> theirs = f.t.openSecond();
+        theirs->execute(QStringLiteral("update %1 set %2='theirs' where Id=:id").arg(kind.table, textField),
+                        QVariantMap{{"id", changed}});
+        for (const int id : {changed, other}) {
+            QVERIFY(w.RecordQuery->locate(QStringLiteral("Id"), id));
+            w.RecordQuery->edit();
+            w.RecordQuery->setValue(textField, QStringLiteral("mine"));
+            w.RecordQuery->post();
+        }
+
+        f.ui.prompter.answer(Answer::Yes);
+        QVERIFY(!w.SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts(), (QStringList{conflictMessage({named}), kConflictQuestion}));
+        QCOMPARE(f.db().scalar(QStringLiteral("select count(*) from %1 where %2='mine'").arg(kind.table, textField)).toInt(), 0);
+        QCOMPARE(w.RecordQuery->pendingCount(), 1);
+        QVERIFY(w.RecordQuery->locate(QStringLiteral("Id"), changed));
+        QCOMPARE(shown(w, textField).at(w.RecordQuery->recNo() - 1), QStringLiteral("theirs"));
+        QCOMPARE(w.RecordQuery->rowStatus(w.RecordQuery->bookmark()), DataSet::RowStatus::Unchanged);
+
+        QVERIFY(w.SaveBtnClick());
+        QSqlQuery q = f.db().exec(QStringLiteral("select %1 from %2 order by Id").arg(textField, kind.table));
+        QStringList stored;
+        while (q.next())
+            stored << q.value(0).toString();
+        QCOMPARE(stored, (QStringList{"theirs", "mine"}));
+        QVERIFY(!w.hasPendingUpdates());
         QVERIFY(f.ui.errors().isEmpty());
     }
 
@@ -439,14 +588,15 @@ private Q_SLOTS:
                            QVariantMap{{"id", id}});
         }
 
-        f.ui.prompter.answer(Answer::Yes);
+        f.ui.prompter.answer({Answer::Yes, Answer::No});
         if (step == QLatin1String("refresh"))
             w.RefreshBtn->trigger();
         else if (step == QLatin1String("close"))
             QVERIFY(!w.close());
         else
             w.FromExcelBtn->trigger();
-        QCOMPARE(f.ui.prompter.texts(), (QStringList{kSaveQuestion, kSaveFailed}));
+        const QString named = QStringLiteral("A01 张三 2024-02-20") + (className == "TRSHTGLForm" ? QStringLiteral(" mine") : QString());
+        QCOMPARE(f.ui.prompter.texts(), (QStringList{kSaveQuestion, conflictMessage({named}), kConflictQuestion}));
         QCOMPARE(imports, 0);
         QCOMPARE(w.RecordQuery->pendingCount(), 2);
         QCOMPARE(shown(w, textField).first(), QStringLiteral("mine"));
@@ -628,8 +778,9 @@ private Q_SLOTS:
 
         // A failing save keeps both caches pending and stores neither.
         f.db().execute(QStringLiteral("update H_Staffer set DeptLvCode='0009' where Id=:id"), QVariantMap{{"id", kStaffA}});
+        f.ui.prompter.answer(Answer::No);
         QVERIFY(!w.SaveBtnClick());
-        QCOMPARE(f.ui.prompter.texts(), QStringList{kSaveFailed});
+        QCOMPARE(f.ui.prompter.texts(), (QStringList{conflictMessage({QStringLiteral("A01 张三 职员档案")}), kConflictQuestion}));
         QCOMPARE(f.count(QStringLiteral("H_DDJL")), 0);
         QCOMPARE(w.RecordQuery->pendingCount(), 1);
         QCOMPARE(w.StafferADOQuery->pendingCount(), 1);

@@ -15,6 +15,7 @@
 #include "report_data_link.h"
 #include "report_data_source.h"
 #include "report_objects.h"
+#include "report_renderer.h"
 #include "schema.h"
 #include "schema_tables.h"
 #include "scripted_ui.h"
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -48,8 +50,8 @@ QByteArray jpegPicture()
 
 // A value for every column of a table, as a clerk would have filled the whole form: texts are
 // the column's name and the row's number (cut to the column's size), so a printed cell says
-// which column it came from.
-QVariantMap filledRow(const QString &table, int number)
+// which column it came from; with `whole`, texts go on to fill the column's size.
+QVariantMap filledRow(const QString &table, int number, bool whole = false)
 {
     QVariantMap row;
     const TableDef *def = FindTable(table);
@@ -59,7 +61,9 @@ QVariantMap filledRow(const QString &table, int number)
             continue;
         switch (f.type) {
         case FieldType::Text: {
-            const QString text = f.name + QString::number(number);
+            QString text = f.name + QString::number(number);
+            while (whole && text.size() < f.size)
+                text += QStringLiteral("记录全文");
             row.insert(f.name, f.size > 0 && text.size() > f.size ? text.right(f.size) : text);
             break;
         }
@@ -103,12 +107,13 @@ const QList<QPair<QString, QString>> kRecordTables{
 
 // Two staff members of 人事部 under 总公司, every column of theirs filled, each with a filled
 // record of every kind in the record windows' range and a filled row of every sub-record kind
-// the archive prints; the shipped templates in the program folder's Reports.
+// the archive prints; the shipped templates in the program folder's Reports. With
+// `wholeRecords`, every text of the records fills its column.
 struct Fixture {
     TestDb t;
     ScriptedUi ui;
 
-    Fixture()
+    explicit Fixture(bool wholeRecords = false)
     {
         CreateOptions options;
         options.demoData = false;
@@ -148,7 +153,7 @@ struct Fixture {
             staff.insert(QStringLiteral("GZRQ"), QDate(1995, 7, 1));
             insertRow(QStringLiteral("H_Staffer"), staff);
             for (const auto &[table, keyDate] : kRecordTables) {
-                QVariantMap record = filledRow(table, n);
+                QVariantMap record = filledRow(table, n, wholeRecords);
                 record.insert(QStringLiteral("StafferId"), staffer);
                 record.insert(keyDate, QDate(2024, 2, 10 + n));
                 if (table == QLatin1String("H_DDJL")) {
@@ -238,6 +243,33 @@ QString pdfText(const ReportDocument &document, const QString &path)
         .remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
+// Where the ink of a text primitive's lines lies, its frame and fill left out, in tenths of a
+// millimetre; empty when nothing shows.
+QRectF textInk(const ReportPrimitive &cell)
+{
+    ReportPrimitive text = cell;
+    text.frame = 0;
+    text.fill = QColor();
+    const QRectF around = cell.rect.adjusted(-20, -20, 20, 20);
+    QImage image(qCeil(around.width()), qCeil(around.height()), QImage::Format_Grayscale8);
+    image.setDotsPerMeterX(10000);   // 254 dots per inch: one pixel per tenth of a millimetre
+    image.setDotsPerMeterY(10000);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.translate(-around.topLeft());
+    ReportRenderer::paintPrimitive(&painter, text);
+    painter.end();
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *line = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x] < 192)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box.isEmpty() ? QRectF() : QRectF(box).translated(around.topLeft());
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Printer)
@@ -249,6 +281,8 @@ private Q_SLOTS:
     void initTestCase() { InstallSchemaTypeHints(); }
     void everyNamedFieldIsBoundAndPrinted_data();
     void everyNamedFieldIsBoundAndPrinted();
+    void recordCellsKeepTheirTextOffTheLines_data();
+    void recordCellsKeepTheirTextOffTheLines();
 };
 
 void TestShippedTemplates::everyNamedFieldIsBoundAndPrinted_data()
@@ -375,6 +409,81 @@ void TestShippedTemplates::everyNamedFieldIsBoundAndPrinted()
             const QString compact = QString(value).remove(QRegularExpression(QStringLiteral("\\s")));
             QVERIFY2(pdf.contains(compact), qPrintable(value + QStringLiteral(" is not in the PDF")));
         }
+    });
+    QCOMPARE(checked, 1);
+    QVERIFY(f.ui.errors().isEmpty());
+}
+
+void TestShippedTemplates::recordCellsKeepTheirTextOffTheLines_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<Printer>("printer");
+    const auto add = [](const char *window, const char *name, const Printer &printer) {
+        QTest::addRow("%s %s", window, name) << QString::fromLatin1(name) << printer;
+    };
+    add("人事合同管理", "HTJL.rls", gridWindow<TRSHTGLForm>());
+    add("职员培训管理", "PXJL.rls", gridWindow<TZYPXGLForm>());
+    add("考核管理", "KHJL.rls", gridWindow<TZYKHGLForm>());
+    add("奖惩管理", "JCJL.rls", gridWindow<TZYJCGLForm>());
+    add("职称评定管理", "ZCPDJL.rls", gridWindow<TZCPDGLForm>());
+    add("职员调动管理", "DDJL.rls", gridWindow<TZYDDGLForm>());
+    add("职员体检管理", "TJJL.rls", gridWindow<TZYTJGLForm>());
+    add("人事合同查询", "HTJL.rls", gridWindow<TRSHTCXForm>());
+    add("职员培训查询", "PXJL.rls", gridWindow<TZYPXCXForm>());
+    add("职员考核查询", "KHJL.rls", gridWindow<TZYKHCXForm>());
+    add("奖惩查询", "JCJL.rls", gridWindow<TZYJCCXForm>());
+    add("职称评定查询", "ZCPDJL.rls", gridWindow<TZCPDCXForm>());
+    add("职员调动查询", "DDJL.rls", gridWindow<TZYDDCXForm>());
+    add("职员体检查询", "TJJL.rls", gridWindow<TZYTJCXForm>());
+}
+
+// In a record print every framed cell keeps its text off its lines, also when a long text wraps
+// and its row grows; and the whole text is printed.
+void TestShippedTemplates::recordCellsKeepTheirTextOffTheLines()
+{
+    QFETCH(QString, templateName);
+    QFETCH(Printer, printer);
+    QUENDREL_REQUIRE_DB();
+    Fixture f(true);
+    const double margin = 7;   // tenths of a millimetre between a frame line and the ink
+    int checked = 0;
+    printer([&](Report &report) {
+        QVERIFY2(report.isLoaded(), qPrintable(report.loadError()));
+        QCOMPARE(QFileInfo(report.fileName()).fileName(), templateName);
+        const ReportDocument doc = report.prepareReport();
+        int cells = 0, wrapped = 0;
+        QStringList texts;
+        for (const ReportPage &page : doc.pages) {
+            for (const ReportPrimitive &p : page.primitives) {
+                if (p.kind != ReportPrimitive::Kind::Text || p.frame == 0 || p.text().trimmed().isEmpty())
+                    continue;
+                ++cells;
+                wrapped += p.lines.size() > 1;
+                texts << p.text();
+                const QRectF ink = textInk(p);
+                QVERIFY(!ink.isEmpty());
+                const QRectF room = p.rect.adjusted((p.frame & ReportObject::FrameLeft) ? margin : 0,
+                                                    (p.frame & ReportObject::FrameTop) ? margin : 0,
+                                                    (p.frame & ReportObject::FrameRight) ? -margin : 0,
+                                                    (p.frame & ReportObject::FrameBottom) ? -margin : 0);
+                QVERIFY2(room.contains(ink),
+                         qPrintable(QStringLiteral("\"%1\": ink %2,%3 to %4,%5 in the cell %6,%7 to %8,%9")
+                                        .arg(p.text()).arg(ink.left()).arg(ink.top()).arg(ink.right()).arg(ink.bottom())
+                                        .arg(p.rect.left()).arg(p.rect.top()).arg(p.rect.right()).arg(p.rect.bottom())));
+            }
+        }
+        QVERIFY(cells > 0);
+        QVERIFY(wrapped > 0);   // the long texts did wrap
+
+        // Read back from the PDF, every cell's whole text.
+        const QString path = f.t.programDir() + QStringLiteral("/cells.pdf");
+        QString why;
+        QVERIFY2(doc.writePdf(path, &why), qPrintable(why));
+        const QRegularExpression blanks(QStringLiteral("\\s"));
+        const QString pdf = readPdfText(path, {QStringLiteral("-raw")}).text.remove(blanks);
+        for (const QString &text : std::as_const(texts))
+            QVERIFY2(pdf.contains(QString(text).remove(blanks)), qPrintable(text + QStringLiteral(" is not in the PDF")));
+        ++checked;
     });
     QCOMPARE(checked, 1);
     QVERIFY(f.ui.errors().isEmpty());

@@ -6,6 +6,7 @@
 #include "report_test_helpers.h"
 
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void pdfReadsAsPrinted_data();
     void pdfReadsAsPrinted();
     void fileOfAnotherStructureIsLeftAlone();
+    void failedRepairKeepsTheWrittenPdf_data();
+    void failedRepairKeepsTheWrittenPdf();
 
 private:
     QTemporaryDir m_dir;
@@ -118,6 +121,68 @@ void TstPdfText::fileOfAnotherStructureIsLeftAlone()
     for (const QByteArray &data : {QByteArray("not a pdf"), QByteArray("%PDF-1.4\n1 0 obj\n<< >>\nendobj\n"),
                                    QByteArray("%PDF-1.4\nstartxref\n99999\n%%EOF\n")})
         QCOMPARE(PdfText::repaired(data), data);
+}
+
+void TstPdfText::failedRepairKeepsTheWrittenPdf_data()
+{
+    QTest::addColumn<bool>("throughPrinter");
+    QTest::newRow("saved as PDF") << false;
+    QTest::newRow("printed to a PDF file") << true;
+}
+
+// The repair is best effort: when its rewrite fails, the PDF as painted stays, whole, and
+// counts as written.
+void TstPdfText::failedRepairKeepsTheWrittenPdf()
+{
+    QFETCH(bool, throughPrinter);
+    int attempts = 0;
+    const PdfText::FileWriter original = PdfText::fileWriter();
+    PdfText::fileWriter() = [&attempts](const QString &, const QByteArray &, QString *error) {
+        ++attempts;
+        if (error)
+            *error = QStringLiteral("磁盘已满");
+        return false;
+    };
+    const auto restore = qScopeGuard([&original] { PdfText::fileWriter() = original; });
+
+    QList<ReportObject> objects;
+    int y = 0;
+    for (const QString &text : printed()) {
+        objects.append(textObject(0, y, 1500, 100, text));
+        y += 120;
+    }
+    ReportTemplate t;
+    t.bands = {band(T::ReportTitle, y, {}, objects)};
+    m_report->setReportTemplate(t);
+    const ReportDocument doc = m_report->prepareReport();
+    const QString path = m_dir.filePath(QStringLiteral("unrepaired.pdf"));
+    QFile::remove(path);
+    if (throughPrinter) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setFullPage(true);
+        QVERIFY(doc.paint(&printer, 0, 0));
+    } else {
+        QString error;
+        QVERIFY2(doc.writePdf(path, &error), qPrintable(error));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    QCOMPARE(attempts, 1);
+
+    // The file is the one Qt wrote: a whole PDF that still wants its repair, and reads back.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY(written.startsWith("%PDF-"));
+    QVERIFY(PdfText::repaired(written) != written);
+    QCOMPARE(pdfPageSizes(path).size(), 1);
+    QString complaints;
+    const QStringList lines = pdfLines(path, &complaints);
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
+    QCOMPARE(lines.size(), printed().size());
+    QCOMPARE(lines.first(), printed().first());
+    QVERIFY(lines.contains(QStringLiteral("mc857@example.com")));
 }
 
 QTEST_MAIN(TstPdfText)

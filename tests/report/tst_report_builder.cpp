@@ -21,6 +21,8 @@ private Q_SLOTS:
     void linksOnOneDatasetFollowItsOrderAndFilter();
     void rowsSpreadOverPagesWithPageCount();
     void memoTallerThanAPageContinues();
+    void paddingKeepsTheLinesOffTheEdges_data();
+    void paddingKeepsTheLinesOffTheEdges();
     void groupFootersReadTheirOwnGroup();
     void variablesAnsweredByTheRightObject();
     void missingTemplateShowsNothingAndForgetsThePrevious();
@@ -197,6 +199,50 @@ void TstReportBuilder::memoTallerThanAPageContinues()
     QCOMPARE(pageTexts(doc.pages.first()).first(), QStringLiteral("表头"));
     QCOMPARE(pageTexts(doc.pages.last()).first(), QStringLiteral("表头"));
     QVERIFY(pageTexts(doc.pages.last()).contains(QStringLiteral("乙")));
+}
+
+void TstReportBuilder::paddingKeepsTheLinesOffTheEdges_data()
+{
+    QTest::addColumn<int>("padding");
+    QTest::addColumn<double>("x");   // the room on the left and right
+    QTest::addColumn<double>("y");   // above and below
+    QTest::newRow("the engine's own") << -1 << 5.0 << 2.0;
+    QTest::newRow("a cell's own") << 10 << 10.0 << 10.0;
+}
+
+// A long text wraps within its padding and its stretching cell grows to hold the lines and the
+// padding above and below them.
+void TstReportBuilder::paddingKeepsTheLinesOffTheEdges()
+{
+    QFETCH(int, padding);
+    QFETCH(double, x);
+    QFETCH(double, y);
+    MemorySource source({ "Memo" }, { { QString(40, QChar(0x6587)) } });
+    TestLinks links;
+    links["MyRMDBDataSet"]->setSource(&source);
+    Report report(QStringLiteral("MyRMReport"));
+    links.addTo(report);
+    ReportObject cell = textObject(100, 0, 400, 60, "[MyRMDBDataSet.Memo]");
+    cell.wordWrap = true;
+    cell.stretch = true;
+    cell.frame = ReportObject::FrameAll;
+    cell.padding = padding;
+    ReportTemplate t;
+    t.bands = { band(T::MasterData, 60, "MyRMDBDataSet", { cell }) };
+    report.setReportTemplate(t);
+    const ReportDocument doc = report.prepareReport();
+    QCOMPARE(doc.pageCount(), 1);
+    const ReportPrimitive &p = doc.pages.first().primitives.first();
+    QVERIFY(p.lines.size() > 1);
+    double lines = 0;
+    for (const ReportPrimitive::TextLine &l : p.lines) {
+        QCOMPARE(l.rect.left(), p.rect.left() + x);
+        QCOMPARE(l.rect.width(), p.rect.width() - 2 * x);
+        lines += l.rect.height();
+    }
+    QCOMPARE(p.lines.first().rect.top(), p.rect.top() + y);
+    QCOMPARE(p.rect.height(), lines + 2 * y);
+    QCOMPARE(p.text().remove(QLatin1Char('\n')), QString(40, QChar(0x6587)));
 }
 
 void TstReportBuilder::groupFootersReadTheirOwnGroup()

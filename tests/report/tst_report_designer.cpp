@@ -53,9 +53,10 @@ void TstReportDesigner::init()
     m_path = m_dir.filePath("StafferDA.rmf");
     QFile::remove(m_path);
     ReportTemplate t;
+    ReportObject field = textObject(300, 0, 500, 60, "[MyRMDBDataSet.XM]");
+    field.padding = 8;
     t.bands = { band(T::PageHeader, 100, {}, { textObject(0, 0, 600, 100, "职员档案") }),
-                band(T::MasterData, 200, "MyRMDBDataSet",
-                     { textObject(0, 0, 300, 60, "姓名"), textObject(300, 0, 500, 60, "[MyRMDBDataSet.XM]") }) };
+                band(T::MasterData, 200, "MyRMDBDataSet", { textObject(0, 0, 300, 60, "姓名"), field }) };
     QString error;
     QVERIFY(t.saveFile(m_path, &error));
     m_staff = std::make_unique<MemorySource>(QStringList{ "Id", "XM" }, QList<QVariantList>{ { "1", "甲" } });
@@ -284,6 +285,7 @@ void TstReportDesigner::dragUndoSaveLeavesTheFileUnchanged()
     QVERIFY2(moved.x > 300 && moved.y > 0, qPrintable(QStringLiteral("%1,%2").arg(moved.x).arg(moved.y)));
     QCOMPARE(moved.x % ReportDesignCanvas::Grid, 0);   // snapped to the grid
     QCOMPARE(moved.y % ReportDesignCanvas::Grid, 0);
+    QCOMPARE(moved.padding, 8);   // what the panel does not show stays
     QCOMPARE(canvas->selectedObjects(), QList<Ref>{ field });
     QVERIFY(designer.isModified());
     QCOMPARE(fileBytes(), original);   // nothing is written before saving

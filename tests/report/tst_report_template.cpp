@@ -53,6 +53,7 @@ ReportTemplate everything()
     text.format = QStringLiteral("yyyy年MM月dd日");
     text.frame = ReportObject::FrameLeft | ReportObject::FrameBottom;
     text.lineWidth = 5;
+    text.padding = 8;
     ReportObject line;
     line.kind = ReportObject::Kind::Line;
     line.setRect(QRect(0, 0, 0, 100));
@@ -98,6 +99,8 @@ void TstReportTemplate::saveLoadSaveIsByteIdentical()
     QCOMPARE(text.text, everything().bands.at(4).objects.at(0).text);
     QCOMPARE(text.fill, QColor(200, 210, 220, 128));
     QCOMPARE(text.fontSize, 10.5);
+    QCOMPARE(text.padding, 8);
+    QCOMPARE(loaded.bands.at(4).objects.at(1).padding, -1);   // a line has none
     QCOMPARE(loaded.bands.at(4).objects.at(4).imageData, everything().bands.at(4).objects.at(4).imageData);
     QVERIFY(loaded.page.landscape);
     QCOMPARE(loaded.page.pageSize(), QSize(2970, 2100));

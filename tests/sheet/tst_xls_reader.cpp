@@ -1041,6 +1041,47 @@ void TestXlsReader::lossesOfTheWorkbook_data()
     QTest::newRow("a comment") << workbook(rec(0x001C, B::cell(0, 0, 0) + B::le16(1) + B::le16(0))) << Workbook::Losses(Workbook::OtherContent);
     QTest::newRow("a defined name") << workbook({}, {}, rec(0x0018, QByteArray(14, '\0'))) << Workbook::Losses(Workbook::OtherContent);
 
+    // What a sheet keeps for its printing, its protection and its window: the writer writes none
+    // of it, so each is a loss when it holds more than Excel's defaults.
+    const QByteArray window2 = B::le16(0x06BE) + B::le16(1) + B::le16(0) + B::le32(64) + B::le16(0) + B::le16(0) + B::le32(0);
+    const auto setup = [](quint16 scale, quint16 flags) {
+        return rec(0x00A1, B::le16(9) + B::le16(scale) + B::le16(1) + B::le16(1) + B::le16(1) + B::le16(flags) + B::le16(600)
+                               + B::le16(600) + B::f64(0.5) + B::f64(0.5) + B::le16(1));
+    };
+    const auto object = [](quint16 kind) {
+        return rec(0x005D, B::le16(0x15) + B::le16(0x12) + B::le16(kind) + B::le16(1) + B::le16(0x6011) + QByteArray(12, '\0')
+                               + B::le32(0));
+    };
+    QTest::newRow("a protected sheet") << workbook(rec(0x0012, B::le16(1)) + rec(0x0013, B::le16(0xCE4B)))
+                                       << Workbook::Losses(Workbook::Protection);
+    QTest::newRow("protection records switched off")
+        << workbook(rec(0x0012, B::le16(0)) + rec(0x0013, B::le16(0)) + rec(0x0063, B::le16(0)) + rec(0x00DD, B::le16(0))) << none;
+    QTest::newRow("a protected workbook") << workbook({}, {}, rec(0x0012, B::le16(1)) + rec(0x0019, B::le16(0)))
+                                          << Workbook::Losses(Workbook::Protection);
+    QTest::newRow("frozen panes") << workbook(rec(0x023E, window2) + rec(0x0041, B::le16(0) + B::le16(1) + B::le16(1) + B::le16(0) + B::le16(2)))
+                                  << Workbook::Losses(Workbook::FrozenPanes);
+    QTest::newRow("split panes") << workbook(rec(0x0041, B::le16(1200) + B::le16(0) + B::le16(1) + B::le16(0) + B::le16(1)))
+                                 << Workbook::Losses(Workbook::FrozenPanes);
+    QTest::newRow("a portrait page") << workbook(setup(100, 0x0002)) << none;
+    QTest::newRow("no printer settings") << workbook(setup(100, 0x0004)) << none;
+    QTest::newRow("landscape") << workbook(setup(100, 0x0000)) << Workbook::Losses(Workbook::PageSetup);
+    QTest::newRow("scaled") << workbook(setup(80, 0x0002)) << Workbook::Losses(Workbook::PageSetup);
+    QTest::newRow("black and white") << workbook(setup(100, 0x000A)) << Workbook::Losses(Workbook::PageSetup);
+    QTest::newRow("fit to a page") << workbook(rec(0x0081, B::le16(0x05C1))) << Workbook::Losses(Workbook::PageSetup);
+    QTest::newRow("not fitted") << workbook(rec(0x0081, B::le16(0x04C1))) << none;
+    QTest::newRow("default margins") << workbook(rec(0x0026, B::f64(0.75)) + rec(0x0028, B::f64(1.0))) << none;
+    QTest::newRow("narrow margins") << workbook(rec(0x0027, B::f64(0.25))) << Workbook::Losses(Workbook::PageSetup);
+    QTest::newRow("centred on the page") << workbook(rec(0x0083, B::le16(1)) + rec(0x0084, B::le16(0))) << Workbook::Losses(Workbook::PageSetup);
+    QTest::newRow("printed grid lines") << workbook(rec(0x002B, B::le16(1))) << Workbook::Losses(Workbook::PageSetup);
+    QTest::newRow("a page break") << workbook(rec(0x001B, B::le16(1) + B::le16(10) + B::le16(0) + B::le16(255)))
+                                  << Workbook::Losses(Workbook::PageSetup);
+    QTest::newRow("a header") << workbook(rec(0x0014, B::narrow("&CStaff"))) << Workbook::Losses(Workbook::HeadersFooters);
+    QTest::newRow("a footer") << workbook(rec(0x0015, B::narrow("&P"))) << Workbook::Losses(Workbook::HeadersFooters);
+    QTest::newRow("empty header and footer") << workbook(rec(0x0014, {}) + rec(0x0015, B::narrow(""))) << none;
+    QTest::newRow("a text box") << workbook(object(0x0006)) << Workbook::Losses(Workbook::TextBoxes);
+    QTest::newRow("a drawn rectangle") << workbook(object(0x0002)) << Workbook::Losses(Workbook::OtherContent);
+    QTest::newRow("a picture's object") << workbook(object(0x0008)) << none;
+
     // Files of other writers.
     const auto file = [this](const char *name) {
         QFile f(fixture(QString::fromLatin1(name)));
@@ -1048,9 +1089,14 @@ void TestXlsReader::lossesOfTheWorkbook_data()
             qFatal("no fixture %s", name);
         return f.readAll();
     };
+    // xlwt gives every sheet a header (the page number), a footer (the file name) and margins of
+    // its own.
+    const Workbook::Losses xlwtPages = Workbook::PageSetup | Workbook::HeadersFooters;
     QTest::newRow("xlwt: a clerk's workbook")
-        << file("clerk_book.xls") << (Workbook::Formulas | Workbook::OtherSheets | Workbook::Formatting);
-    QTest::newRow("xlwt: its own fonts") << file("formats.xls") << Workbook::Losses(Workbook::Formatting);
+        << file("clerk_book.xls") << (Workbook::Formulas | Workbook::OtherSheets | Workbook::Formatting | xlwtPages);
+    QTest::newRow("xlwt: its own fonts") << file("formats.xls") << (Workbook::Formatting | xlwtPages);
+    QTest::newRow("xlwt: a sheet set up for printing")
+        << file("printed_sheet.xls") << (Workbook::Formatting | Workbook::Protection | Workbook::FrozenPanes | xlwtPages);
 }
 
 void TestXlsReader::lossesOfTheWorkbook()

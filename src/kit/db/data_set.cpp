@@ -1392,23 +1392,87 @@ DataSet::RowStatus DataSet::rowStatus(int bookmark) const
     }
 }
 
-// ---- Two-phase save -----------------------------------------------------------------------
+std::vector<int> DataSet::pendingBookmarks() const
+{
+    std::vector<int> out;
+    for (int row = 0; row < int(m_rows.size()); ++row) {
+        const RowState status = m_rows[row].status;
+        if (status == RowState::Inserted || status == RowState::Modified || status == RowState::Deleted)
+            out.push_back(row);
+    }
+    return out;
+}
 
-void DataSet::applyUpdates(Database &db, const QString &table, const QStringList &keyFields)
+QVariant DataSet::oldValueAt(int bookmark, const QString &field) const
+{
+    const DataField &f = *m_fields[requireFieldIndex(field)];
+    if (bookmark < 0 || bookmark >= int(m_rows.size()) || m_rows[bookmark].status == RowState::Dropped)
+        throw DbError(QStringLiteral("书签无效"));
+    const Row &r = m_rows[bookmark];
+    if (r.status == RowState::Inserted || !f.isData())
+        return QVariant();
+    return r.original ? r.original[f.m_slot] : r.values[f.m_slot];
+}
+
+void DataSet::followColumn(const QString &field, const QString &keyField,
+                           const std::function<QVariant(const QVariant &key)> &follow)
 {
     requireOpen();
-    if (m_state != State::Browse)
-        throw DbError(QStringLiteral("有记录正在编辑，保存前请先提交或取消"));
     if (m_apply)
         throw DbError(QStringLiteral("上一次保存尚未结束"));
-    if (!db.inTransaction())
-        throw DbError(QStringLiteral("保存数据必须在事务中进行"));
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!identifier.match(table).hasMatch())
-        throw DbError(QStringLiteral("表名无效：%1").arg(table));
-    if (keyFields.isEmpty())
-        throw DbError(QStringLiteral("保存表%1需要主键字段").arg(table));
+    const DataField &f = *m_fields[requireFieldIndex(field)];
+    const DataField &k = *m_fields[requireFieldIndex(keyField)];
+    if (!f.isData() || !k.isData())
+        throw DbError(QStringLiteral("字段“%1”不是数据字段").arg(f.isData() ? keyField : field));
+    const int slot = f.m_slot;
+    const int keySlot = k.m_slot;
+    const auto take = [&](QVariant *values) {
+        const QVariant v = follow(values[keySlot]);
+        if (v.isNull() || sameCellValue(v, values[slot]))
+            return false;
+        values[slot] = loadedCell(v, f.type());
+        return true;
+    };
+    bool any = false;
+    for (int row = 0; row < int(m_rows.size()); ++row) {
+        Row &r = m_rows[row];
+        if (r.status == RowState::Dropped || !r.values)
+            continue;
+        bool changed = take(r.values.get());
+        if (r.original)
+            changed = take(r.original.get()) || changed;
+        if (r.status == RowState::Modified) {
+            bool same = true;
+            for (int s = 0; s < m_slotCount && same; ++s)
+                same = sameCellValue(r.original[s], r.values[s]);
+            if (same) {
+                r.original.reset();
+                r.status = RowState::Unchanged;
+            }
+        }
+        if (changed) {
+            any = true;
+            notifyRowChanged(row);
+        }
+    }
+    if ((m_state == State::Edit || m_state == State::Insert) && !m_buffer.empty()) {
+        const QVariant v = follow(m_buffer[keySlot]);
+        if (!v.isNull() && !sameCellValue(v, m_buffer[slot])) {
+            m_buffer[slot] = loadedCell(v, f.type());
+            any = true;
+            notifyRowChanged(m_editRow);
+        }
+    }
+    if (any) {
+        ++m_version;
+        Q_EMIT dataMutated();
+    }
+}
 
+// ---- Two-phase save -----------------------------------------------------------------------
+
+std::vector<QString> DataSet::tableColumnOfSlot(Database &db, const QString &table) const
+{
     QSet<QString> columns;
     for (const QString &c : db.columns(table))
         columns.insert(c.toLower());
@@ -1434,6 +1498,25 @@ void DataSet::applyUpdates(Database &db, const QString &table, const QStringList
             columnOfSlot[f->m_slot] = column;
         }
     }
+    return columnOfSlot;
+}
+
+void DataSet::applyUpdates(Database &db, const QString &table, const QStringList &keyFields)
+{
+    requireOpen();
+    if (m_state != State::Browse)
+        throw DbError(QStringLiteral("有记录正在编辑，保存前请先提交或取消"));
+    if (m_apply)
+        throw DbError(QStringLiteral("上一次保存尚未结束"));
+    if (!db.inTransaction())
+        throw DbError(QStringLiteral("保存数据必须在事务中进行"));
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(table).hasMatch())
+        throw DbError(QStringLiteral("表名无效：%1").arg(table));
+    if (keyFields.isEmpty())
+        throw DbError(QStringLiteral("保存表%1需要主键字段").arg(table));
+
+    const std::vector<QString> columnOfSlot = tableColumnOfSlot(db, table);
     std::vector<QMetaType::Type> typeOfSlot(m_slotCount, QMetaType::UnknownType);
     for (const auto &f : m_fields)
         if (f->isData())
@@ -1501,11 +1584,19 @@ void DataSet::applyUpdates(Database &db, const QString &table, const QStringList
                 params << original[s];
         }
     };
-    const auto keyText = [&](const QVariant *values) {
-        QStringList parts;
-        for (const int s : keySlots)
-            parts << columnOfSlot[s] + QLatin1Char('=') + cellText(values[s]);
-        return parts.join(QLatin1Char(','));
+    // Every row in conflict is named, not just the first: the operator takes their stored
+    // version at once.
+    QList<ConflictRow> conflicts;
+    const auto conflict = [&](int row, const QVariant *values) {
+        ConflictRow c;
+        c.table = table;
+        for (const int s : keySlots) {
+            c.keyFields << columnOfSlot[s];
+            c.key << values[s];
+        }
+        c.set = this;
+        c.bookmark = row;
+        conflicts << c;
     };
     // What the database stored (a number rounded to its column, a default) is taken into the
     // cache by commitUpdates(); until then the cache shows what was typed.
@@ -1546,8 +1637,10 @@ void DataSet::applyUpdates(Database &db, const QString &table, const QStringList
                     shapeAndBindWhere(original);
                     QSqlQuery &q = statement([&] { return QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, whereText(original)); });
                     db.run(q, params);
-                    if (q.numRowsAffected() != 1)
-                        throw UpdateConflict(table, keyText(original));
+                    if (q.numRowsAffected() != 1) {
+                        conflict(row, original);
+                        continue;
+                    }
                 } else if (pass == RowState::Modified) {
                     changed.clear();
                     if (original != current)
@@ -1590,13 +1683,18 @@ void DataSet::applyUpdates(Database &db, const QString &table, const QStringList
                         db.run(q, params);
                         if (returnUpdated) {
                             // The returned rows are the rows touched (QPSQL counts none in forward-only mode).
-                            if (!q.next())
-                                throw UpdateConflict(table, keyText(original));
+                            if (!q.next()) {
+                                conflict(row, original);
+                                continue;
+                            }
                             takeBack(q, row, returned);
                             if (q.next())
-                                throw UpdateConflict(table, keyText(original));
+                                throw DbError(QStringLiteral("按主键更新了多条记录（表%1）").arg(table));
                         } else if (q.numRowsAffected() != 1) {
-                            throw UpdateConflict(table, keyText(original));
+                            if (q.numRowsAffected() > 1)
+                                throw DbError(QStringLiteral("按主键更新了多条记录（表%1）").arg(table));
+                            conflict(row, original);
+                            continue;
                         }
                     }
                 } else {
@@ -1642,6 +1740,8 @@ void DataSet::applyUpdates(Database &db, const QString &table, const QStringList
                 m_apply->rows.push_back(row);
             }
         }
+        if (!conflicts.isEmpty())
+            throw UpdateConflict(conflicts);
     } catch (const DbError &e) {
         undoApply();
         // A value of one of this table's columns refused by the database: named as the window
@@ -1693,6 +1793,101 @@ void DataSet::cancelApply()
 {
     undoApply();
     m_statements.clear();
+}
+
+void DataSet::takeStoredRows(Database &db, const QString &table, const QStringList &keyFields,
+                             const QList<int> &bookmarks)
+{
+    requireOpen();
+    if (m_state != State::Browse)
+        throw DbError(QStringLiteral("有记录正在编辑，请先提交或取消"));
+    if (m_apply)
+        throw DbError(QStringLiteral("上一次保存尚未结束"));
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(table).hasMatch())
+        throw DbError(QStringLiteral("表名无效：%1").arg(table));
+    const std::vector<QString> columnOfSlot = tableColumnOfSlot(db, table);
+    std::vector<int> keySlots;
+    for (const QString &k : keyFields) {
+        const auto it = std::find_if(columnOfSlot.begin(), columnOfSlot.end(),
+                                     [&k](const QString &c) { return c.compare(k, Qt::CaseInsensitive) == 0; });
+        if (it == columnOfSlot.end())
+            throw DbError(QStringLiteral("主键字段“%1”不是表%2的列").arg(k, table));
+        keySlots.push_back(int(it - columnOfSlot.begin()));
+    }
+    if (keySlots.empty())
+        throw DbError(QStringLiteral("保存表%1需要主键字段").arg(table));
+    std::vector<int> read;
+    QStringList names;
+    for (int s = 0; s < m_slotCount; ++s) {
+        if (!columnOfSlot[s].isEmpty()) {
+            read.push_back(s);
+            names << columnOfSlot[s];
+        }
+    }
+    std::vector<QMetaType::Type> typeOfSlot(m_slotCount, QMetaType::UnknownType);
+    for (const auto &f : m_fields)
+        if (f->isData())
+            typeOfSlot[f->m_slot] = f->type();
+    QStringList where;
+    for (const int s : keySlots)
+        where << columnOfSlot[s] + QStringLiteral("=?");
+    QSqlQuery q = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                 .arg(names.join(QLatin1Char(',')), table, where.join(QStringLiteral(" AND "))));
+
+    // Everything is read first, so that a failure leaves the cache as it was.
+    struct Taken {
+        int row;
+        std::unique_ptr<QVariant[]> values;   // null: the row is gone from the database
+    };
+    std::vector<Taken> taken;
+    for (const int row : bookmarks) {
+        if (row < 0 || row >= int(m_rows.size()))
+            continue;
+        const Row &r = m_rows[row];
+        // A new row was never read: it has no stored version.
+        if (r.status == RowState::Dropped || r.status == RowState::Inserted)
+            continue;
+        const QVariant *loaded = r.original ? r.original.get() : r.values.get();
+        QVariantList key;
+        for (const int s : keySlots)
+            key << loaded[s];
+        db.run(q, key);
+        Taken t{row, nullptr};
+        if (q.next()) {
+            // Columns of other tables (a join) keep what was read with the row.
+            t.values.reset(new QVariant[m_slotCount]);
+            for (int s = 0; s < m_slotCount; ++s)
+                t.values[s] = loaded[s];
+            for (size_t i = 0; i < read.size(); ++i)
+                t.values[read[i]] = loadedCell(q.value(int(i)), typeOfSlot[read[i]]);
+        }
+        q.finish();
+        taken.push_back(std::move(t));
+    }
+    if (taken.empty())
+        return;
+    for (Taken &t : taken) {
+        Row &r = m_rows[t.row];
+        const bool wasDeleted = r.status == RowState::Deleted;
+        if (!t.values) {
+            if (!wasDeleted)
+                m_order.erase(std::find(m_order.begin(), m_order.end(), t.row));
+            releaseRow(r);
+            continue;
+        }
+        r.values = std::move(t.values);
+        r.original.reset();
+        r.status = RowState::Unchanged;
+        if (wasDeleted) {
+            // Back among the live rows, at its place in the order of loading.
+            const auto at = std::find_if(m_order.begin(), m_order.end(), [&t](int o) { return o > t.row; });
+            m_order.insert(at, t.row);
+        }
+    }
+    ++m_version;
+    rebuildView(true);
+    Q_EMIT dataMutated();
 }
 
 void DataSet::undoApply()

@@ -201,6 +201,18 @@ public:
     bool hasPendingUpdates() const;
     int pendingCount() const;   // rows with a pending change
     RowStatus rowStatus(int bookmark) const;
+    // Bookmarks of the rows with a pending change (inserted, modified, deleted), hidden rows
+    // included, in cache order. A row being edited or inserted counts once it is posted.
+    std::vector<int> pendingBookmarks() const;
+    // A row's value as loaded or last saved, by bookmark (null for an inserted row).
+    QVariant oldValueAt(int bookmark, const QString &field) const;
+    // A column whose value follows another row (a staff member's department code follows his
+    // department) takes what that row holds now, in every cached row: the row as loaded and
+    // the row as edited each take follow() of their own value of keyField, where it is not
+    // null. No change becomes pending by it, and a later save does not find the column changed
+    // by someone else. Not while rows are being sent.
+    void followColumn(const QString &field, const QString &keyField,
+                      const std::function<QVariant(const QVariant &key)> &follow);
 
     // ---- Two-phase save -----------------------------------------------------------------
     // Sends every pending row to `table` inside the caller's open transaction, as bound
@@ -209,7 +221,8 @@ public:
     // WHERE the key and those columns' original values (NULL-safe), so a change by another
     // operator since loading makes it touch no row; a delete checks the key and every column of
     // the row as loaded (NULL-safe; pictures, i.e. blobs, are not compared). A statement that
-    // touches no row throws UpdateConflict. Calculated and lookup fields, fields that are not
+    // touches no row is a conflict: the others are still sent, and then UpdateConflict names
+    // every such row. Calculated and lookup fields, fields that are not
     // columns of the table, and columns that a join read from another table (by the driver's
     // table of origin, or else by the statement), are never sent. A number goes to a column
     // with a scale hint rounded as PostgreSQL rounds it. What the database stored (the rounded
@@ -226,6 +239,13 @@ public:
     void cancelApply();
     // Between applyUpdates() and commitUpdates()/cancelApply(); the rows cannot be edited then.
     bool isApplying() const { return bool(m_apply); }
+    // The stored version of some rows (bookmarks), after a save found them changed by another
+    // operator: each is read again from `table` by its key as loaded and replaces the cached
+    // row, whose own change is dropped; a row no longer stored leaves the cache. Columns the
+    // result read from other tables keep their values. Every other pending change stays.
+    // Only in the Browse state; throws DbError, the cache then as before.
+    void takeStoredRows(Database &db, const QString &table, const QStringList &keyFields,
+                        const QList<int> &bookmarks);
 
 Q_SIGNALS:
     void afterScroll();
@@ -266,6 +286,8 @@ private:
     void rebuildFieldIndex();
     int requireFieldIndex(const QString &name) const;
     void setupFields(const QSqlRecord &record, const QString &sql, std::vector<int> &columnOfSlot);
+    // The column of `table` each stored field is, by slot; empty for fields that are none.
+    std::vector<QString> tableColumnOfSlot(Database &db, const QString &table) const;
     void openRows(Rows &&rows);
     void checkViewFields();
     void finishOpen();

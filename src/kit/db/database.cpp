@@ -234,9 +234,16 @@ DbError DbError::connectionLost(const QString &driverText)
     return e;
 }
 
+DbError DbError::saveRefusal(const QString &reason)
+{
+    DbError e(reason);
+    e.m_saveRefusal = true;
+    return e;
+}
+
 QString DbError::saveFailureText(const QString &windowText) const
 {
-    return m_connectionLost ? windowText + QLatin1Char('\n') + m_message : windowText;
+    return m_connectionLost || m_saveRefusal ? windowText + QLatin1Char('\n') + m_message : windowText;
 }
 
 DbError DbError::namingField(const QString &field, const QString &caption) const

@@ -40,8 +40,14 @@ public:
     // Chinese, followed by the server's own words (driverText()).
     static DbError connectionLost(const QString &driverText);
     bool isConnectionLost() const { return m_connectionLost; }
+    // A save refused for a reason of the data, found inside its transaction (a staff number
+    // another staff member has, a department or staff member another clerk deleted): not an
+    // update conflict. `reason` names what it concerns and shows below the window's own text.
+    static DbError saveRefusal(const QString &reason);
+    bool isSaveRefusal() const { return m_saveRefusal; }
     // What a window shows when its save failed: its own text, and below it, when the connection
-    // was lost, this message (the clerk must know that nothing reached the server).
+    // was lost or the save was refused, this message (the clerk must know that nothing reached
+    // the server, or why).
     QString saveFailureText(const QString &windowText) const;
 
 private:
@@ -50,6 +56,7 @@ private:
     QString m_field;
     QString m_pattern;
     bool m_connectionLost = false;
+    bool m_saveRefusal = false;
 };
 
 // How to reach a PostgreSQL database. Every value is handed to the driver as its own connection

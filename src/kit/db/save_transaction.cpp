@@ -23,7 +23,11 @@ void SaveTransaction::apply(DataSet &set, const QString &table, const QStringLis
         throw DbError(QStringLiteral("保存事务已经结束"));
     // Registered first: a failed apply also needs cancelApply() once the rollback is done.
     m_applied.push_back(&set);
-    set.applyUpdates(m_db, table, keyFields);
+    try {
+        set.applyUpdates(m_db, table, keyFields);
+    } catch (const UpdateConflict &conflict) {
+        m_conflicts << conflict.rows();
+    }
 }
 
 void SaveTransaction::commit()
@@ -31,6 +35,11 @@ void SaveTransaction::commit()
     if (m_done)
         throw DbError(QStringLiteral("保存事务已经结束"));
     m_done = true;
+    if (!m_conflicts.isEmpty()) {
+        m_db.rollback();
+        cancelAll();
+        throw UpdateConflict(m_conflicts);
+    }
     try {
         m_db.commit();
     } catch (...) {
@@ -50,4 +59,26 @@ void SaveTransaction::cancelAll()
         if (set)
             set->cancelApply();
     m_applied.clear();
+}
+
+void TakeStoredRows(Database &db, const UpdateConflict &conflict)
+{
+    // One read per cache and table, in the order the save met them.
+    QList<ConflictRow> groups;
+    QList<QList<int>> bookmarks;
+    for (const ConflictRow &row : conflict.rows()) {
+        if (!row.set)
+            continue;
+        qsizetype i = 0;
+        while (i < groups.size() && !(groups[i].set == row.set && groups[i].table == row.table))
+            ++i;
+        if (i == groups.size()) {
+            groups << row;
+            bookmarks << QList<int>();
+        }
+        bookmarks[i] << row.bookmark;
+    }
+    for (qsizetype i = 0; i < groups.size(); ++i)
+        if (groups[i].set)
+            groups[i].set->takeStoredRows(db, groups[i].table, groups[i].keyFields, bookmarks[i]);
 }

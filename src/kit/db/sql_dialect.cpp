@@ -68,6 +68,12 @@ QString SqlDialect::anniversary(const QString &dateExpr, const QString &yearExpr
         .arg(dateExpr, yearExpr);
 }
 
+QString SqlDialect::sameValue(const QString &a, const QString &b) const
+{
+    return pick("(%1 IS %2)",
+                "(%1 IS NOT DISTINCT FROM %2)").arg(a, b);
+}
+
 QString SqlDialect::limit(int rows) const
 {
     return pick(" LIMIT %1",
@@ -78,4 +84,10 @@ QString SqlDialect::subqueryFence() const
 {
     return pick(" LIMIT -1 OFFSET 0",
                 " OFFSET 0");
+}
+
+QString SqlDialect::lockShared() const
+{
+    return pick("",
+                " FOR SHARE");
 }

@@ -37,12 +37,18 @@ public:
     // month and day, except that 29 February falls on 28 February in a common year. Each
     // argument stands twice in the text: pass a bound value as a named parameter (":year").
     QString anniversary(const QString &dateExpr, const QString &yearExpr) const;
+    // True when the two are equal or both null (pictures compare by their bytes); never null.
+    QString sameValue(const QString &a, const QString &b) const;
     // Appended to a SELECT: at most `rows` rows.
     QString limit(int rows) const;
     // Appended to a subquery in FROM whose computed columns the outer query reads several
     // times: keeps the planner from copying the expressions into each use, so each is
     // computed once a row.
     QString subqueryFence() const;
+    // Appended to a SELECT inside a save's transaction: the rows read are kept from being changed
+    // or deleted by another connection until the transaction ends. SQLite needs nothing: while a
+    // transaction that has read is open, no other connection can commit (its journal mode).
+    QString lockShared() const;
 
 private:
     QString pick(const char *sqlite, const char *postgres) const;

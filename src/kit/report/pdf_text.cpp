@@ -426,13 +426,21 @@ bool PdfText::repairFile(const QString &path, QString *error)
     const QByteArray fixed = repaired(pdf);
     if (fixed == pdf)
         return true;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(fixed) != fixed.size() || !out.commit()) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
-    return true;
+    return fileWriter()(path, fixed, error);
+}
+
+PdfText::FileWriter &PdfText::fileWriter()
+{
+    static FileWriter writer = [](const QString &path, const QByteArray &data, QString *error) {
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
+            if (error)
+                *error = out.errorString();
+            return false;
+        }
+        return true;
+    };
+    return writer;
 }
 
 void PdfText::repairPrinted(QPaintDevice *device)

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
+
 class QPaintDevice;
 
 // Text copied or searched in a PDF file the program writes reads as it was painted.
@@ -22,10 +24,17 @@ public:
     static QFont paperFont(QFont font);
 
     // Rewrites the character maps of a PDF file written by Qt. A file of another structure is
-    // left as it is. False when the file cannot be read or written.
+    // left as it is. False when the file cannot be read or written; the file is then as it was.
+    // Best effort: a PDF that could not be repaired is still whole, and its writer reports it
+    // written.
     static bool repairFile(const QString &path, QString *error = nullptr);
     // After painting on a device has ended: repairs the file when the device is a printer that
     // wrote a PDF file.
     static void repairPrinted(QPaintDevice *device);
     static QByteArray repaired(const QByteArray &pdf);
+
+    // How repairFile puts the repaired bytes in place of the file (whole or not at all); tests
+    // put in one that fails.
+    using FileWriter = std::function<bool(const QString &path, const QByteArray &data, QString *error)>;
+    static FileWriter &fileWriter();
 };

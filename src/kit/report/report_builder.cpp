@@ -744,8 +744,8 @@ ReportBuilder::Placement ReportBuilder::layoutBand(const ReportBand &band)
         const ReportObject &o = *l.object;
         if (o.kind != ReportObject::Kind::Text && o.kind != ReportObject::Kind::ChineseMoney)
             continue;
-        l.lines = ReportTextLayout::layout(l.text, o.font(), o.width - 2 * ReportTextLayout::PaddingX, o.wordWrap);
-        double content = 2 * ReportTextLayout::PaddingY;
+        l.lines = ReportTextLayout::layout(l.text, o.font(), o.width - 2 * o.paddingX(), o.wordWrap);
+        double content = 2 * o.paddingY();
         for (const ReportTextLayout::Line &line : l.lines)
             content += line.height;
         if (o.stretch) {
@@ -778,16 +778,15 @@ ReportBuilder::Placement ReportBuilder::layoutBand(const ReportBand &band)
             double content = 0;
             for (const ReportTextLayout::Line &line : l.lines)
                 content += line.height;
-            const double room = h - 2 * ReportTextLayout::PaddingY - content;
-            double y = l.y + ReportTextLayout::PaddingY;
+            const double room = h - 2 * o.paddingY() - content;
+            double y = l.y + o.paddingY();
             if (room > 0 && (o.vAlign & Qt::AlignVCenter))
                 y += room / 2;
             else if (room > 0 && (o.vAlign & Qt::AlignBottom))
                 y += room;
             for (const ReportTextLayout::Line &line : l.lines) {
                 p.lines.append({ line.text,
-                                 QRectF(o.x + ReportTextLayout::PaddingX, y,
-                                        o.width - 2 * ReportTextLayout::PaddingX, line.height),
+                                 QRectF(o.x + o.paddingX(), y, o.width - 2 * o.paddingX(), line.height),
                                  line.wrapped });
                 y += line.height;
             }

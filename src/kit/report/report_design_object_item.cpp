@@ -154,7 +154,7 @@ void ReportDesignObjectItem::paint(QPainter *painter, const QStyleOptionGraphics
         int flags = int(o.hAlign) | int(o.vAlign);
         if (o.wordWrap)
             flags |= Qt::TextWordWrap;
-        painter->drawText(r.adjusted(5, 2, -5, -2), flags, o.text);
+        painter->drawText(r.adjusted(o.paddingX(), o.paddingY(), -o.paddingX(), -o.paddingY()), flags, o.text);
         painter->restore();
         break;
     }

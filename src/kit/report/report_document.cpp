@@ -145,7 +145,10 @@ bool ReportDocument::writePdf(const QString &path, QString *error) const
             *error = QStringLiteral("无法写入文件：%1").arg(path);
         return false;
     }
-    return PdfText::repairFile(path, error);
+    // Best effort: unrepaired, the file is still the whole PDF; only a few shared glyphs read
+    // back as their radical or control character.
+    PdfText::repairFile(path);
+    return true;
 }
 
 bool ReportDocument::writeCsv(const QString &path, QString *error) const

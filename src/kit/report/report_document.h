@@ -25,6 +25,8 @@ public:
     // Paints the pages from firstPage to lastPage (0-based, inclusive) on a printer or PDF
     // writer, one device page per built page. Returns false when the device cannot be painted on.
     bool paint(QPagedPaintDevice *device, int firstPage, int lastPage) const;
+    // False when the file cannot be written. Its text repair (PdfText) is best effort: a file
+    // it could not repair is kept as written.
     bool writePdf(const QString &path, QString *error) const;
     // One line per row of each page (see ReportPageGrid), fields separated by ";"; UTF-8.
     bool writeCsv(const QString &path, QString *error) const;

@@ -1,5 +1,6 @@
 #include "report_object.h"
 
+#include "report_text_layout.h"
 #include "report_xml.h"
 
 #include <QXmlStreamReader>
@@ -61,6 +62,11 @@ bool hasAlignment(ReportObject::Kind k)
 bool hasContentText(ReportObject::Kind k)
 {
     return hasFont(k);
+}
+
+bool hasPadding(ReportObject::Kind k)
+{
+    return k == ReportObject::Kind::Text || k == ReportObject::Kind::ChineseMoney;
 }
 
 bool hasFrameSides(ReportObject::Kind k)
@@ -209,6 +215,8 @@ bool readAttribute(ReportObject &o, QStringView name, QStringView value)
         return parseFrame(value, &o.frame);
     if (name == u"lineWidth")
         return reportXmlInt(value, &o.lineWidth) && o.lineWidth >= 0;
+    if (name == u"padding" && hasPadding(o.kind))
+        return reportXmlInt(value, &o.padding) && o.padding >= 0;
     if (name == u"printIf") {
         o.printIf = value.toString();
         return true;
@@ -301,6 +309,16 @@ void ReportObject::setRect(const QRect &r)
     y = r.y();
     width = r.width();
     height = r.height();
+}
+
+double ReportObject::paddingX() const
+{
+    return padding >= 0 ? padding : ReportTextLayout::PaddingX;
+}
+
+double ReportObject::paddingY() const
+{
+    return padding >= 0 ? padding : ReportTextLayout::PaddingY;
 }
 
 QFont ReportObject::font() const
@@ -450,6 +468,8 @@ void ReportObject::write(QXmlStreamWriter &w) const
         w.writeAttribute(QStringLiteral("frame"), frameText(frame));
     if (lineWidth != d.lineWidth)
         w.writeAttribute(QStringLiteral("lineWidth"), QString::number(lineWidth));
+    if (hasPadding(kind) && padding >= 0)
+        w.writeAttribute(QStringLiteral("padding"), QString::number(padding));
     if (!printIf.isEmpty())
         w.writeAttribute(QStringLiteral("printIf"), printIf);
     if (shrink)

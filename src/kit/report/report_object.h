@@ -50,6 +50,10 @@ struct ReportObject {
     QString format;   // display format of the values: a date pattern or a number pattern
     int frame = 0;    // FrameSide flags (text, picture); a rectangle always has its frame
     int lineWidth = 2;
+    // Text, Chinese amount: the room between the edges and the text on every side; -1: the
+    // engine's own (ReportTextLayout::PaddingX and PaddingY), which leaves a framed cell's text
+    // close to its lines.
+    int padding = -1;
     // The object prints only when this expression holds; empty: always. A shrinking object
     // that is hidden, or a text that comes out empty, closes up its line of the band.
     QString printIf;
@@ -88,6 +92,8 @@ struct ReportObject {
     // The font at its point size, with the usual Chinese face names mapped to installed faces.
     QFont font() const;
     void setFont(const QFont &font);
+    double paddingX() const;
+    double paddingY() const;
 
     // Text, angled label and Chinese amount: objects that print their text in one font.
     bool isTextual() const;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -28,7 +29,13 @@ enum RecordType : quint16 {
     // What the reader does not take in: found, it is told as a loss of the workbook.
     ArrayRecord = 0x0221, SharedFormulaRecord = 0x04BC, TableRecord = 0x0236,
     MergedCellsRecord = 0x00E5, CondFmtRecord = 0x01B0, NameRecord = 0x0018, NoteRecord = 0x001C,
-    HyperlinkRecord = 0x01B8, DataValidationsRecord = 0x01B2
+    HyperlinkRecord = 0x01B8, DataValidationsRecord = 0x01B2,
+    ProtectRecord = 0x0012, PasswordRecord = 0x0013, WindowProtectRecord = 0x0019, ObjProtectRecord = 0x0063,
+    ScenProtectRecord = 0x00DD, PaneRecord = 0x0041, HeaderRecord = 0x0014, FooterRecord = 0x0015,
+    SetupRecord = 0x00A1, LeftMarginRecord = 0x0026, RightMarginRecord = 0x0027, TopMarginRecord = 0x0028,
+    BottomMarginRecord = 0x0029, HCenterRecord = 0x0083, VCenterRecord = 0x0084, PrintHeadersRecord = 0x002A,
+    PrintGridlinesRecord = 0x002B, HPageBreaksRecord = 0x001B, VPageBreaksRecord = 0x001A, WsBoolRecord = 0x0081,
+    ObjRecord = 0x005D
 };
 
 constexpr quint16 Biff8Version = 0x0600;
@@ -38,6 +45,10 @@ constexpr quint16 WorksheetType = 0x0010;
 constexpr int MaxColumns = 256;
 
 quint16 u16(const uchar *p) { return qFromLittleEndian<quint16>(p); }
+
+// A record whose first 16-bit value, when set, switches something on (protection, centring,
+// printed grid lines, page breaks by their count).
+bool setFlag(const uchar *data, quint16 size) { return size >= 2 && qFromLittleEndian<quint16>(data) != 0; }
 quint32 u32(const uchar *p) { return qFromLittleEndian<quint32>(p); }
 
 [[noreturn]] void damaged() { throw SheetError(SheetError::Damaged); }
@@ -450,6 +461,12 @@ void Parser::readGlobals(quint32 &pos)
         case NameRecord:
             m_losses |= Workbook::OtherContent;
             break;
+        case ProtectRecord:
+        case PasswordRecord:
+        case WindowProtectRecord:
+            if (setFlag(record.data, record.size))
+                m_losses |= Workbook::Protection;
+            break;
         case Window1Record:
             if (record.size >= 12)
                 m_activeTab = u16(record.data + 10);
@@ -729,7 +746,77 @@ bool Parser::readSheet(const SheetEntry &entry, quint32 end, Sheet &sheet, bool 
         case Window2Record:
             if (record.size >= 2 && (u16(d) & 0x0400))
                 selected = true;
+            if (record.size >= 2 && (u16(d) & 0x0008))
+                m_losses |= Workbook::FrozenPanes;
             break;
+        case PaneRecord:
+            m_losses |= Workbook::FrozenPanes;
+            break;
+        case ProtectRecord:
+        case PasswordRecord:
+        case ObjProtectRecord:
+        case ScenProtectRecord:
+            if (setFlag(d, record.size))
+                m_losses |= Workbook::Protection;
+            break;
+        case HeaderRecord:
+        case FooterRecord:
+            // An empty record, or a text of no characters, is no header.
+            if (record.size >= 1 && (m_biff5 ? d[0] != 0 : setFlag(d, record.size)))
+                m_losses |= Workbook::HeadersFooters;
+            break;
+        case HCenterRecord:
+        case VCenterRecord:
+        case PrintHeadersRecord:
+        case PrintGridlinesRecord:
+        case HPageBreaksRecord:
+        case VPageBreaksRecord:
+            if (setFlag(d, record.size))
+                m_losses |= Workbook::PageSetup;
+            break;
+        case LeftMarginRecord:
+        case RightMarginRecord:
+        case TopMarginRecord:
+        case BottomMarginRecord: {
+            // Without the record a sheet has Excel's margins: 0.75 inch at the sides, 1 at top
+            // and bottom.
+            if (record.size < 8)
+                break;
+            double inches;
+            std::memcpy(&inches, d, sizeof inches);
+            inches = qFromLittleEndian(inches);
+            const bool side = record.type == LeftMarginRecord || record.type == RightMarginRecord;
+            if (std::fabs(inches - (side ? 0.75 : 1.0)) > 0.005)
+                m_losses |= Workbook::PageSetup;
+            break;
+        }
+        case SetupRecord: {
+            if (record.size < 12)
+                break;
+            const quint16 flags = u16(d + 10);
+            const bool printerSettings = !(flags & 0x0004);   // fNoPls clear: scale and orientation hold
+            const bool landscape = printerSettings && !(flags & 0x0040) && !(flags & 0x0002);
+            const bool scaled = printerSettings && u16(d + 2) != 100;
+            // Across then down, a first page number of its own; black and white, draft, notes.
+            if (landscape || scaled || (flags & 0x0081) || (printerSettings && (flags & 0x0038)))
+                m_losses |= Workbook::PageSetup;
+            break;
+        }
+        case WsBoolRecord:
+            if (record.size >= 2 && (u16(d) & 0x0100))   // fit to pages
+                m_losses |= Workbook::PageSetup;
+            break;
+        case ObjRecord: {
+            // Its common data comes first: ft 0x15, then the object's kind.
+            if (record.size < 6 || u16(d) != 0x0015)
+                break;
+            const quint16 kind = u16(d + 4);
+            if (kind == 0x0006)
+                m_losses |= Workbook::TextBoxes;
+            else if (kind != 0x0008 && kind != 0x0019 && kind != 0x0005)   // pictures are kept; notes and charts told already
+                m_losses |= Workbook::OtherContent;
+            break;
+        }
         case ColInfoRecord: {   // a short one, as of a careless writer, is passed over
             if (record.size < 10)
                 break;

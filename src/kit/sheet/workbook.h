@@ -4,6 +4,7 @@
 
 #include <QFlags>
 #include <QList>
+#include <QStringList>
 
 // A workbook: its sheets in tab order, the active sheet (the one shown when it is opened) and
 // its date system, which the writer keeps.
@@ -29,10 +30,17 @@ public:
         Formulas = 0x1,       // only each formula's last result was read
         OtherSheets = 0x2,    // chart, macro or dialog sheets; a sheet's hidden state
         Formatting = 0x4,     // fonts, alignment, borders, fills, merged cells, rich text, outlines
-        OtherContent = 0x8,   // names, comments, links, validation, embedded charts
+        OtherContent = 0x8,   // names, comments, links, validation, embedded charts, drawn shapes
+        Protection = 0x10,    // a protected sheet or workbook structure
+        FrozenPanes = 0x20,   // frozen or split panes
+        PageSetup = 0x40,     // orientation, scale, fit to page, margins, centring, page breaks, print titles
+        HeadersFooters = 0x80,
+        TextBoxes = 0x100,
     };
     Q_DECLARE_FLAGS(Losses, Loss)
     Losses losses() const { return m_losses; }
+    // What the losses are, in words for the clerk ("公式", "格式", …), in the order above.
+    static QStringList lossNames(Losses losses);
     void addLosses(Losses losses) { m_losses |= losses; }
 
 private:

@@ -13,6 +13,13 @@ QString FileDialogs::saveFile(const QString &title, const QString &proposedName,
     return run({Kind::SaveFile, title, filter, proposedName, {}});
 }
 
+QString FileDialogs::saveFileAskingNothing(const QString &title, const QString &proposedName, const QString &filter)
+{
+    Request request{Kind::SaveFile, title, filter, proposedName, {}};
+    request.confirmOverwrite = false;
+    return run(request);
+}
+
 QString FileDialogs::openPicture(const QString &title, const QString &filter)
 {
     return run({Kind::OpenPicture, title, filter.isEmpty() ? loadablePictureFilter() : filter, {}, {}});

@@ -16,7 +16,8 @@ QString WidgetFileDialogs::run(const Request &request)
     case Kind::SaveFile:
     case Kind::SavePicture:
         return QFileDialog::getSaveFileName(parent, request.title.isEmpty() ? QStringLiteral("另存为") : request.title,
-                                            start, request.filter);
+                                            start, request.filter, nullptr,
+                                            request.confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
     case Kind::ChooseFolder:
         return QFileDialog::getExistingDirectory(parent,
                                                  request.title.isEmpty() ? QStringLiteral("选择文件夹") : request.title,
