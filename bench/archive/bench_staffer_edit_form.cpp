@@ -147,7 +147,8 @@ void BM_Save100ChangedRows(benchmark::State &state)
 BENCHMARK(BM_Save100ChangedRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // 批量修改 over 1,000 listed staff members: the dialog walks them with the list's controls
-// disabled, so no picture is fetched on the way (counter: pictures fetched per run).
+// disabled, so no picture is fetched on the way, and the window follows the list once, when the
+// change ends (counter: pictures fetched per run, those of the row it ends on).
 void BM_BatchChangeThousand(benchmark::State &state)
 {
     openArchive();

@@ -1,4 +1,5 @@
 #include "app_context.h"
+#include "program_application.h"
 #include "program_look.h"
 #include "prompter.h"
 #include "quendrel_main_form.h"
@@ -7,13 +8,12 @@
 #include "splash_form.h"
 #include "ui_services.h"
 
-#include <QApplication>
 #include <QScreen>
 
 int main(int argc, char *argv[])
 {
     PrepareChineseEnvironment();
-    QApplication app(argc, argv);
+    ProgramApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quendrel"));
     QApplication::setApplicationVersion(QStringLiteral("6.1"));
     ApplyProgramLook(app);

@@ -81,9 +81,15 @@ DetailPanel::DetailPanel(DataSet *dataSet, QObject *parent)
     : QObject(parent)
     , m_set(dataSet)
 {
-    connect(dataSet, &DataSet::afterScroll, this, &DetailPanel::refresh);
-    connect(dataSet, &DataSet::viewReset, this, &DetailPanel::refresh);
-    connect(dataSet, &DataSet::afterPost, this, &DetailPanel::refresh);
+    // A walk over the rows with the controls disabled (a batch change) is shown once, at its end.
+    const auto follow = [this] {
+        if (!m_set->controlsDisabled())
+            refresh();
+    };
+    connect(dataSet, &DataSet::afterScroll, this, follow);
+    connect(dataSet, &DataSet::viewReset, this, follow);
+    connect(dataSet, &DataSet::afterPost, this, follow);
+    connect(dataSet, &DataSet::controlsEnabled, this, &DetailPanel::refresh);
     connect(dataSet, &DataSet::fieldChanged, this, [this](const QString &field) {
         if (QWidget *e = editor(field); e && !m_showing && e != m_refusedEditor)
             show(e, m_set->value(field));
@@ -296,7 +302,7 @@ QVariant DetailPanel::editorValue(QWidget *w) const
 {
     QString text;
     if (auto *date = qobject_cast<GridDateEdit *>(w))
-        return date->date().isValid() ? QVariant(date->date()) : QVariant();
+        return date->value();
     if (auto *line = qobject_cast<QLineEdit *>(w))
         text = line->text();
     else if (auto *combo = qobject_cast<QComboBox *>(w))
@@ -315,11 +321,9 @@ bool DetailPanel::commit(QWidget *w)
     const DetailRow row = m_rows.value(w);
     if (row.editor == EditorKind::ReadOnly || row.editor == EditorKind::Button)
         return true;
-    QVariant value = editorValue(w);
     // Text that is no date goes to the field as typed, to be refused there like any other value.
-    if (auto *date = qobject_cast<GridDateEdit *>(w); date && !date->hasValidInput())
-        value = date->text();
-    else if (sameText(value, m_set->value(row.field))) {
+    const QVariant value = editorValue(w);
+    if (sameText(value, m_set->value(row.field))) {
         if (w == m_refusedEditor)
             m_refusedEditor = nullptr;
         return true;

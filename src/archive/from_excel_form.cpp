@@ -285,12 +285,14 @@ void TFromExcelForm::showProgress(int percent)
 
 void TFromExcelForm::runCheck(const ImportTable &table)
 {
+    // Before the rules grid is switched off, which would take the focus from a refused cell.
+    if (!finishRuleEdit())
+        return;
     beginWork(QStringLiteral("数据效验"));
     const auto done = qScopeGuard([this] { endWork(); });
     Validated = false;
     ExcelImport::CheckResult result;
     try {
-        finishRuleEdit();
         const ExcelImport import(table, activeSheet(), fieldColumns(table), QLocale());
         result = import.check(AppDb(), [this](int percent) { showProgress(percent); });
     } catch (const DbError &e) {
@@ -305,6 +307,9 @@ void TFromExcelForm::runCheck(const ImportTable &table)
 
 bool TFromExcelForm::runImport(const ImportTable &table)
 {
+    // A column number refused in its cell waits there: nothing is checked or imported meanwhile.
+    if (!finishRuleEdit())
+        return false;
     if (!Validated) {
         CheckData();
         if (!Validated)
@@ -312,7 +317,6 @@ bool TFromExcelForm::runImport(const ImportTable &table)
     }
     beginWork(QStringLiteral("数据导入"));
     const auto done = qScopeGuard([this] { endWork(); });
-    finishRuleEdit();
     const ExcelImport import(table, activeSheet(), fieldColumns(table), QLocale());
     const auto failure = import.import(AppDb(), DataRowCount, [this](int percent) { showProgress(percent); });
     if (!failure)
@@ -321,11 +325,17 @@ bool TFromExcelForm::runImport(const ImportTable &table)
     return !failure->keepOpen;
 }
 
-void TFromExcelForm::finishRuleEdit()
+bool TFromExcelForm::finishRuleEdit()
 {
-    // A column number still in its editor counts as typed.
-    if (SJDRGZADOQuery->isOpen())
-        m_ruleEditing->finish();
+    // A column number still in its editor counts as typed; one the rules refuse is told here.
+    try {
+        if (SJDRGZADOQuery->isOpen())
+            m_ruleEditing->finish();
+    } catch (const DbError &e) {
+        UiServices::prompter().error(e.message());
+        return false;
+    }
+    return true;
 }
 
 void TFromExcelForm::OpenFileBtnClick()
@@ -393,10 +403,9 @@ bool TFromExcelForm::SaveFileBtnClick()
 
 bool TFromExcelForm::SaveSZBtnClick()
 {
-    if (!SJDRGZADOQuery->isOpen())
+    if (!SJDRGZADOQuery->isOpen() || !finishRuleEdit())
         return false;
     try {
-        finishRuleEdit();
         SaveTransaction save(AppDb());
         save.apply(*SJDRGZADOQuery, QStringLiteral("S_SJDRGZ"), {QStringLiteral("Id")});
         save.commit();

@@ -68,8 +68,9 @@ public:
     void CheckContractData();
 
     // The import of TableName, checking first when Validated is false. True when the dialog is
-    // to close (imported, or nothing to do, or stopped after its message); false only when the
-    // staging table could not be emptied, which keeps the dialog open.
+    // to close (imported, or nothing to do, or stopped after its message); false when a rule's
+    // column number was refused (it waits in its cell) or the staging table could not be emptied,
+    // which keep the dialog open.
     bool ImportData();
     bool ImportDeptData();
     bool ImportStafferData();
@@ -101,7 +102,8 @@ public:
     // file chosen there that exists is replaced only after a question, which for the opened
     // file names what it would lose ("公式、格式"). True when the workbook was written.
     bool SaveFileBtnClick();
-    // True when the rules were stored; "保存失败！" otherwise, the edits staying pending.
+    // True when the rules were stored; "保存失败！" otherwise, the edits staying pending. A column
+    // number refused in its cell is told instead, and nothing is saved.
     bool SaveSZBtnClick();
     void TestBtnClick();
     void SaveDBBtnClick();
@@ -119,7 +121,7 @@ private:
     void beginWork(const QString &caption);
     void endWork();
     void showProgress(int percent);
-    void finishRuleEdit();
+    bool finishRuleEdit();   // false when a column number was refused (told)
 
     GridEditFinisher *m_ruleEditing = nullptr;
     bool m_savesInPlace = false;   // writing over FileName loses nothing it holds

@@ -55,12 +55,13 @@ void ShowStafferFind(DataSet &set, QWidget *parent)
     showFind(set, parent, true);
 }
 
-void ShowBatchModification(DataSet &set, QWidget *parent)
+void ShowBatchModification(DataSet &set, QWidget *parent, const QStringList &rowNameFields)
 {
     if (!set.isOpen() || set.isEmpty())
         return;
     TBatchModifForm form(parent);
     form.LoadFields(set);
     form.TargetDataSet = &set;
+    form.RowNameFields = rowNameFields;
     form.exec();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 class DataGrid;
 class DataSet;
 class QWidget;
@@ -19,6 +21,7 @@ void ShowFindDialog(DataSet &set, QWidget *parent = nullptr);
 void ShowStafferFind(DataSet &set, QWidget *parent = nullptr);
 
 // 批量修改: replaces a field's value, or adds to, subtracts from, multiplies or divides it, in
-// every row the dataset shows, in its cache (the caller's save writes it). Nothing happens when
-// the dataset has no rows.
-void ShowBatchModification(DataSet &set, QWidget *parent = nullptr);
+// every row the dataset shows, in its cache (the caller's save writes it), all rows or none.
+// Nothing happens when the dataset has no rows. A refused row is named in the message by the
+// values of `rowNameFields` (the staff number and name), else by its place in the list.
+void ShowBatchModification(DataSet &set, QWidget *parent = nullptr, const QStringList &rowNameFields = {});

@@ -88,7 +88,17 @@ TStafferEditForm::TStafferEditForm(QWidget *parent)
     connect(&AppContext::instance().notices(), &AppNotices::departmentsSaved, this, &TStafferEditForm::followDepartments);
 }
 
-TStafferEditForm::~TStafferEditForm() = default;
+TStafferEditForm::~TStafferEditForm()
+{
+    // Whatever holds the focus, the window's end writes nothing and tells nothing: an editor
+    // losing the focus as the window goes must reach neither the lists nor this half-destroyed
+    // window.
+    delete StafferPanel;
+    for (DataGrid *grid : findChildren<DataGrid *>())
+        grid->setRefusalsHeld(true);
+    for (DataSet *set : findChildren<DataSet *>())
+        set->disconnect(this);
+}
 
 TStafferEditForm::SubRecordTab *TStafferEditForm::subRecord(const QString &name)
 {
@@ -147,6 +157,10 @@ void TStafferEditForm::buildDataSets()
         .setLabel(QStringLiteral("调后部门"));
 
     connect(StafferADOQuery, &DataSet::afterScroll, this, &TStafferEditForm::StafferADOQueryAfterScroll);
+    connect(StafferADOQuery, &DataSet::controlsEnabled, this, [this] {
+        if (m_followPending)
+            StafferADOQueryAfterScroll();
+    });
     connect(StafferADOQuery, &DataSet::fieldChanged, this, [this](const QString &field) {
         if (field.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0
             && StafferADOQuery->state() != DataSet::State::Browse)
@@ -416,6 +430,11 @@ void TStafferEditForm::UpdateEditState()
 void TStafferEditForm::StafferADOQueryAfterScroll()
 {
     if (!Ready)
+        return;
+    // A walk over the list with its controls disabled (a batch change, a save, a print of the
+    // current archive) is followed once, at its end, not at every row it passes.
+    m_followPending = StafferADOQuery->controlsDisabled();
+    if (m_followPending)
         return;
     const QString id = currentStafferId();
     for (SubRecordTab &tab : subRecords) {
@@ -977,6 +996,12 @@ bool TStafferEditForm::SaveBtnClick()
         SaveTransaction save(AppDb());
         const QStringList deleted = deletedStaffIds();
         FollowDeptCodes(AppDb(), *StafferADOQuery, [this](const QString &id) { return deptName(id); });
+        FollowDeptCodesById(
+            AppDb(), *subRecords[TransferKindIndex()].query, {QStringLiteral("DQBM"), QStringLiteral("DHBM")},
+            [this](const QString &code) {
+                return DeptBADOQuery->lookup(QStringLiteral("LvCode"), code, QStringLiteral("Id")).toString();
+            },
+            [this](const QString &id) { return deptName(id); });
         save.apply(*StafferADOQuery, QStringLiteral("H_Staffer"), {QStringLiteral("Id")});
         CheckStaffNumbers(AppDb(), *StafferADOQuery);
         QList<const DataSet *> records;
@@ -1122,7 +1147,7 @@ void TStafferEditForm::ChangBtnClick()
         return;
     if (commandWaits())
         return;
-    ShowBatchModification(*StafferADOQuery, this);
+    ShowBatchModification(*StafferADOQuery, this, {QStringLiteral("Code"), QStringLiteral("Name")});
     StafferPanel->refresh();
     StafferADOQueryAfterScroll();   // the pictures of the row the change ended on
 }

@@ -168,6 +168,7 @@ private:
     bool Ready = false;
     bool m_saving = false;
     int m_stateIndex = 0;   // the state combo's item that filters the list
+    bool m_followPending = false;   // the list moved while its controls were disabled
     GridEditFinisher *m_stafferEditing = nullptr;
     // The pictures as read from the database (or last written), by staff Id: Photo, Lefthand,
     // Righthand. A staff member not read yet has none stored.

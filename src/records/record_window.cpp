@@ -304,9 +304,25 @@ RecordWindow::RecordWindow(const RecordKind &kind, QWidget *parent)
     connect(RecordQuery, &DataSet::fieldChanged, this, &RecordWindow::showCurrent);
 
     m_opened = FormCreate();
+    if (m_kind.variant == RecordVariant::Transfers)
+        connect(&AppContext::instance().notices(), &AppNotices::departmentsSaved, this, &RecordWindow::followDepartments);
 }
 
-RecordWindow::~RecordWindow() = default;
+RecordWindow::~RecordWindow()
+{
+    // Whatever holds the focus, the window's end writes nothing: an editor losing the focus as
+    // its window goes must not reach this half-destroyed window.
+    for (QWidget *w : std::as_const(m_editors)) {
+        QObject::disconnect(w, nullptr, this, nullptr);
+        w->removeEventFilter(this);
+        if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->lineEdit()) {
+            QObject::disconnect(combo->lineEdit(), nullptr, this, nullptr);
+            combo->lineEdit()->removeEventFilter(this);
+        }
+        if (auto *memo = dynamic_cast<MemoBox *>(w))
+            memo->left = nullptr;
+    }
+}
 
 void RecordWindow::buildFields()
 {
@@ -553,10 +569,8 @@ QWidget *RecordWindow::buildDetailPanel()
         }
         case K::Date: {
             auto *edit = new GridDateEdit(body);
-            const auto commit = [this, edit, e] {
-                if (edit->hasValidInput())
-                    writeEditor(e, edit->date());
-            };
+            // Text that is no date goes to the field as typed, to be refused like any other value.
+            const auto commit = [this, edit, e] { writeEditor(e, edit->value()); };
             connect(edit, &QLineEdit::editingFinished, this, commit);
             // A day picked from the calendar (the box does not have the focus then).
             connect(edit, &QLineEdit::textChanged, this, [edit, commit] {
@@ -825,7 +839,11 @@ bool RecordWindow::writeEditor(const RecordEditor &e, const QVariant &value)
             memo->setPlainText(value.toString());
         else if (auto *combo = qobject_cast<QComboBox *>(w))
             combo->setEditText(value.toString());
-        else if (auto *edit = qobject_cast<QLineEdit *>(w); edit && !qobject_cast<GridDateEdit *>(w))
+        else if (auto *date = qobject_cast<GridDateEdit *>(w)) {
+            m_showing = true;   // not a day picked from the calendar
+            date->setText(value.typeId() == QMetaType::QDate ? GridDateEdit::toText(value.toDate()) : value.toString());
+            m_showing = false;
+        } else if (auto *edit = qobject_cast<QLineEdit *>(w))
             edit->setText(value.toString());
         // A refused value is told under the editor's caption, where the operator typed it.
         m_refusedEditor = w;
@@ -897,8 +915,7 @@ bool RecordWindow::commitEditors()
             }
             break;
         case K::Date:
-            if (auto *box = static_cast<GridDateEdit *>(w); box->hasValidInput())
-                written = writeEditor(e, box->date());
+            written = writeEditor(e, static_cast<GridDateEdit *>(w)->value());
             break;
         case K::CodeCombo:
         case K::List:
@@ -1058,6 +1075,28 @@ void RecordWindow::readDepartments()
     RecordQuery->refreshCalculatedFields();
 }
 
+void RecordWindow::followDepartments()
+{
+    // The department window saved: the departments, the staff moved and the transfers' codes as
+    // stored now; every pending change stays.
+    QHash<QString, QString> idOfCode;   // the codes as read stand for the departments that had them
+    for (int row = 0; row < DeptADOQuery->count(); ++row)
+        idOfCode.insert(DeptADOQuery->valueAt(row, DeptADOQuery->fieldIndex(QStringLiteral("LvCode"))).toString(),
+                        DeptADOQuery->valueAt(row, DeptADOQuery->fieldIndex(QStringLiteral("Id"))).toString());
+    readDepartments();
+    const auto codeOf = [this](const QVariant &id) {
+        return DeptADOQuery->lookup(QStringLiteral("Id"), id, QStringLiteral("LvCode"));
+    };
+    try {
+        StafferADOQuery->followColumn(QStringLiteral("DeptLvCode"), QStringLiteral("DeptId"), codeOf);
+        for (const QString &field : {QStringLiteral("DQBM"), QStringLiteral("DHBM")})
+            RecordQuery->followColumn(field, field, [&](const QVariant &code) { return codeOf(idOfCode.value(code.toString())); });
+    } catch (const DbError &e) {
+        UiServices::prompter().error(e.message());
+    }
+    showCurrent();
+}
+
 void RecordWindow::followDeptCodes()
 {
     // The staff moved and the transfers' departments take the codes their departments have now.
@@ -1104,7 +1143,10 @@ void RecordWindow::ChangBtnClick()
     if (!commandCommits())
         return;
     if (RecordQuery->isOpen() && !RecordQuery->isEmpty())
-        ShowBatchModification(*RecordQuery, this);
+        ShowBatchModification(*RecordQuery, this,
+                              m_kind.variant == RecordVariant::Transfers
+                                  ? QStringList{QStringLiteral("StafferCode"), QStringLiteral("StafferName")}
+                                  : QStringList{QStringLiteral("zybh"), QStringLiteral("zyname")});
 }
 
 void RecordWindow::LookUpBtnClick()
@@ -1235,9 +1277,14 @@ void RecordWindow::AssignDeptBefore(const QString &lvCode)
 {
     if (!RecordQuery->isOpen() || RecordQuery->isEmpty())
         return;
-    RecordQuery->edit();
-    RecordQuery->setValue(QStringLiteral("DQBM"), lvCode);
-    RecordQuery->post();
+    try {
+        RecordQuery->edit();
+        RecordQuery->setValue(QStringLiteral("DQBM"), lvCode);
+        RecordQuery->post();
+    } catch (const DbError &e) {
+        RecordQuery->cancel();
+        UiServices::prompter().error(e.message());
+    }
 }
 
 void RecordWindow::AssignDeptAfter(const QString &id, const QString &lvCode)

@@ -189,6 +189,7 @@ private:
     QString stafferText(const QString &stafferId) const;
     void followDeptCodes();
     void readDepartments();
+    void followDepartments();
     QString stateText() const;
     QString reportPath() const;
     QString conflictName(const ConflictRow &row) const;

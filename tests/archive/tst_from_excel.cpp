@@ -7,8 +7,10 @@
 #include "staffer_edit_form.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
 #include "app_context.h"
+#include "data_grid.h"
 #include "excel_import.h"
 #include "data_set.h"
 #include "database.h"
@@ -208,6 +210,8 @@ private slots:
     void serverImportsDoNotTouchOthersStagedRows();
     void dialogClosesWithImportDone();
     void ruleOrCellChangeChecksAgain();
+    void refusedRuleWaitsInItsCell_data();
+    void refusedRuleWaitsInItsCell();
     void onlyTheActiveSheetIsRead();
     void unreadableWorkbookIsReported();
     void savingTheWorkbook();
@@ -1186,6 +1190,62 @@ void TestFromExcel::ruleOrCellChangeChecksAgain()
     QVERIFY(!edited->Validated);
     QVERIFY(edited->ImportData());
     QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("第2行，第5列效验失败！出生日期格式错误！")});
+}
+
+void TestFromExcel::refusedRuleWaitsInItsCell_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("导入数据") << QStringLiteral("SaveDBBtn");
+    QTest::newRow("保存设置") << QStringLiteral("SaveSZBtn");
+    QTest::newRow("数据效验") << QStringLiteral("TestBtn");
+}
+
+// A column number the rules refuse ("abc", Enter) is told once at each command, which then does
+// nothing: no import, no check, no save, no second box; the text waits in its cell.
+void TestFromExcel::refusedRuleWaitsInItsCell()
+{
+    QFETCH(QString, command);
+    Fixture f;
+    f.department(QStringLiteral("D1"), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("办公室"));
+    const QString path = f.book(QStringLiteral("s"), {staffRow(QStringLiteral("A1"), QStringLiteral("甲"), QStringLiteral("01"))});
+    auto form = f.dialog(QStringLiteral("H_Staffer"), path);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->TestBtn->trigger();
+    QVERIFY(form->Validated);
+
+    DataGrid *grid = form->SJDRGZGridEh;
+    QVERIFY(form->SJDRGZADOQuery->locate(QStringLiteral("ZDMC"), QStringLiteral("Name")));
+    grid->setCurrentCell(form->SJDRGZADOQuery->recNo() - 1, grid->columnByField(QStringLiteral("DRLH"))->index());
+    grid->setFocus();
+    grid->edit(grid->currentIndex());
+    auto *editor = grid->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("abc"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    const QString refused = QStringLiteral("字段“对应列号”的值“abc”类型不符");
+    QCOMPARE(f.ui.prompter.texts(), QStringList{refused});
+
+    form->findChild<QAction *>(command)->trigger();
+    QCOMPARE(f.ui.prompter.texts(), (QStringList{refused, refused}));
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->ImportDone, 0);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->text(), QStringLiteral("abc"));
+    QCOMPARE(f.count(QStringLiteral("H_Staffer")), 0);
+    QCOMPARE(f.value(QStringLiteral("select DRLH from S_SJDRGZ where TabelName='H_Staffer' and ZDMC='Name'")).toInt(), 3);
+
+    // Corrected, the command goes on.
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("3"));
+    form->findChild<QAction *>(command)->trigger();
+    QCOMPARE(f.ui.prompter.texts(), (QStringList{refused, refused}));
+    if (command == QLatin1String("SaveDBBtn")) {
+        QCOMPARE(form->ImportDone, 1);
+        QCOMPARE(f.value(QStringLiteral("select Name from H_Staffer where Code='A1'")).toString(), QStringLiteral("甲"));
+    }
+    QCOMPARE(f.ui.errors(), QStringList());
 }
 
 void TestFromExcel::onlyTheActiveSheetIsRead()

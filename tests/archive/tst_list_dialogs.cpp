@@ -267,29 +267,36 @@ void TestListDialogs::batchModification_data()
     QTest::addColumn<QString>("operand");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QVariantList>("values");
-    QTest::addColumn<bool>("failed");
-    QTest::newRow("add") << "年龄" << 1 << "10" << "Age" << QVariantList{40, 55, 38, 62, 43} << false;
+    QTest::addColumn<QString>("failure");   // what follows "修改失败！" on its own line; empty: none
+    QTest::newRow("add") << "年龄" << 1 << "10" << "Age" << QVariantList{40, 55, 38, 62, 43} << QString();
     QTest::newRow("add a tenth") << "工资" << 1 << "0.1" << "Pay" << QVariantList{1.1, 2000.1, 3000.6, 4000.1, 5000.1}
-                                 << false;
+                                 << QString();
     QTest::newRow("subtract") << "工资" << 2 << "0.5" << "Pay" << QVariantList{0.5, 1999.5, 3000.0, 3999.5, 4999.5}
-                              << false;
-    QTest::newRow("multiply") << "年龄" << 3 << "2" << "Age" << QVariantList{60, 90, 56, 104, 66} << false;
-    QTest::newRow("divide") << "工资" << 4 << "4" << "Pay" << QVariantList{0.25, 500.0, 750.125, 1000.0, 1250.0} << false;
-    // A whole number field refuses a fraction: the run stops at the first row.
-    QTest::newRow("divide into fractions") << "年龄" << 4 << "4" << "Age" << QVariantList{30, 45, 28, 52, 33} << true;
-    QTest::newRow("divide by zero") << "工资" << 4 << "0" << "Pay"
-                                    << QVariantList{1.0, 2000.0, 3000.5, 4000.0, 5000.0} << true;
-    QTest::newRow("operand no number") << "年龄" << 1 << "x" << "Age" << QVariantList{30, 45, 28, 52, 33} << true;
+                              << QString();
+    QTest::newRow("multiply") << "年龄" << 3 << "2" << "Age" << QVariantList{60, 90, 56, 104, 66} << QString();
+    QTest::newRow("divide") << "工资" << 4 << "4" << "Pay" << QVariantList{0.25, 500.0, 750.125, 1000.0, 1250.0}
+                            << QString();
+    // A whole number field refuses a fraction: nothing changes, the first such row is named.
+    QTest::newRow("divide into fractions") << "年龄" << 4 << "4" << "Age" << QVariantList{30, 45, 28, 52, 33}
+                                           << "姓名“张三”：字段“年龄”的值“7.5”类型不符";
+    QTest::newRow("divide by zero") << "工资" << 4 << "0" << "Pay" << QVariantList{1.0, 2000.0, 3000.5, 4000.0, 5000.0}
+                                    << "除数不能为零";
+    QTest::newRow("operand no number") << "年龄" << 1 << "x" << "Age" << QVariantList{30, 45, 28, 52, 33}
+                                       << "修改内容“x”不是数值";
+    // The second row overflows after the first changed: the first gets its value back.
+    QTest::newRow("fails half-way") << "工资" << 3 << "1e305" << "Pay" << QVariantList{1.0, 2000.0, 3000.5, 4000.0, 5000.0}
+                                    << "姓名“李四”：字段“工资”的值“2000”数值溢出";
     QTest::newRow("replace text") << "拼音简码" << 0 << " ab" << "PyJm"
-                                  << QVariantList{" ab", " ab", " ab", " ab", " ab"} << false;
+                                  << QVariantList{" ab", " ab", " ab", " ab", " ab"} << QString();
     QTest::newRow("replace with nothing") << "拼音简码" << 0 << "" << "PyJm" << QVariantList{"", "", "", "", ""}
-                                          << false;
+                                          << QString();
     QTest::newRow("replace a number with nothing")
-        << "年龄" << 0 << "" << "Age" << QVariantList{QVariant(), QVariant(), QVariant(), QVariant(), QVariant()} << false;
+        << "年龄" << 0 << "" << "Age" << QVariantList{QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}
+        << QString();
     QTest::newRow("replace a number by a text") << "年龄" << 0 << "abc" << "Age" << QVariantList{30, 45, 28, 52, 33}
-                                                << true;
+                                                << "姓名“张三”：字段“年龄”的值“abc”类型不符";
     QTest::newRow("arithmetic on text") << "拼音简码" << 1 << "1" << "PyJm" << QVariantList{"zs", "ls", "zxm", "wa", "azs"}
-                                        << true;
+                                        << "姓名“张三”：字段“拼音简码”的值“zs”不是数值";
 }
 
 void TestListDialogs::batchModification()
@@ -299,16 +306,19 @@ void TestListDialogs::batchModification()
     QFETCH(QString, operand);
     QFETCH(QString, column);
     QFETCH(QVariantList, values);
-    QFETCH(bool, failed);
+    QFETCH(QString, failure);
     ScriptedUi ui;
     Staff s;
+    s.set.setFilter(QStringLiteral("Age > 0"));   // undoing goes through the filter too
     TBatchModifForm form;
     form.LoadFields(s.set);
     form.TargetDataSet = &s.set;
+    form.RowNameFields = {QStringLiteral("Name")};
     form.xmComboBox->setCurrentIndex(form.xmComboBox->findText(field));
     form.NRTextEdit->setText(operand);
     form.MSComboBox->setCurrentIndex(mode);
     form.OkBtnClick();
+    s.set.clearFilter();
     const QVariantList got = s.set.isEmpty() ? QVariantList() : s.column(column);
     QCOMPARE(got.size(), values.size());
     for (int i = 0; i < got.size(); ++i) {
@@ -317,7 +327,9 @@ void TestListDialogs::batchModification()
         else
             QCOMPARE(got.at(i).toString(), values.at(i).toString());
     }
-    QCOMPARE(ui.prompter.texts(), failed ? QStringList{QStringLiteral("修改失败！")} : QStringList());
+    QCOMPARE(ui.prompter.texts(), failure.isEmpty() ? QStringList()
+                                                    : QStringList{QStringLiteral("修改失败！\n") + failure
+                                                                  + QStringLiteral("。\n所有记录均未修改。")});
     QCOMPARE(s.set.state(), DataSet::State::Browse);
     QVERIFY(!s.set.controlsDisabled());
 }
@@ -340,7 +352,7 @@ void TestListDialogs::batchVisitsEachShownRowOnce()
     s.set.setSort(QString());
     QCOMPARE(s.column(QStringLiteral("Age")), QVariantList({50, 45, 48, 52, 53}));
 
-    // A null value stops the run at its row; the rows before keep their change.
+    // An empty value stays empty: it is no 0 to add to. The other rows change.
     s.set.setFilter(QStringLiteral("Age < 50"));
     s.set.setSort(QStringLiteral("Age DESC"));   // 48 (张小明), 45 (李四)
     s.set.first();
@@ -352,7 +364,25 @@ void TestListDialogs::batchVisitsEachShownRowOnce()
     s.set.clearFilter();
     s.set.setSort(QString());
     QCOMPARE(s.column(QStringLiteral("Age")), QVariantList({50, 65, QVariant(), 52, 53}));
-    QCOMPARE(ui.prompter.texts(), QStringList{QStringLiteral("修改失败！")});
+
+    // A row refused after another changed and left the filter: every row keeps its value, the
+    // filter and sort stay, and the refused row is current, named by its place in the list.
+    s.set.setFilter(QStringLiteral("Pay < 4500"));
+    s.set.setSort(QStringLiteral("Pay"));   // 1 (张三), 2000 (李四), 3000.5, 4000
+    const int pending = s.set.pendingCount();
+    form.xmComboBox->setCurrentText(QStringLiteral("工资"));
+    form.MSComboBox->setCurrentIndex(3);
+    form.NRTextEdit->setText(QStringLiteral("1e305"));   // 1e305 leaves the filter, 2e308 overflows
+    ui.prompter.clear();
+    form.OkBtnClick();
+    QCOMPARE(ui.prompter.texts(),
+             QStringList{QStringLiteral("修改失败！\n第2行：字段“工资”的值“2000”数值溢出。\n所有记录均未修改。")});
+    QCOMPARE(s.set.count(), 4);
+    QCOMPARE(s.set.value(QStringLiteral("Name")).toString(), QStringLiteral("李四"));
+    QCOMPARE(s.set.pendingCount(), pending);
+    s.set.clearFilter();
+    s.set.setSort(QString());
+    QCOMPARE(s.column(QStringLiteral("Pay")), QVariantList({1.0, 2000.0, 3000.5, 4000.0, 5000.0}));
 }
 
 void TestListDialogs::batchModificationThroughItsInterface()

@@ -263,6 +263,9 @@ private Q_SLOTS:
     void photographSeenWholeFromTheMenu();
     void noStafferShowsNoSubRecords();
     void disabledListFetchesNoPictures();
+    void batchChangeIsAllOrNothing();
+    void endsWhateverHoldsTheFocus_data();
+    void endsWhateverHoldsTheFocus();
     void transferMovesTheStaffMember();
     void deptChooserMovesOnlyWhenConfirmed();
     void saveIsOneTransaction();
@@ -685,6 +688,131 @@ void TestStafferEditForm::noStafferShowsNoSubRecords()
 
 // A batch change or a current-archive print walks the list with its controls disabled: no staff
 // member's pictures are fetched on the way (one cache row a fetch), only the current one's after.
+// 批量修改 changes every listed staff member or none: an empty 试用期限 stays empty under 加, and
+// one value that cannot take the change keeps every row as it was, naming the staff member, the
+// field and why. The sub-record lists follow the row the change ended on.
+void TestStafferEditForm::batchChangeIsAllOrNothing()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    StaffFixture::exec("update H_Staffer set Syqx=3, BGDH='100' where Id='s1'");
+    StaffFixture::exec("update H_Staffer set BGDH='200' where Id='s2'");
+    StaffFixture::exec("update H_Staffer set Syqx=6, BGDH='x9' where Id='s3'");
+    TStafferEditForm &f = x.open();
+    x.selectDept(QStringLiteral("0101"));   // 张三, 李四, and 王五 of 招聘组
+    QCOMPARE(x.staff().count(), 3);
+    DataSet *workHistory = f.subRecord(QStringLiteral("GZJL"))->query;
+    const auto batch = [&](const QString &field, int mode, const QString &operand) {
+        auto *timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [=] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<TBatchModifForm *>(w); d && d->isVisible()) {
+                    timer->stop();
+                    timer->deleteLater();
+                    d->xmComboBox->setCurrentText(field);
+                    d->MSComboBox->setCurrentIndex(mode);
+                    d->NRTextEdit->setText(operand);
+                    d->OkBtnClick();
+                    d->CloseBtnClick();
+                }
+        });
+        timer->start();
+        f.ChangBtn->trigger();
+    };
+    const auto column = [&](const char *field) {
+        QStringList values;
+        for (const char *id : {"s1", "s2", "s3"}) {
+            x.gotoStaffer(QString::fromLatin1(id));
+            values << x.staff().value(QString::fromLatin1(field)).toString();
+        }
+        return values;
+    };
+
+    batch(QStringLiteral("试用期限"), 1, QStringLiteral("10"));
+    QCOMPARE(x.ui.prompter.texts(), QStringList());
+    QCOMPARE(x.staff().value(QStringLiteral("Id")).toString(), QStringLiteral("s3"));
+    QCOMPARE(workHistory->count(), 1);   // 王五's
+    QCOMPARE(column("Syqx"), (QStringList{"13", "", "16"}));
+
+    batch(QStringLiteral("办公电话"), 1, QStringLiteral("10"));
+    QCOMPARE(x.ui.prompter.texts(),
+             QStringList{QStringLiteral("修改失败！\n职工编号“A110001”，职工姓名“王五”：字段“办公电话”的值“x9”不是数值。\n"
+                                        "所有记录均未修改。")});
+    QCOMPARE(x.staff().value(QStringLiteral("Id")).toString(), QStringLiteral("s3"));
+    QCOMPARE(column("BGDH"), (QStringList{"100", "200", "x9"}));
+    QCOMPARE(column("Syqx"), (QStringList{"13", "", "16"}));
+
+    // Without the window's button too, the lists follow once the change has ended.
+    x.gotoStaffer(QStringLiteral("s1"));
+    QCOMPARE(workHistory->count(), 0);
+    TBatchModifForm direct;
+    direct.LoadFields(x.staff());
+    direct.TargetDataSet = &x.staff();
+    direct.xmComboBox->setCurrentText(QStringLiteral("办公电话"));
+    direct.NRTextEdit->setText(QStringLiteral("300"));
+    direct.OkBtnClick();
+    QCOMPARE(x.staff().value(QStringLiteral("Id")).toString(), QStringLiteral("s3"));
+    QCOMPARE(workHistory->count(), 1);
+
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored(QStringLiteral("select count(*) from H_Staffer where Syqx is null and Id='s2'")).toInt(), 1);
+    QCOMPARE(x.stored(QStringLiteral("select sum(Syqx) from H_Staffer")).toInt(), 29);
+    QCOMPARE(x.stored(QStringLiteral("select count(*) from H_Staffer where BGDH='300'")).toInt(), 3);
+}
+
+void TestStafferEditForm::endsWhateverHoldsTheFocus_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("line") << "Name" << "x";
+    QTest::newRow("number refused") << "Syqx" << "abc";
+    QTest::newRow("date refused") << "CSRQ" << "abc";
+    QTest::newRow("suggest list") << "HYZK" << "x";
+    QTest::newRow("memo") << "MyMemo" << "x";
+    QTest::newRow("sub-record cell") << "PXFY" << "abc";
+}
+
+// The window deleted while one of its editors has the focus, with text typed into it, ends
+// without writing or telling anything.
+void TestStafferEditForm::endsWhateverHoldsTheFocus()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    TStafferEditForm &f = x.open();
+    f.resize(1600, 1000);
+    f.show();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    x.gotoStaffer("s1");
+    QWidget *editor = nullptr;
+    if (field == QLatin1String("PXFY")) {
+        auto *tab = f.subRecord(QStringLiteral("PXJL"));
+        QVERIFY(tab);
+        f.StafferPageControl->setCurrentWidget(tab->grid->parentWidget());
+        tab->appendButton->click();
+        tab->grid->setCurrentCell(0, tab->grid->columnByField(field)->index());
+        tab->grid->setFocus();
+        tab->grid->edit(tab->grid->currentIndex());
+        editor = tab->grid->viewport()->findChild<QLineEdit *>();
+    } else {
+        editor = f.StafferPanel->editor(field);
+        for (int i = 0; i < f.StafferPageControl->count(); ++i)
+            if (f.StafferPageControl->widget(i)->isAncestorOf(editor))
+                f.StafferPageControl->setCurrentIndex(i);
+    }
+    QVERIFY(editor);
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), typed);
+    x.form.reset();
+    QCoreApplication::processEvents();
+    QVERIFY(x.ui.prompter.shown().isEmpty());
+    QVERIFY(x.ui.errors().isEmpty());
+}
+
 void TestStafferEditForm::disabledListFetchesNoPictures()
 {
     QUENDREL_REQUIRE_DB();
@@ -1411,6 +1539,18 @@ void TestStafferEditForm::departmentCodeIsTheStoredOne()
     QCOMPARE(x.stored("select DeptLvCode from H_Staffer where Id='s1'").toString(), QStringLiteral("010201"));
     QCOMPARE(x.staff().lookup(QStringLiteral("Id"), id, QStringLiteral("DeptLvCode")).toString(), QStringLiteral("010201"));
     QVERIFY(!f.hasPendingUpdates());
+
+    // A transfer to 招聘组 chosen on the 调动记录 tab as the window read it: the record and the
+    // staff member moved get its code now.
+    x.gotoStaffer("s2");
+    auto *transfers = f.subRecord("DDJL");
+    transfers->query->append();
+    transfers->query->setValue(QStringLiteral("DHBM"), QStringLiteral("010101"));
+    transfers->query->post();
+    QCOMPARE(x.staff().value("DeptId").toString(), QStringLiteral("d3"));
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.stored("select DHBM from H_DDJL where StafferId='s2'").toString(), QStringLiteral("010201"));
+    QCOMPARE(x.stored("select DeptLvCode from H_Staffer where Id='s2'").toString(), QStringLiteral("010201"));
 }
 
 void TestStafferEditForm::departmentDeletedMeanwhileIsRefused()

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void failureHalfWayChangesNothing();
     void rollbackKeepsEverythingPending();
     void concurrentChangeIsAConflict();
+    void followedColumnIsNoChangeNorConflict();
     void everyConflictIsNamedAndItsStoredVersionTaken();
     void takingTheStoredVersionOfAJoinedRow();
     void changesOfOtherColumnsMerge();
@@ -1049,6 +1050,49 @@ void TstDataSetSave::wrongOrderIsRefused()
     set.commitUpdates();
     QVERIFY(!set.hasPendingUpdates());
     QCOMPARE(rowCount(db, QStringLiteral("Qty=8")), 1);
+}
+
+// A column that follows another row (here Memo follows StafferId) takes what is stored now, in
+// the row as loaded and as edited alike: no change turns pending, and the save finds no conflict.
+void TstDataSetSave::followedColumnIsNoChangeNorConflict()
+{
+    QUENDREL_REQUIRE_DB();
+    TestDb t;
+    Database &db = t.db();
+    createTable(db);
+    db.execute(QStringLiteral("update H_Rec set Memo='old-' || StafferId"));
+    DataSet mine;
+    mine.open(db, selectAll);
+    mine.first();   // S1: moved to S2, its Memo as the window read it
+    setAndPost(mine, {{QStringLiteral("StafferId"), QStringLiteral("S2")}, {QStringLiteral("Memo"), QStringLiteral("old-S2")}}, false);
+    const int moved = mine.bookmark();
+    mine.next();    // S1: only its Memo typed back and forth
+    setAndPost(mine, {{QStringLiteral("Memo"), QStringLiteral("typed")}}, false);
+    setAndPost(mine, {{QStringLiteral("Name"), QStringLiteral("丙")}}, false);
+    QCOMPARE(mine.pendingBookmarks(), (std::vector<int>{moved, mine.bookmark()}));
+    QCOMPARE(mine.oldValueAt(moved, QStringLiteral("StafferId")).toString(), QStringLiteral("S1"));
+    QCOMPARE(mine.oldValueAt(moved, QStringLiteral("Memo")).toString(), QStringLiteral("old-S1"));
+
+    std::unique_ptr<Database> other = t.openSecond();
+    other->execute(QStringLiteral("update H_Rec set Memo='new-' || StafferId"));
+    const QHash<QString, QString> stored{{QStringLiteral("S1"), QStringLiteral("new-S1")},
+                                         {QStringLiteral("S2"), QStringLiteral("new-S2")}};
+    mine.followColumn(QStringLiteral("Memo"), QStringLiteral("StafferId"), [&stored](const QVariant &key) {
+        return stored.contains(key.toString()) ? QVariant(stored.value(key.toString())) : QVariant();
+    });
+    QCOMPARE(mine.row(moved).value(QStringLiteral("Memo")).toString(), QStringLiteral("new-S2"));
+    QCOMPARE(mine.oldValueAt(moved, QStringLiteral("Memo")).toString(), QStringLiteral("new-S1"));
+    QCOMPARE(mine.value(QStringLiteral("Memo")).toString(), QStringLiteral("new-S1"));
+    QCOMPARE(mine.pendingCount(), 2);   // the move and the name; the Memo typed is followed away
+    {
+        SaveTransaction save(db);
+        save.apply(mine, QStringLiteral("H_Rec"), {QStringLiteral("Id")});
+        save.commit();
+    }
+    QVERIFY(!mine.hasPendingUpdates());
+    QCOMPARE(db.scalar(QStringLiteral("select Memo from H_Rec where Id=1")).toString(), QStringLiteral("new-S2"));
+    QCOMPARE(db.scalar(QStringLiteral("select Name from H_Rec where Id=2")).toString(), QStringLiteral("丙"));
+    QCOMPARE(db.scalar(QStringLiteral("select Memo from H_Rec where Id=2")).toString(), QStringLiteral("new-S1"));
 }
 
 QTEST_GUILESS_MAIN(TstDataSetSave)

@@ -1,7 +1,9 @@
 #include "app_context.h"
+#include "batch_modif_form.h"
 #include "data_grid.h"
 #include "data_set.h"
 #include "dataset_helpers.h"
+#include "dept_edit_form.h"
 #include "from_excel_form.h"
 #include "grid_export.h"
 #include "grid_title_sort.h"
@@ -16,6 +18,7 @@
 #include "ui_services.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -25,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QScopeGuard>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
@@ -486,6 +490,33 @@ private Q_SLOTS:
         QVERIFY(f.ui.errors().isEmpty());
     }
 
+    // Within one program: 组织机构管理 moves 人事部 under 财务部 and saves; the open transfer
+    // window takes the new code for its pending transfer and the staff member it moves.
+    void transferFollowsTheDepartmentWindowSave()
+    {
+        Fixture f;
+        TZYDDGLForm w;
+        w.AppendBtn->trigger();
+        w.StaffCodeEntered(QStringLiteral("A01"));
+        w.AssignDeptAfter(kDeptY, QStringLiteral("0002"));
+        TDeptEditForm depts;
+        QVERIFY(depts.DeptADOQuery->locate(QStringLiteral("Id"), kDeptY));
+        const int dragged = depts.DeptADOQuery->bookmark();
+        QVERIFY(depts.DeptADOQuery->locate(QStringLiteral("Id"), kDeptX));
+        QVERIFY(depts.DeptdxDBTreeViewDragDropTreeNode(dragged, depts.DeptADOQuery->bookmark()));
+        QVERIFY(depts.SaveBtnClick());
+        QCOMPARE(f.db().scalar(QStringLiteral("select LvCode from H_Depart where Id=:id"), QVariantMap{{"id", kDeptY}}).toString(),
+                 QStringLiteral("000101"));
+        QCOMPARE(w.RecordQuery->value(QStringLiteral("DHBM")).toString(), QStringLiteral("000101"));
+        QCOMPARE(w.RecordQuery->value(QStringLiteral("DHBMName")).toString(), QStringLiteral("人事部"));
+        QCOMPARE(w.StafferADOQuery->lookup(QStringLiteral("id"), kStaffA, QStringLiteral("DeptLvCode")).toString(),
+                 QStringLiteral("000101"));
+        QVERIFY(w.SaveBtnClick());
+        QCOMPARE(f.db().scalar(QStringLiteral("select DHBM from H_DDJL")).toString(), QStringLiteral("000101"));
+        QCOMPARE(f.db().scalar(QStringLiteral("select DeptId from H_Staffer where Id=:id"), QVariantMap{{"id", kStaffA}}).toString(), kDeptY);
+        QVERIFY(f.ui.prompter.shown().isEmpty());
+    }
+
     // A value the field refuses (here too long for it) is told once and stays in its editor to be
     // corrected; 保存 and the other commands wait for it, and nothing is written meanwhile.
     void refusedValueStaysForCorrection_data() { addKinds(); }
@@ -800,6 +831,175 @@ private Q_SLOTS:
         w.AssignDeptAfter(kDeptX, QString());
         QVERIFY(w.StafferADOQuery->locate(QStringLiteral("id"), kStaffA));
         QCOMPARE(w.StafferADOQuery->value(QStringLiteral("DeptLvCode")).toString(), QStringLiteral("00"));
+    }
+
+    // Text that is no date, typed into any date box of any record window and left with Tab, is
+    // told once under the box's caption and stays in the box; 保存 waits for it and stores nothing
+    // of the window, not even what was changed beside it.
+    void noDateIsRefused_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("other");   // a text field changed beside it
+        QTest::addColumn<QString>("text");
+        const QStringList texts{QStringLiteral("2026-02-30"), QStringLiteral("2025-13-01"), QStringLiteral("abc")};
+        int n = 0;
+        const auto row = [&](const char *className, const char *field, const char *caption, const char *other) {
+            const QString text = texts.at(n++ % texts.size());
+            QTest::addRow("%s %s %s", className, field, qPrintable(text))
+                << QString::fromLatin1(className) << QString::fromLatin1(field) << QString::fromUtf8(caption)
+                << QString::fromLatin1(other) << text;
+        };
+        row("TZYPXGLForm", "KSRQ", "开始日期", "PXCJ");
+        row("TZYPXGLForm", "JSRQ", "结束日期", "PXCJ");
+        row("TZYKHGLForm", "KHRQ", "考核日期", "KHR");
+        row("TZYJCGLForm", "QFRQ", "签发日期", "BZRY");
+        row("TZYJCGLForm", "SXRQ", "生效日期", "BZRY");
+        row("TZYJCGLForm", "CXRQ", "撤销日期", "BZRY");
+        row("TZCPDGLForm", "QDRQ", "取得日期", "SPZW");
+        row("TZCPDGLForm", "PYRQ", "聘用日期", "SPZW");
+        row("TZCPDGLForm", "DQRQ", "结束日期", "SPZW");
+        row("TZCPDGLForm", "WYTGRQ", "通过日期", "SPZW");
+        row("TZCPDGLForm", "JSJTGRQ", "通过日期", "SPZW");
+        row("TZYTJGLForm", "Tjrq", "体检日期", "Tjyy");
+        row("TRSHTGLForm", "QDRQ", "签订日期", "HTBH");
+        row("TRSHTGLForm", "KSRQ", "合同生效日期", "HTBH");
+        row("TRSHTGLForm", "SXRQ", "合同结束日期", "HTBH");
+        row("TRSHTGLForm", "FWKSRQ", "服务开始日期", "HTBH");
+        row("TRSHTGLForm", "FWJSRQ", "服务结束日期", "HTBH");
+        row("TRSHTGLForm", "SYKSRQ", "试用开始日期", "HTBH");
+        row("TRSHTGLForm", "SYJSRQ", "试用结束日期", "HTBH");
+        row("TZYDDGLForm", "DDRQ", "调动日期", "DQZW");
+    }
+    void noDateIsRefused()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, field);
+        QFETCH(QString, caption);
+        QFETCH(QString, other);
+        QFETCH(QString, text);
+        Fixture f;
+        const RecordKind &kind = kindOf(className);
+        const int id = f.addRecord(kind, QDate(2024, 2, 10), kStaffA, other, QStringLiteral("old"));
+        const QDate stored = field == kind.keyDate ? QDate(2024, 2, 10) : QDate(2024, 2, 11);
+        f.db().execute(QStringLiteral("update %1 set %2=:d where Id=:id").arg(kind.table, field),
+                       QVariantMap{{"d", stored}, {"id", id}});
+        const auto storedRow = [&] {
+            QSqlQuery q = f.db().exec(QStringLiteral("select %1, %2 from %3").arg(field, other, kind.table));
+            q.next();
+            return q.value(0).toDate().toString(Qt::ISODate) + QLatin1Char('|') + q.value(1).toString();
+        };
+
+        RecordWindow w(kind);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *otherEdit = qobject_cast<QLineEdit *>(w.editor(other));
+        QVERIFY(otherEdit);
+        otherEdit->setText(QStringLiteral("new"));
+        Q_EMIT otherEdit->editingFinished();
+        QCOMPARE(w.RecordQuery->value(other).toString(), QStringLiteral("new"));
+
+        auto *box = qobject_cast<GridDateEdit *>(w.editor(field));
+        QVERIFY(box);
+        QCOMPARE(box->date(), stored);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Tab);
+        const QString refused = QStringLiteral("字段“%1”的值“%2”类型不符").arg(caption, text);
+        QCOMPARE(f.ui.prompter.texts(), QStringList{refused});
+        QCOMPARE(box->text(), text);
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        QCOMPARE(w.RecordQuery->value(field).toDate(), stored);
+
+        QVERIFY(!w.SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts(), (QStringList{refused, refused}));
+        QCOMPARE(box->text(), text);
+        QCOMPARE(storedRow(), stored.toString(Qt::ISODate) + QStringLiteral("|old"));
+        QVERIFY(w.hasPendingUpdates());
+
+        box->setText(QStringLiteral("2024-02-12"));
+        QVERIFY(w.SaveBtnClick());
+        QCOMPARE(storedRow(), QStringLiteral("2024-02-12|new"));
+        QCOMPARE(f.ui.prompter.texts().size(), 2);
+        QVERIFY(f.ui.errors().isEmpty());
+    }
+
+    // A shown window deleted while one of its editors has the focus, with text typed into it,
+    // ends without writing or telling anything.
+    void endsWhateverHoldsTheFocus_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("line") << "TZYPXGLForm" << "PXMC" << "x";
+        QTest::newRow("number refused") << "TZYPXGLForm" << "PXFY" << "abc";
+        QTest::newRow("memo") << "TZYPXGLForm" << "PXNR" << "x";
+        QTest::newRow("date") << "TZYPXGLForm" << "KSRQ" << "abc";
+        QTest::newRow("code list") << "TZYKHGLForm" << "KHLX" << "x";
+        QTest::newRow("fixed list") << "TZYJCGLForm" << "JCFL" << "x";
+        QTest::newRow("staff number") << "TRSHTGLForm" << "zybh" << "B02";
+        QTest::newRow("contract number") << "TRSHTGLForm" << "HTBH" << "x";
+    }
+    void endsWhateverHoldsTheFocus()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        Fixture f;
+        const RecordKind &kind = kindOf(className);
+        f.addRecord(kind, QDate(2024, 2, 10), kStaffA);
+        auto *w = new RecordWindow(kind);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QWidget *editor = w->editor(field);
+        QVERIFY(editor);
+        editor->setFocus();
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        delete w;
+        QCoreApplication::processEvents();
+        QVERIFY(f.ui.prompter.shown().isEmpty());
+        QCOMPARE(f.count(kind.table), 1);
+        QVERIFY(f.ui.errors().isEmpty());
+    }
+
+    // 批量修改 changes every listed record or none; the record that cannot take the change is
+    // named by its staff member.
+    void batchChangeNamesTheStaffMember()
+    {
+        Fixture f;
+        f.addRecord(kTraining, QDate(2024, 2, 10), kStaffA, QStringLiteral("PXCJ"), QStringLiteral("90"));
+        f.addRecord(kTraining, QDate(2024, 2, 11), kStaffB, QStringLiteral("PXCJ"), QStringLiteral("合格"));
+        TZYPXGLForm w;
+        const auto batch = [&](const QString &operand) {
+            auto *timer = new QTimer;
+            timer->setInterval(5);
+            QObject::connect(timer, &QTimer::timeout, [=] {
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (auto *d = qobject_cast<TBatchModifForm *>(top); d && d->isVisible()) {
+                        timer->stop();
+                        timer->deleteLater();
+                        d->xmComboBox->setCurrentText(QStringLiteral("结业成绩"));
+                        d->MSComboBox->setCurrentIndex(1);
+                        d->NRTextEdit->setText(operand);
+                        d->OkBtnClick();
+                        d->CloseBtnClick();
+                    }
+            });
+            timer->start();
+            w.ChangBtn->trigger();
+        };
+        batch(QStringLiteral("5"));
+        QCOMPARE(f.ui.prompter.texts(),
+                 QStringList{QStringLiteral("修改失败！\n职员编号“B02”，职员姓名“李四”：字段“结业成绩”的值“合格”不是数值。\n"
+                                            "所有记录均未修改。")});
+        QCOMPARE(shown(w, QStringLiteral("PXCJ")), (QStringList{"90", "合格"}));
+        QVERIFY(!w.hasPendingUpdates());
+        QVERIFY(f.ui.errors().isEmpty());
     }
 
     // Discarding the transfer records drops the moves made for them; deleting a record does not.

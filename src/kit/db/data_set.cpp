@@ -1304,8 +1304,10 @@ void DataSet::enableControls()
 {
     if (m_disableDepth == 0)
         return;
-    if (--m_disableDepth == 0)
+    if (--m_disableDepth == 0) {
         endReset();
+        Q_EMIT controlsEnabled();
+    }
 }
 
 bool DataSet::hasCalculatedFields() const

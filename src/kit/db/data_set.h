@@ -186,7 +186,7 @@ public:
     void setBeforePost(std::function<void(DataSet &)> handler) { m_beforePost = std::move(handler); }
 
     // Nested; while disabled, models are not told of each change but reset once at the end.
-    // Events (afterScroll ...) still come.
+    // Events (afterScroll ...) still come; controlsEnabled() follows the last enableControls().
     void disableControls();
     void enableControls();
     bool controlsDisabled() const { return m_disableDepth > 0; }
@@ -257,6 +257,8 @@ Q_SIGNALS:
     void sortChanged();
     // Any change of cached values (datasets whose lookup fields read this one listen).
     void dataMutated();
+    // The controls are enabled again (a walk with them disabled has ended).
+    void controlsEnabled();
 
     // For models over the view (DataSetModel). Positions are 0-based view rows.
     void viewAboutToBeReset();

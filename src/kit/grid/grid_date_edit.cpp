@@ -53,6 +53,14 @@ bool GridDateEdit::hasValidInput() const
     return text().trimmed().isEmpty() || date().isValid();
 }
 
+QVariant GridDateEdit::value() const
+{
+    if (text().trimmed().isEmpty())
+        return {};
+    const QDate d = date();
+    return d.isValid() ? QVariant(d) : QVariant(text());
+}
+
 void GridDateEdit::showCalendar()
 {
     // A child of the box, so that a grid does not take the popup's focus for leaving the cell.

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QLineEdit>
+#include <QVariant>
 
 class QCalendarWidget;
 
@@ -20,6 +21,9 @@ public:
     QDate date() const;
     // The box is empty or holds a date.
     bool hasValidInput() const;
+    // What the box gives its field: the date, null when empty, and a text that is no date as
+    // typed, so that the field refuses it like any other value it cannot take.
+    QVariant value() const;
 
     // The short date format of every date the program shows: "yyyy-MM-dd".
     static QString displayFormat();
