@@ -510,7 +510,18 @@ bool TDeptEditForm::SaveBtnClick()
                                    QVariantMap{{QStringLiteral("DeptLvCode"), OperatorDeptLvCode + QLatin1Char('%')}});
         while (stored.next())
             storedCodes.insert(stored.value(0).toString(), stored.value(1).toString().trimmed());
+        // A department deleted here that another clerk has given staff meanwhile stays.
+        QList<std::pair<QString, QString>> deleted;
+        for (const int bookmark : DeptADOQuery->pendingBookmarks())
+            if (DeptADOQuery->rowStatus(bookmark) == DataSet::RowStatus::Deleted)
+                deleted.append({DeptADOQuery->row(bookmark).value(QStringLiteral("Id")).toString(),
+                                 DeptADOQuery->row(bookmark).value(QStringLiteral("Name")).toString()});
         save.apply(*DeptADOQuery, kTable, {QStringLiteral("Id")});
+        for (const auto &[id, name] : deleted)
+            if (db.scalar(QStringLiteral("select count(*) from H_Staffer where DeptId=:id"), QVariantMap{{QStringLiteral("id"), id}})
+                    .toInt()
+                > 0)
+                throw DbError::saveRefusal(QStringLiteral("部门“%1”有职员，不可删除！").arg(name));
         // Every staff row of the database takes its department's code.
         db.execute(QStringLiteral("update H_Staffer set DeptLvCode = H_Depart.LvCode from H_Depart "
                                   "where H_Staffer.DeptId = H_Depart.Id "

@@ -47,10 +47,17 @@ QString valueExpression(const SqlDialect &d, StatValue value, int seniorityMode)
     return QStringLiteral("0");
 }
 
-// The department as the operator reads it: its number and its name.
+// The department as the operator reads it: its number and its name; empty for a staff row
+// whose department does not exist, which makes a group of its own.
 QString deptDisplay()
 {
-    return QStringLiteral("coalesce(D.Code,'')||' '||coalesce(D.Name,'')");
+    return QStringLiteral("case when D.Id is null then '' else coalesce(D.Code,'')||' '||coalesce(D.Name,'') end");
+}
+
+// A grouping value: NULL and '' are one empty value.
+QString groupValue(const QString &column)
+{
+    return QStringLiteral("coalesce(%1,'')").arg(column);
 }
 
 // The order of the groups of a coded field of H_Staffer: the values of its code category in the
@@ -74,13 +81,14 @@ CodeOrder codeOrder(const QString &field, StatStatement &st)
             QStringLiteral("C.CCode,C.CId")};
 }
 
-// The ORDER BY terms for groups of `value`, coded (ordered by code, entry) before uncoded.
+// The ORDER BY terms for groups of `value` (never null, see groupValue), coded (ordered by code,
+// entry) before uncoded, the empty value last.
 QString codeOrderBy(const QString &value, const QString &code, const QString &entry)
 {
     QStringList terms;
     if (!code.isEmpty())
         terms << QStringLiteral("case when %1 is null then 1 else 0 end,%1,%2").arg(code, entry);
-    terms << QStringLiteral("case when %1 is null then 1 else 0 end,%1").arg(value);
+    terms << QStringLiteral("case when %1='' then 1 else 0 end,%1").arg(value);
     return terms.join(QLatin1Char(','));
 }
 
@@ -150,6 +158,9 @@ std::vector<StatColumn> FormBySexColumns(const QStringList &forms)
     }
     columns.push_back({QStringLiteral("合计|男"), QStringLiteral("Sex=:male"), {{QStringLiteral("male"), kMale}}});
     columns.push_back({QStringLiteral("合计|女"), QStringLiteral("Sex=:female"), {{QStringLiteral("female"), kFemale}}});
+    // Every staff member counts: an empty or another sex in a column of its own.
+    columns.push_back({QStringLiteral("合计|其他"), QStringLiteral("coalesce(Sex,'') not in (:male,:female)"),
+                       {{QStringLiteral("male"), kMale}, {QStringLiteral("female"), kFemale}}});
     return columns;
 }
 
@@ -189,7 +200,7 @@ StatStatement BuildSummary(const SqlDialect &d, const SummaryQuery &query, const
         st.params.insert(QStringLiteral("today"), today);
 
     const bool byDept = query.grouping.field.isEmpty();
-    const QString name = byDept ? deptDisplay() : QStringLiteral("S.") + query.grouping.field;
+    const QString name = byDept ? deptDisplay() : groupValue(QStringLiteral("S.") + query.grouping.field);
     const QString key = byDept ? QStringLiteral("D.LvCode") : name;
 
     QStringList terms{QStringLiteral("Name")};
@@ -209,9 +220,9 @@ StatStatement BuildSummary(const SqlDialect &d, const SummaryQuery &query, const
                             "S.Sex as Sex%5 from H_Staffer S%6 where S.State=:state%7) T group by GKey,Name%8 order by %9")
                  .arg(terms.join(QLatin1Char(',')), key, name, value,
                       coded ? QStringLiteral(",C.CCode as OKey,C.CId as OId") : QString(),
-                      byDept ? QStringLiteral(" inner join H_Depart D on S.DeptId=D.Id") : order.join,
+                      byDept ? QStringLiteral(" left join H_Depart D on S.DeptId=D.Id") : order.join,
                       d.subqueryFence(), coded ? QStringLiteral(",OKey,OId") : QString(),
-                      byDept ? QStringLiteral("GKey")
+                      byDept ? QStringLiteral("case when GKey is null then 1 else 0 end,GKey")
                              : codeOrderBy(QStringLiteral("GKey"), coded ? QStringLiteral("OKey") : QString(),
                                            QStringLiteral("OId")));
     return st;
@@ -239,8 +250,8 @@ StatStatement BuildComposition(const SqlDialect &d, const CompositionItem &item,
     st.params.insert(QStringLiteral("state"), state);
     if (item.name == QStringLiteral("部门")) {
         st.sql = QStringLiteral("select Name as name,count(*) as sl from (select D.LvCode as GKey,%1 as Name "
-                                "from H_Staffer S inner join H_Depart D on S.DeptId=D.Id where S.State=:state%2) T "
-                                "group by GKey,Name order by GKey")
+                                "from H_Staffer S left join H_Depart D on S.DeptId=D.Id where S.State=:state%2) T "
+                                "group by GKey,Name order by case when GKey is null then 1 else 0 end,GKey")
                      .arg(deptDisplay(), d.subqueryFence());
         return st;
     }
@@ -281,7 +292,7 @@ StatStatement BuildComposition(const SqlDialect &d, const CompositionItem &item,
         return st;
     }
     checkCode(item.code);
-    const QString value = QStringLiteral("S.") + item.code;
+    const QString value = groupValue(QStringLiteral("S.") + item.code);
     const CodeOrder order = codeOrder(item.code, st);
     const bool coded = !order.keys.isEmpty();
     st.sql = QStringLiteral("select %1 as name,count(*) as sl from H_Staffer S%2 where S.State=:state group by %1%3 "

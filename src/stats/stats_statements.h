@@ -48,8 +48,9 @@ std::vector<StatColumn> BandColumns(const std::vector<StatBand> &bands);
 std::vector<StatColumn> JoinYearColumns(int currentYear);
 // One column per education level (ZZXL equal to the name).
 std::vector<StatColumn> EducationColumns(const QStringList &levels);
-// Per employment form its men and its women ("form|男", "form|女"), then all men and all women
-// ("合计|男", "合计|女").
+// Per employment form its men and its women ("form|男", "form|女"), then all men, all women and
+// the rest, whose sex is empty or another ("合计|男", "合计|女", "合计|其他"), so that every staff
+// member of a group counts in its totals.
 std::vector<StatColumn> FormBySexColumns(const QStringList &forms);
 
 // The value the bands count over, per staff row, in whole numbers. A missing date counts as
@@ -80,7 +81,9 @@ QString AgeExpression(const SqlDialect &d);
 // One row per group: Name (the grouping value; a department as its number and name, one row
 // per department in level-code order), the count columns as f<n>, and the row total. The values
 // of a coded field come in the order of its code table (by code), values the table does not
-// hold after them, the empty value last.
+// hold after them, the empty value last. Every staff row of the state is in one group: NULL and
+// '' are one empty value, and the staff rows without an existing department are a department
+// with an empty name, after the others.
 // Throws DbError when the seniority mode is unknown.
 StatStatement BuildSummary(const SqlDialect &d, const SummaryQuery &query, const QString &state,
                            const QDate &today, int seniorityMode);
@@ -92,8 +95,9 @@ struct CompositionItem {
 };
 const std::vector<CompositionItem> &CompositionItems();
 
-// Rows name (the value as text) and sl (its count): one row per department with staff, per
-// value of a plain attribute (a coded one in the order of its code table, as BuildSummary), per
+// Rows name (the value as text) and sl (its count), every staff row of the state counted once:
+// one row per department with staff (those without one last, with an empty name), per
+// value of a plain attribute (NULL and '' one empty value, last) (a coded one in the order of its code table, as BuildSummary), per
 // age band (always ten, in band order) or per seniority value (ascending by value, at most 800). The item's name chooses the statement; a plain item's
 // code must be one of the list's. Throws DbError for an unknown item or seniority mode.
 StatStatement BuildComposition(const SqlDialect &d, const CompositionItem &item, const QString &state,

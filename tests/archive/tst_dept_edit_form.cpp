@@ -358,6 +358,24 @@ private Q_SLOTS:
         QCOMPARE(w.depts().count(), 3);
     }
 
+    // A department deleted here that another clerk gave a staff member meanwhile is refused,
+    // named, and stays; the deletion stays pending.
+    void deleteRefusedForStaffAddedMeanwhile()
+    {
+        Fixture f;
+        f.departments("R:00:- A:0001:00 B:0002:00");
+        Window w;
+        w.go("B");
+        w.form->DelBtnClick();
+        QVERIFY(w.pending());
+        std::unique_ptr<Database> other = f.t.openSecond();
+        other->execute(QStringLiteral("insert into H_Staffer (Id, Code, DeptId, DeptLvCode) values ('S9', '9', 'B', '0002')"));
+        QVERIFY(!w.form->SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("保存失败！\n部门“部门B”有职员，不可删除！")});
+        QCOMPARE(f.column("select Id from H_Depart where Id = 'B'"), QStringList{"B"});
+        QVERIFY(w.pending());
+    }
+
     // Under the root R, A = 0001 with 000101 and 000102 is dropped onto B = 0002 with 000201.
     void moveAndSave()
     {

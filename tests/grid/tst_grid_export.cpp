@@ -7,56 +7,13 @@
 #include "scripted_ui.h"
 #include "sheet_error.h"
 #include "xls_reader.h"
+#include "xlrd_reader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-// The python3 that has xlrd: Debian's own first, then whatever the PATH offers.
-QString pythonWithXlrd()
-{
-    for (const QString &candidate : {QStringLiteral("/usr/bin/python3"),
-                                     QStandardPaths::findExecutable(QStringLiteral("python3"))}) {
-        if (candidate.isEmpty() || !QFile::exists(candidate))
-            continue;
-        QProcess probe;
-        probe.start(candidate, {QStringLiteral("-c"), QStringLiteral("import xlrd")});
-        if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-            return candidate;
-    }
-    return {};
-}
-
-// The first sheet as xlrd reads it: every row's cells as text.
-QList<QStringList> xlrdRows(const QString &python, const QString &path)
-{
-    static const char *const script = R"(
-import json, sys, xlrd
-s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
-sys.stdout.write(json.dumps([[str(s.cell_value(r, c)) for c in range(s.ncols)] for r in range(s.nrows)], ensure_ascii=False))
-)";
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
-    process.setProcessEnvironment(env);
-    process.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        qWarning() << "xlrd failed:" << process.readAllStandardError();
-    QList<QStringList> rows;
-    for (const QJsonValue &row : QJsonDocument::fromJson(process.readAllStandardOutput()).array()) {
-        QStringList cells;
-        for (const QJsonValue &cell : row.toArray())
-            cells << cell.toString();
-        rows << cells;
-    }
-    return rows;
-}
-
-}   // namespace
 
 class TstGridExport : public QObject {
     Q_OBJECT

@@ -84,12 +84,20 @@ private Q_SLOTS:
     void macros();
     void pdfHasThePages();
     void pdfReadsAsPrinted();
+    void cellsPrintWhole_data();
+    void cellsPrintWhole();
+    void wrappedRowsPageWhole();
+    void narrowListPrintsAtGridSize();
+    void inkKeepsMargins_data();
+    void inkKeepsMargins();
 
 private:
     // A grid of `rows` rows and `columns` columns 150 pixels wide (four fit across A4 with
     // margins of 10 mm), captions 列1, 列2 …, cells r<row>c<column>.
     void makeWideList(int rows, int columns);
     QStringList print(GridPrinter &printer);
+    // A one-column list of `texts` with the caption and width given.
+    void makeList(const QString &caption, int width, const QStringList &texts);
 
     std::unique_ptr<ScriptedUi> m_ui;
     std::unique_ptr<DataSet> m_set;
@@ -350,6 +358,201 @@ void TstGridPrinter::pdfReadsAsPrinted()
     for (const QString &text : printed + QStringList{QStringLiteral("职员名单 No.890"), QStringLiteral("工作单位"),
                                                      QStringLiteral("第1页 共1页")})
         QVERIFY2(lines.contains(text), qPrintable(text + QStringLiteral(" not in:\n") + lines.join(QLatin1Char('\n'))));
+}
+
+void TstGridPrinter::makeList(const QString &caption, int width, const QStringList &texts)
+{
+    m_set = std::make_unique<DataSet>();
+    m_set->addField(QStringLiteral("F1"), QMetaType::QString, 200).setLabel(caption);
+    m_set->addField(QStringLiteral("F2"), QMetaType::QString, 20).setLabel(QStringLiteral("序号"));
+    m_set->openInMemory();
+    for (int i = 0; i < texts.size(); ++i) {
+        m_set->append();
+        m_set->setValue(0, texts.at(i));
+        m_set->setValue(1, QStringLiteral("行%1").arg(i + 1));
+        m_set->post();
+    }
+    m_grid = std::make_unique<DataGrid>();
+    m_grid->setDataSet(m_set.get());
+    m_grid->column(0).setWidth(width);
+    m_grid->column(1).setWidth(50);
+    m_grid->column(0).setFooter(GridFooterKind::Text, caption);
+}
+
+void TstGridPrinter::cellsPrintWhole_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("bank card numbers") << "银行卡号" << 100
+                                       << QStringList{"6222021234567890123", "6217000010012345678"};
+    QTest::newRow("e-mail addresses") << "邮箱" << 90
+                                      << QStringList{"zhang.xiaoming@example.com.cn", "li_si_1990@mail.example.org"};
+    QTest::newRow("home addresses") << "家庭住址" << 120
+                                    << QStringList{"北京市海淀区中关村南大街5号院3号楼2单元1101室",
+                                                   "Room 1101, Building 3, 5 Zhongguancun South Street"};
+    QTest::newRow("certificate names") << "证照名称" << 60 << QStringList{"工作岗位 体检日期", "特种设备作业人员证"};
+    QTest::newRow("long caption") << "职员家庭住址及邮政编码" << 50 << QStringList{"100081"};
+    QTest::newRow("several lines") << "备注" << 80 << QStringList{"第一行很长的说明文字\n第二行"};
+}
+
+// A text longer than its column wraps within its cell, titles and the footer row too: a reader
+// of the PDF finds every text whole, in its order.
+void TstGridPrinter::cellsPrintWhole()
+{
+    QFETCH(QString, caption);
+    QFETCH(int, width);
+    QFETCH(QStringList, texts);
+    makeList(caption, width, texts);
+    GridPrinter printer(m_grid.get());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.pdf"));
+    QCOMPARE(printer.printToPdf(path), 1);
+    const PdfTextRead read = readPdfText(path, {QStringLiteral("-raw")});
+    QVERIFY2(read.ok, "pdftotext (poppler-utils) is needed");
+    // Lines broken within a cell join again; radical forms read as the characters.
+    const QString text = read.text.normalized(QString::NormalizationForm_KC).remove(QRegularExpression(QStringLiteral("\\s")));
+    QVERIFY(!text.contains(QChar(0x2026)));
+    QVERIFY2(text.contains(caption + QStringLiteral("序号")), qPrintable(text));
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString t = QString(texts.at(i)).remove(QRegularExpression(QStringLiteral("\\s")));
+        QVERIFY2(text.contains(t + QStringLiteral("行%1").arg(i + 1)), qPrintable(t + QStringLiteral(" not in ") + text));
+    }
+    QCOMPARE(text.count(caption), 2);   // the title and the footer row
+}
+
+// Rows that grow still page whole: each row on one page, once, the titles on every page, and
+// more pages than one-line rows take.
+void TstGridPrinter::wrappedRowsPageWhole()
+{
+    QStringList texts;
+    for (int i = 1; i <= 60; ++i)
+        texts << QStringLiteral("北京市海淀区中关村南大街%1号院3号楼2单元1101室").arg(i);
+    makeList(QStringLiteral("家庭住址"), 100, texts);
+    GridPrinter printer(m_grid.get());
+    printer.setFooterRight(QStringLiteral("&[Page]/&[Pages]"));
+    const QStringList pages = print(printer);
+    QVERIFY2(pages.size() >= 3, qPrintable(QString::number(pages.size())));
+    for (int i = 1; i <= 60; ++i) {
+        int found = 0;
+        for (const QString &page : pages) {
+            QVERIFY(page.startsWith(QStringLiteral("家庭住址序号")));
+            found += page.count(QStringLiteral("大街%1号院3号楼2单元1101室行%2").arg(i).arg(i));
+        }
+        QVERIFY2(found == 1, qPrintable(texts.at(i - 1)));
+    }
+}
+
+// A list narrower than the page prints at the grid's size, not enlarged: 250 pixels of a 96 dpi
+// screen are 66.1 mm of paper.
+void TstGridPrinter::narrowListPrintsAtGridSize()
+{
+    makeWideList(3, 2);
+    m_grid->column(0).setWidth(100);
+    m_grid->column(1).setWidth(150);
+    GridPrinter printer(m_grid.get());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.pdf"));
+    QCOMPARE(printer.printToPdf(path), 1);
+    const PdfWords words = pdfWords(path);
+    QCOMPARE(words.pages.size(), 1);
+    QRectF row;
+    for (const PdfWord &w : words.pages.at(0))
+        if (w.text == QStringLiteral("r2c1"))
+            row = w.box;
+    QVERIFY(!row.isEmpty());
+    // The ink across the middle of that row: the table's left and right borders.
+    constexpr int dpi = 300;
+    const QImage page = pdfPageImages(path, dpi).value(0).convertToFormat(QImage::Format_Grayscale8);
+    QVERIFY(!page.isNull());
+    const int y = qRound(row.center().y() * dpi / 72.0);
+    int left = page.width(), right = -1;
+    for (int x = 0; x < page.width(); ++x)
+        if (page.constScanLine(y)[x] < 128) {
+            left = qMin(left, x);
+            right = qMax(right, x);
+        }
+    const qreal millimetres = (right - left) * 25.4 / dpi;
+    QVERIFY2(qAbs(millimetres - 250 * 25.4 / 96) < 0.5, qPrintable(QString::number(millimetres)));
+}
+
+void TstGridPrinter::inkKeepsMargins_data()
+{
+    // Columns 150 pixels wide, as in orientation(); the margins set as the list windows set them.
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<qreal>("margin");
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("standing, margins of 1 set") << 4 << 1.0 << false << 1;
+    QTest::newRow("standing, margins of 10") << 4 << 10.0 << false << 1;
+    QTest::newRow("lying") << 6 << 1.0 << true << 1;
+    QTest::newRow("lying, a little smaller") << 8 << 1.0 << true << 1;
+    QTest::newRow("pages side by side") << 10 << 1.0 << false << 3;
+    QTest::newRow("wider margins kept") << 4 << 20.0 << false << 1;
+}
+
+// Whatever margins are set, nothing is printed within 10 mm of the paper's edges (within more
+// when more are set): the table, the header and its rules, the page footer and its numbers. The
+// orientation and fitting rules hold within them.
+void TstGridPrinter::inkKeepsMargins()
+{
+    QFETCH(int, columns);
+    QFETCH(qreal, margin);
+    QFETCH(bool, landscape);
+    QFETCH(int, pages);
+    makeWideList(20, columns);
+    m_set->first();
+    m_set->edit();
+    m_set->setValue(0, QStringLiteral("6222 0212 3456 7890"));
+    m_set->post();
+    GridPrinter printer(m_grid.get());
+    printer.setMargins(QMarginsF(margin, margin, margin, margin));
+    printer.setHeaderLines({QStringLiteral("职员档案明细表")});
+    printer.setFooterLeft(QStringLiteral("&[Date]"));
+    printer.setFooterRight(QStringLiteral("第&[Page]页 共&[Pages]页"));
+    QCOMPARE(printer.orientation(), landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.pdf"));
+    QCOMPARE(printer.printToPdf(path), pages);
+    const qreal least = qMax<qreal>(margin, 10);
+    constexpr int dpi = 300;
+    const QList<QImage> images = pdfPageImages(path, dpi);
+    QCOMPARE(images.size(), pages);
+    for (int p = 0; p < pages; ++p) {
+        const QRect ink = inkBox(images.at(p));
+        QCOMPARE(images.at(p).width() > images.at(p).height(), landscape);
+        const QList<qreal> clear = {ink.left() * 25.4 / dpi, ink.top() * 25.4 / dpi,
+                                    (images.at(p).width() - 1 - ink.right()) * 25.4 / dpi,
+                                    (images.at(p).height() - 1 - ink.bottom()) * 25.4 / dpi};
+        // A pixel of the border may be touched by ink that starts within it, at the margin.
+        for (qreal mm : clear)
+            QVERIFY2(mm >= least - 25.4 / dpi, qPrintable(QStringLiteral("page %1: %2 mm").arg(p + 1).arg(mm)));
+        // The rules span the printable width: the margins are not wider than asked.
+        QVERIFY2(clear.at(0) < least + 0.5 && clear.at(2) < least + 0.5, qPrintable(QString::number(clear.at(2))));
+    }
+    // The page numbers stand inside the margins too, and every word across the page. (A word's
+    // box as pdftotext gives it is the font's whole height, more than its ink: the ink is
+    // measured above.)
+    const PdfWords words = pdfWords(path);
+    QCOMPARE(words.pages.size(), pages);
+    const qreal edge = least * 72 / 25.4;
+    for (int p = 0; p < pages; ++p) {
+        bool numbered = false;
+        const QSizeF size = words.pageSizes.at(p);
+        for (const PdfWord &w : words.pages.at(p)) {
+            QVERIFY2(w.box.left() >= edge && w.box.right() <= size.width() - edge, qPrintable(w.text));
+            if (w.text.normalized(QString::NormalizationForm_KC).startsWith(QStringLiteral("第%1页").arg(p + 1))) {
+                numbered = true;
+                QVERIFY2(w.box.bottom() <= size.height() - edge,
+                         qPrintable(QStringLiteral("%1 ends at %2 pt").arg(w.text).arg(w.box.bottom())));
+            }
+        }
+        QVERIFY(numbered);
+    }
+    if (pages == 1) {
+        const QString text = pdfText(path).remove(QRegularExpression(QStringLiteral("\\s")));
+        QVERIFY(text.contains(QStringLiteral("6222021234567890")));
+    }
 }
 
 QTEST_MAIN(TstGridPrinter)

@@ -5,6 +5,7 @@
 #include "report_xls_export.h"
 
 #include "xls_reader.h"
+#include "xlrd_reader.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void xlsPutsTenPagesOnASheet();
     void xlsCarriesThePictures();
     void xlsPlacesPicturesBesideTheTexts();
+    void xlsWritesNumbersAsNumbers();
+    void xlsWritesCrossTableNumbers();
     void storedPagesLoadAgain();
     void previewNavigatesAndFinds();
     void samplePdfHoldsTheExpectedTexts();
@@ -233,6 +236,92 @@ void TstReportOutput::xlsPlacesPicturesBesideTheTexts()
     QCOMPARE(second.offset(), QPoint(0, 0));
     QCOMPARE(sheet.rowHeight(4), 113);
     QCOMPARE(QImage::fromData(second.data()).pixelColor(10, 10), QColor(Qt::blue));
+}
+
+// A text that shows a number alone goes to the sheet as a number, with the decimals and
+// separators it shows; digits held as text (a card number, a code with a leading zero) and a
+// number among words stay text. Also after the pages were stored and loaded again.
+void TstReportOutput::xlsWritesNumbersAsNumbers()
+{
+    const QString python = pythonWithXlrd();
+    if (python.isEmpty())
+        QSKIP("python3 with xlrd is not installed");
+    m_source = std::make_unique<MemorySource>(
+        QStringList{"Code", "Card", "Age", "Pay", "Rate"},
+        QList<QVariantList>{{"010001", "6222021234567890123", 35, 12345.5, 0.125},
+                            {"010002", "6222021234567890124", -7, 0.0, 2.0}});
+    (*m_links)["MyRMDBDataSet"]->setSource(m_source.get());
+    ReportObject pay = textObject(1300, 0, 300, 100, "[MyRMDBDataSet.Pay]");
+    pay.format = QStringLiteral("#,##0.00");
+    ReportTemplate t;
+    t.bands = {band(T::MasterData, 100, "MyRMDBDataSet",
+                    {textObject(0, 0, 200, 100, "[MyRMDBDataSet.Code]"), textObject(200, 0, 500, 100, "[MyRMDBDataSet.Card]"),
+                     textObject(700, 0, 200, 100, "[MyRMDBDataSet.Age]"), textObject(900, 0, 400, 100, "[MyRMDBDataSet.Age]岁"),
+                     pay, textObject(1600, 0, 200, 100, "[MyRMDBDataSet.Rate]")})};
+    m_report->setReportTemplate(t);
+    ReportDocument doc = m_report->prepareReport();
+    const QString stored = m_dir.filePath("numbers.qrp");
+    QString error;
+    QVERIFY2(doc.save(stored, &error), qPrintable(error));
+    ReportDocument loaded;
+    QVERIFY2(loaded.load(stored, &error), qPrintable(error));
+    for (const ReportDocument *d : {&doc, &loaded}) {
+        const QString path = m_dir.filePath("numbers.xls");
+        QVERIFY2(ReportXlsExport::write(*d, path, &error), qPrintable(error));
+        // Each cell as its kind and value: "n:" a number, "t:" a text.
+        QList<QStringList> rows;
+        for (const QVariantList &row : xlrdCells(python, path)) {
+            QStringList cells;
+            for (const QVariant &cell : row)
+                cells << (cell.typeId() == QMetaType::QString ? QStringLiteral("t:") + cell.toString()
+                                                              : QStringLiteral("n:") + QString::number(cell.toDouble()));
+            rows << cells;
+        }
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0), (QStringList{"t:010001", "t:6222021234567890123", "n:35", "t:35岁", "n:12345.5", "n:0.125"}));
+        QCOMPARE(rows.at(1), (QStringList{"t:010002", "t:6222021234567890124", "n:-7", "t:-7岁", "n:0", "n:2"}));
+        // As shown: two decimals with thousands separators.
+        const Sheet sheet = XlsReader::read(path).sheet(0);
+        QCOMPARE(sheet.cell(0, 4).formatString(), QStringLiteral("#,##0.00"));
+        QCOMPARE(sheet.cell(0, 2).formatId(), 0);
+    }
+}
+
+// The counts and sums of a cross table go to the sheet as numbers, its captions as texts.
+void TstReportOutput::xlsWritesCrossTableNumbers()
+{
+    const QString python = pythonWithXlrd();
+    if (python.isEmpty())
+        QSKIP("python3 with xlrd is not installed");
+    m_source = std::make_unique<MemorySource>(
+        QStringList{"Dept", "Sex", "GZ"},
+        QList<QVariantList>{{"办公室", "男", 1000.5}, {"办公室", "女", 2000}, {"财务科", "男", 1500.25}});
+    (*m_links)["MyRMDBDataSet"]->setSource(m_source.get());
+    ReportObject table = textObject(0, 0, 1600, 300, "部门\\性别");
+    table.kind = ReportObject::Kind::CrossTable;
+    table.link = QStringLiteral("MyRMDBDataSet");
+    table.rowField = QStringLiteral("Dept");
+    table.columnField = QStringLiteral("Sex");
+    table.valueField = QStringLiteral("GZ");
+    table.cellFunction = ReportObject::CellFunction::Sum;
+    table.format = QStringLiteral("0.00");
+    ReportTemplate t;
+    t.bands = {band(T::ReportTitle, 300, {}, {table})};
+    m_report->setReportTemplate(t);
+    const QString path = m_dir.filePath("cross.xls");
+    QString error;
+    QVERIFY2(ReportXlsExport::write(m_report->prepareReport(), path, &error), qPrintable(error));
+    QList<QStringList> rows;
+    for (const QVariantList &row : xlrdCells(python, path)) {
+        QStringList cells;
+        for (const QVariant &cell : row)
+            cells << (cell.typeId() == QMetaType::QString ? cell.toString() : QStringLiteral("n:") + QString::number(cell.toDouble()));
+        rows << cells;
+    }
+    QCOMPARE(rows, (QList<QStringList>{{"部门\\性别", "男", "女", "合计"},
+                                       {"办公室", "n:1000.5", "n:2000", "n:3000.5"},
+                                       {"财务科", "n:1500.25", "", "n:1500.25"},
+                                       {"合计", "n:2500.75", "n:2000", "n:4500.75"}}));
 }
 
 void TstReportOutput::storedPagesLoadAgain()

@@ -76,6 +76,25 @@ struct StatsFixture {
             AppDb().execute(QStringLiteral("update H_Staffer set GZJB=:g where Id=:id"), {{"g", text(grade)}, {"id", text(id)}});
     }
 
+    // Empty values written both ways, NULL and '': r11 (form '', sex '', department '') and r12
+    // (form and department NULL, sex 未知, education ''), both 在职; every other coded field '' for
+    // r1, 甲 for r2 and NULL for the rest. So 11 staff are 在职, and the empty value of each
+    // grouping holds: form 2 (r11 r12), department 7, education 4 (r5 r10 r11 r12), sex 2 (r7
+    // r11), every other field 10.
+    static QStringList otherCodedFields()
+    {
+        return {"GZGW", "XZJB", "JSDJ", "GZJB", "HYZK", "ZZMM", "Minzu", "ZHICHENG", "GWLB"};
+    }
+    void emptyValues()
+    {
+        staff("r11", "在职", "", "", {}, {}, {}, {}, "");
+        staff("r12", "在职", {}, "未知", "", {}, {}, {}, {});
+        for (const QString &field : otherCodedFields()) {
+            AppDb().execute(QStringLiteral("update H_Staffer set %1='' where Id='r1'").arg(field));
+            AppDb().execute(QStringLiteral("update H_Staffer set %1=:v where Id='r2'").arg(field), QVariantMap{{QStringLiteral("v"), QStringLiteral("甲")}});
+        }
+    }
+
     static void code(int category, const char *code, const char *name)
     {
         AppDb().execute(QStringLiteral("insert into S_DMDZB (DMFL, CODE, Name) values (:f, :c, :n)"),

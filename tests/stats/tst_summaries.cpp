@@ -71,6 +71,8 @@ private Q_SLOTS:
     void runTimeColumns_data();
     void runTimeColumns();
     void departmentRows();
+    void everyStaffMemberInOneGroup_data();
+    void everyStaffMemberInOneGroup();
     void codedGroupsInCodeOrder();
     void choicesWaitForRefresh();
     void refusedStatementLeavesGridEmpty();
@@ -164,10 +166,11 @@ void TestSummaries::runTimeColumns_data()
     // An empty, unlisted (博士) or missing level counts only in 合计.
     QTest::newRow("education") << make<TZYWHCDJGHZBForm>() << QStringList{"用工形式", "本科", "大专", "硕士", "合计"}
                                << counts({3, 1, 1, 8}) << counts({0, 1, 0, 1}) << false;
-    // A staff member without a sex counts in no column; there is no row total.
+    // A staff member without a sex counts in 合计|其他 only; there is no row total.
     QTest::newRow("form by sex") << make<TZYGCFBHZBForm>()
-                                 << QStringList{"用工形式", "正式|男", "正式|女", "临时|男", "临时|女", "合计|男", "合计|女"}
-                                 << counts({4, 3, 0, 0, 4, 3}) << counts({0, 0, 1, 0, 1, 0}) << true;
+                                 << QStringList{"用工形式", "正式|男", "正式|女", "临时|男", "临时|女", "合计|男",
+                                                "合计|女", "合计|其他"}
+                                 << counts({4, 3, 0, 0, 4, 3, 1}) << counts({0, 0, 1, 0, 1, 0, 0}) << true;
 }
 
 void TestSummaries::runTimeColumns()
@@ -191,7 +194,8 @@ void TestSummaries::runTimeColumns()
 }
 
 // One row per department, by level code, shown with its number and name: the two 01 人事部
-// under different roots stay apart; a staff row without an existing department is not counted.
+// under different roots stay apart; the staff rows without an existing department (none or a
+// missing one) are counted last, in a row with an empty name.
 void TestSummaries::departmentRows()
 {
     StatsFixture f;
@@ -200,14 +204,78 @@ void TestSummaries::departmentRows()
     w.RefreshBtnClick();
     QCOMPARE(w.NLJGHZBDBGridEh->column(0).caption(), QStringLiteral("所属部门"));
     DataSet &set = *w.NLJGHZBADOQuery;
-    QCOMPARE(set.count(), 3);
-    const QStringList names = {"01 总公司", "01 人事部", "01 人事部"};
-    const QList<QList<int>> values = {{0, 0, 1, 1}, {1, 1, 0, 2}, {1, 0, 0, 1}};
+    QCOMPARE(set.count(), 4);
+    const QStringList names = {"01 总公司", "01 人事部", "01 人事部", ""};
+    const QList<QList<int>> values = {{0, 0, 1, 1}, {1, 1, 0, 2}, {1, 0, 0, 1}, {1, 1, 0, 5}};
     for (int r = 0; r < set.count(); ++r) {
         QCOMPARE(set.valueAt(r, 0).toString(), names.at(r));
         for (int c = 0; c < 4; ++c)
             QCOMPARE(qRound(set.valueAt(r, c + 1).toDouble()), values.at(r).at(c));
     }
+}
+
+void TestSummaries::everyStaffMemberInOneGroup_data()
+{
+    QTest::addColumn<Make>("window");
+    QTest::addColumn<int>("grouping");
+    QTest::addColumn<int>("empty");   // staff in the empty group
+    const QMap<QString, int> empties = {{"用工形式", 2}, {"所属部门", 7}, {"最终学历", 4}, {"工作岗位", 10},
+                                        {"行政级别", 10}, {"技术等级", 10}, {"工资级别", 10}};
+    const QStringList common = {"用工形式", "所属部门", "最终学历", "工作岗位"};
+    const QList<std::tuple<const char *, Make, QStringList>> windows = {
+        {"本单位工龄", make<TBDWGLJGHZBForm>(), common},
+        {"职员工龄", make<TZYGLJGHZBForm>(), common},
+        {"年龄", make<TZYNLJGHZBForm>(), common},
+        {"参加工作时间", make<TZYCJGZSJHZBForm>(), common},
+        {"文化程度", make<TZYWHCDJGHZBForm>(), {"用工形式", "所属部门", "行政级别", "工作岗位", "技术等级", "工资级别"}},
+        {"构成分布", make<TZYGCFBHZBForm>(), common}};
+    for (const auto &[name, window, groupings] : windows)
+        for (int i = 0; i < groupings.size(); ++i)
+            QTest::addRow("%s by %s", name, qPrintable(groupings.at(i))) << window << i << empties.value(groupings.at(i), -1);
+}
+
+// NULL and '' are one empty group, last; every staff member of the state counts in the totals,
+// whatever the grouping, the one without a sex too.
+void TestSummaries::everyStaffMemberInOneGroup()
+{
+    QFETCH(Make, window);
+    QFETCH(int, grouping);
+    QFETCH(int, empty);
+    QVERIFY(empty >= 0);
+    StatsFixture f;
+    f.emptyValues();
+    std::unique_ptr<SummaryWindow> w(window());
+    w->hzxmComboBox->setCurrentIndex(grouping);
+    w->RefreshBtnClick();
+    QCOMPARE(w->hzxmComboBox->currentText(), QString::fromUtf8(QTest::currentDataTag()).section(QStringLiteral(" by "), 1));
+    DataSet &set = *w->NLJGHZBADOQuery;
+    const DataGrid &grid = *w->NLJGHZBDBGridEh;
+    QStringList names;
+    for (int r = 0; r < set.count(); ++r)
+        names << set.valueAt(r, 0).toString();
+    QVERIFY2(names.count(QString()) <= 1, qPrintable(names.join(QLatin1Char(','))));   // one empty group
+    QCOMPARE(names.last(), QString());
+    // The staff of the group: the row total, or the three sex totals.
+    const int last = grid.columnCount() - 1;
+    const bool bySex = grid.column(last).caption() == QStringLiteral("合计|其他");
+    auto groupSize = [&](int row) {
+        if (!bySex)
+            return qRound(set.valueAt(row, set.fieldCount() - 1).toDouble());
+        int n = 0;
+        for (int f = set.fieldCount() - 3; f < set.fieldCount(); ++f)
+            n += qRound(set.valueAt(row, f).toDouble());
+        return n;
+    };
+    QCOMPARE(groupSize(set.count() - 1), empty);
+    int all = 0;
+    for (int r = 0; r < set.count(); ++r)
+        all += groupSize(r);
+    QCOMPARE(all, 11);
+    int footers = 0;
+    for (int c = bySex ? last - 2 : last; c <= last; ++c)
+        footers += grid.footerValue(c).toInt();
+    QCOMPARE(footers, 11);
+    QVERIFY(f.ui.errors().isEmpty());
 }
 
 // Grouped by a coded field, the rows follow the code table, not the text of the values.
@@ -292,12 +360,12 @@ void TestSummaries::demoPrintsOnOnePage_data()
     QTest::newRow("年龄") << make<TZYNLJGHZBForm>() << 1;
     QTest::newRow("参加工作时间") << make<TZYCJGZSJHZBForm>() << 1;
     QTest::newRow("文化程度") << make<TZYWHCDJGHZBForm>() << -1;
-    QTest::newRow("构成分布") << make<TZYGCFBHZBForm>() << 0;
+    QTest::newRow("构成分布") << make<TZYGCFBHZBForm>() << 1;
 }
 
-// Grouped by department, each summary of the demo archive prints on one page: the count
-// columns take the width their titles and numbers need, uncut, and a table too wide for a
-// standing page lies.
+// Grouped by department, each summary of the demo archive prints on one page within margins
+// of 10 mm: the count columns take the width their titles and numbers need, uncut, and a table
+// too wide for a standing page lies.
 void TestSummaries::demoPrintsOnOnePage()
 {
     QFETCH(Make, window);
@@ -323,6 +391,13 @@ void TestSummaries::demoPrintsOnOnePage()
     QCOMPARE(sizes.size(), 1);
     if (landscape >= 0)
         QCOMPARE(sizes.at(0).width() > sizes.at(0).height(), landscape == 1);
+    // Nothing within 10 mm of the paper's edges (a pixel's width to spare for ink starting at it).
+    constexpr int dpi = 200;
+    const QImage page = pdfPageImages(path, dpi).value(0);
+    const QRect ink = inkBox(page);
+    QVERIFY(!ink.isEmpty());
+    for (int clear : {ink.left(), ink.top(), page.width() - 1 - ink.right(), page.height() - 1 - ink.bottom()})
+        QVERIFY2((clear + 1) * 25.4 / dpi >= 10, qPrintable(QString::number(clear * 25.4 / dpi)));
     const QString text = pdfTextAsPrinted(path).remove(QRegularExpression(QStringLiteral("\\s")));
     for (int i = 0; i < grid.columnCount(); ++i) {
         const GridColumn &column = grid.column(i);

@@ -3,6 +3,7 @@
 #include "grid_column.h"
 #include "grid_printer.h"
 #include "stats_fixture.h"
+#include "stats_statements.h"
 #include "zygcfx_form.h"
 
 #include <QAction>
@@ -45,6 +46,8 @@ private Q_SLOTS:
 
     void opensEmptyWithSixteenItems();
     void departmentsInLevelCodeOrder();
+    void everyStaffMemberOnce_data();
+    void everyStaffMemberOnce();
     void codedValuesInCodeOrder();
     void ageBandsAndPie();
     void seniorityValues_data();
@@ -68,21 +71,55 @@ void TestZygcfx::opensEmptyWithSixteenItems()
     QVERIFY(f.ui.prompter.texts().isEmpty());
 }
 
-// One row per department with staff, by level code, with number and name; the staff member of
-// a missing department is not counted.
+// One row per department with staff, by level code, with number and name; the staff without an
+// existing department last, with an empty name.
 void TestZygcfx::departmentsInLevelCodeOrder()
 {
     StatsFixture f;
     TZYGCFXForm w;
     w.refrenshbtn->trigger();
-    QCOMPARE(result(w), (QStringList{"01 总公司=1", "01 人事部=2", "01 人事部=1"}));
+    QCOMPARE(result(w), (QStringList{"01 总公司=1", "01 人事部=2", "01 人事部=1", "=5"}));
     QCOMPARE(w.zygcjgDBGridEh->column(0).caption(), QStringLiteral("部门"));
-    QCOMPARE(w.zygcjgDBGridEh->footerValue(1).toInt(), 4);
+    QCOMPARE(w.zygcjgDBGridEh->footerValue(1).toInt(), 9);
     choose(w, QStringLiteral("性别"));
     QCOMPARE(w.zygcjgDBGridEh->column(0).caption(), QStringLiteral("性别"));
     QStringList sexes = result(w);
     sexes.sort();
     QCOMPARE(sexes, (QStringList{"=1", "女=3", "男=5"}));
+}
+
+void TestZygcfx::everyStaffMemberOnce_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("empty");   // staff with an empty value; -1: the item has no empty value
+    QMap<QString, int> empties = {{"部门", 7}, {"性别", 2}, {"用工形式", 2}, {"学历", 4},
+                                  {"年龄", -1}, {"工龄", -1}, {"本单位工龄", -1}};
+    for (const CompositionItem &item : CompositionItems())
+        QTest::newRow(qPrintable(item.name)) << item.name << empties.value(item.name, 10);
+}
+
+// Every staff member of the state counts once, in every item: NULL and '' are one empty value,
+// the last row.
+void TestZygcfx::everyStaffMemberOnce()
+{
+    QFETCH(QString, item);
+    QFETCH(int, empty);
+    StatsFixture f;
+    f.emptyValues();
+    TZYGCFXForm w;
+    choose(w, item);
+    w.refrenshbtn->trigger();
+    DataSet &set = *w.FXJGADOQuery;
+    QStringList names;
+    for (int r = 0; r < set.count(); ++r)
+        names << set.valueAt(r, 0).toString();
+    QVERIFY2(names.count(QString()) <= 1, qPrintable(names.join(QLatin1Char(','))));   // one empty group
+    QCOMPARE(w.zygcjgDBGridEh->footerValue(1).toInt(), 11);
+    if (empty >= 0)
+        QCOMPARE(result(w).last(), QStringLiteral("=%1").arg(empty));
+    else
+        QVERIFY(!names.contains(QString()));
+    QVERIFY(f.ui.errors().isEmpty());
 }
 
 // A coded item lists its values in the order of the code table, not of their text.

@@ -13,6 +13,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -27,11 +28,16 @@ QFont paperFont(QFont font)
 }
 
 // One line of text in a box, on a baseline set by the font itself: a text whose characters come
-// from a fallback font (Chinese in a Latin font) stands on the same line as any other.
-void drawTextLine(QPainter &painter, const QRectF &box, Qt::Alignment alignment, const QString &text)
+// from a fallback font (Chinese in a Latin font) stands on the same line as any other. A page
+// header or footer line too long for the box is cut with "…"; a cell's lines are wrapped to fit
+// before they are drawn and are never cut.
+void drawTextLine(QPainter &painter, const QRectF &box, Qt::Alignment alignment, const QString &text,
+                  bool elide = true)
 {
     const QFontMetricsF metrics(painter.font(), painter.device());
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, box.width());
+    const QString shown = !elide || metrics.horizontalAdvance(text) <= box.width()
+                              ? text
+                              : metrics.elidedText(text, Qt::ElideRight, box.width());
     const qreal width = metrics.horizontalAdvance(shown);
     qreal x = box.left();
     if (alignment & Qt::AlignRight)
@@ -42,8 +48,49 @@ void drawTextLine(QPainter &painter, const QRectF &box, Qt::Alignment alignment,
     painter.drawText(QPointF(x, baseline), shown);
 }
 
+// A cell's text in lines no wider than `width`: broken at its line breaks, then between words,
+// and within a word (a card number, an e-mail address) that is wider than the cell by itself.
+QStringList wrapText(const QString &text, const QFont &font, QPaintDevice *device, qreal width)
+{
+    const QFontMetricsF metrics(font, device);
+    QStringList lines;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        const QString plain = QString(paragraph).remove(QLatin1Char('\r'));
+        if (metrics.horizontalAdvance(plain) <= width) {
+            lines << plain;
+            continue;
+        }
+        // An e-mail address or a path breaks after its punctuation where it can, not in a word.
+        constexpr QChar kBreak(0x200B);   // zero width space: a break opportunity, no ink
+        QString marked;
+        for (qsizetype i = 0; i < plain.size(); ++i) {
+            marked += plain.at(i);
+            if (i + 1 < plain.size() && QStringLiteral("@./\\-_:,;").contains(plain.at(i)) && !plain.at(i + 1).isSpace())
+                marked += kBreak;
+        }
+        QTextLayout layout(marked, font, device);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (line.textLength() == 0)   // nothing more fits, not even one character
+                break;
+            QString part = marked.mid(line.textStart(), line.textLength()).remove(kBreak);
+            while (!part.isEmpty() && part.back().isSpace())
+                part.chop(1);
+            lines << part;
+        }
+        layout.endLayout();
+    }
+    return lines;
+}
+
 // How much smaller than on screen a table may print to fit across its page.
 constexpr qreal kLeastFit = 0.8;
+// The least page margin: a printer's unprintable edge stays clear of the table and the page texts.
+constexpr qreal kLeastMargin = 10;
 
 }   // namespace
 
@@ -54,14 +101,17 @@ struct GridPrinter::Layout {
     qreal pen = 1;
     qreal pad = 1;
     QFont gridFont, headerFont, footerFont;
-    qreal rowHeight = 0;
+    qreal lineHeight = 0;   // one line of cell text
+    qreal rowHeight = 0;    // a row of one line
+    QList<qreal> heights;   // of each line (rows, then the footer row): the most lines of its cells
+    QList<qreal> titleHeights;   // of each title level
+    QList<int> pageStarts;       // the first line of each page of rows
     int titleLevels = 1;
     qreal headerHeight = 0; // header lines and their rule
     qreal footerHeight = 0; // the page footer with its rule
     QList<QList<int>> bands;   // grid columns of each band of pages, left to right
     int rows = 0;              // rows of the view
     int lines = 0;             // rows, and the footer row when there is one
-    int rowsPerPage = 1;
     int pages = 1;
     QString date;
 };
@@ -84,15 +134,24 @@ QString GridPrinter::expandMacros(const QString &text, int page, int pages, cons
     return t;
 }
 
+QMarginsF GridPrinter::printedMargins() const
+{
+    return QMarginsF(qMax(m_margins.left(), kLeastMargin), qMax(m_margins.top(), kLeastMargin),
+                     qMax(m_margins.right(), kLeastMargin), qMax(m_margins.bottom(), kLeastMargin));
+}
+
 GridPrinter::Layout GridPrinter::layout(QPainter &painter, const QRectF &paper, qreal dpi) const
 {
     Layout l;
     const qreal mm = dpi / 25.4;
-    l.area = paper.adjusted(m_margins.left() * mm, m_margins.top() * mm, -m_margins.right() * mm,
-                            -m_margins.bottom() * mm);
+    l.pen = qMax<qreal>(1, 0.15 * mm);
+    // The rules' ink, half a pen either side of them, stays within the margins too.
+    const QMarginsF margins = printedMargins();
+    const qreal ink = l.pen / 2;
+    l.area = paper.adjusted(margins.left() * mm + ink, margins.top() * mm + ink, -margins.right() * mm - ink,
+                            -margins.bottom() * mm - ink);
     l.dpi = dpi;
     l.scale = dpi / 96.0;
-    l.pen = qMax<qreal>(1, 0.15 * mm);
     l.pad = 0.8 * mm;
     l.gridFont = paperFont(m_grid ? m_grid->font() : QFont());
     l.headerFont = paperFont(m_headerFont);
@@ -110,7 +169,8 @@ GridPrinter::Layout GridPrinter::layout(QPainter &painter, const QRectF &paper, 
         l.gridFont.setPointSizeF(l.gridFont.pointSizeF() * fit);
     }
     QPaintDevice *device = painter.device();
-    l.rowHeight = QFontMetricsF(l.gridFont, device).height() + 2 * l.pad;
+    l.lineHeight = QFontMetricsF(l.gridFont, device).height();
+    l.rowHeight = l.lineHeight + 2 * l.pad;
     l.date = GridDateEdit::toText(UiServices::clock().today());
 
     const qreal headerLine = QFontMetricsF(l.headerFont, device).height() * 1.2;
@@ -158,14 +218,88 @@ GridPrinter::Layout GridPrinter::layout(QPainter &painter, const QRectF &paper, 
             ++fresh;
     }
 
+    // Every text prints whole: a text wider than its column wraps, and its row grows to the most
+    // lines of its cells on any page, so the rows of a page line up with their continuation.
+    // (A column wider than the whole page prints as wide as the page.)
+    auto textHeight = [&](const QString &text, qreal width) {
+        width = qMin(width, l.area.width());
+        return qMax<qsizetype>(1, wrapText(text, l.gridFont, device, cellWidth(l, width)).size()) * l.lineHeight
+               + 2 * l.pad;
+    };
+    l.titleHeights = QList<qreal>(l.titleLevels, l.rowHeight);
+    qreal wholeTitle = l.rowHeight;   // a title standing over both levels
+    for (const QList<int> &band : l.bands) {
+        for (int i = 0; i < band.size(); ++i) {
+            const GridColumn &column = m_grid->column(band[i]);
+            const qreal w = widthOf(band[i]);
+            if (l.titleLevels == 2 && column.caption().contains(QLatin1Char('|'))) {
+                const int last = upperSpanEnd(band, i);
+                if (last >= 0) {
+                    qreal span = 0;
+                    for (int j = i; j <= last; ++j)
+                        span += widthOf(band[j]);
+                    l.titleHeights[0] = qMax(l.titleHeights[0], textHeight(column.upperCaption(), span));
+                }
+                l.titleHeights[1] = qMax(l.titleHeights[1], textHeight(GridPlainCaption(column.lowerCaption()), w));
+            } else {
+                wholeTitle = qMax(wholeTitle, textHeight(GridPlainCaption(column.caption()), w));
+            }
+        }
+    }
+    if (l.titleLevels == 2)
+        l.titleHeights[1] = qMax(l.titleHeights[1], wholeTitle - l.titleHeights[0]);
+    else
+        l.titleHeights[0] = wholeTitle;
+
     const DataSet *set = m_grid ? m_grid->dataSet() : nullptr;
     l.rows = set && set->isOpen() ? set->count() : 0;
     l.lines = l.rows + (m_grid && m_grid->hasFooter() ? 1 : 0);
-    const qreal body = l.area.height() - l.headerHeight - l.footerHeight - l.titleLevels * l.rowHeight;
-    l.rowsPerPage = qMax(1, int(std::floor(body / l.rowHeight)));
-    const int rowPages = qMax(1, (l.lines + l.rowsPerPage - 1) / l.rowsPerPage);
-    l.pages = rowPages * int(l.bands.size());
+    for (int line = 0; line < l.lines; ++line) {
+        qreal h = l.rowHeight;
+        for (int c : columns) {
+            const QString text = line < l.rows ? m_grid->cellText(line, c) : m_grid->footerText(c);
+            if (!text.isEmpty())
+                h = qMax(h, textHeight(text, widthOf(c)));
+        }
+        l.heights.append(h);
+    }
+    qreal titles = 0;
+    for (qreal h : l.titleHeights)
+        titles += h;
+    const qreal body = l.area.height() - l.headerHeight - l.footerHeight - titles;
+    l.pageStarts.append(0);
+    qreal filled = 0;
+    for (int line = 0; line < l.lines; ++line) {
+        if (filled > 0 && filled + l.heights[line] > body) {
+            l.pageStarts.append(line);
+            filled = 0;
+        }
+        filled += l.heights[line];
+    }
+    l.pages = int(l.pageStarts.size()) * int(l.bands.size());
     return l;
+}
+
+// The width a cell's text may take: the column less the padding either side.
+qreal GridPrinter::cellWidth(const Layout &l, qreal columnWidth)
+{
+    return qMax<qreal>(1, columnWidth - 2 * l.pad);
+}
+
+// For the first of the neighbours of a band that share an upper caption, the last of them; -1
+// for the others.
+int GridPrinter::upperSpanEnd(const QList<int> &columns, int i) const
+{
+    const GridColumn &column = m_grid->column(columns[i]);
+    const bool first = i == 0 || !m_grid->column(columns[i - 1]).caption().contains(QLatin1Char('|'))
+                       || m_grid->column(columns[i - 1]).upperCaption() != column.upperCaption();
+    if (!first)
+        return -1;
+    int last = i;
+    while (last + 1 < columns.size() && m_grid->column(columns[last + 1]).caption().contains(QLatin1Char('|'))
+           && m_grid->column(columns[last + 1]).upperCaption() == column.upperCaption())
+        ++last;
+    return last;
 }
 
 int GridPrinter::paint(QPainter &painter, const QRectF &paper, qreal dpi, const std::function<void()> &newPage) const
@@ -182,7 +316,9 @@ int GridPrinter::paint(QPainter &painter, const QRectF &paper, qreal dpi, const 
 void GridPrinter::paintPage(QPainter &painter, const Layout &l, int page) const
 {
     const int band = page % int(l.bands.size());
-    const int firstLine = (page / int(l.bands.size())) * l.rowsPerPage;
+    const int rowPage = page / int(l.bands.size());
+    const int firstLine = l.pageStarts.value(rowPage);
+    const int endLine = rowPage + 1 < l.pageStarts.size() ? l.pageStarts.at(rowPage + 1) : l.lines;
     const QList<int> &columns = l.bands.at(band);
     const QRectF &area = l.area;
     QPen pen(Qt::black);
@@ -204,11 +340,17 @@ void GridPrinter::paintPage(QPainter &painter, const Layout &l, int page) const
         y = area.top() + l.headerHeight;
     }
 
-    // The table.
+    // The table: each cell's text whole, in as many lines as it needs, centred in its height.
     painter.setFont(l.gridFont);
     auto cell = [&](const QRectF &r, const QString &text, Qt::Alignment alignment) {
         painter.drawRect(r);
-        drawTextLine(painter, r.adjusted(l.pad, 0, -l.pad, 0), alignment, text);
+        const QStringList lines = wrapText(text, l.gridFont, painter.device(), cellWidth(l, r.width()));
+        qreal top = r.top() + (r.height() - lines.size() * l.lineHeight) / 2;
+        for (const QString &line : lines) {
+            drawTextLine(painter, QRectF(r.left() + l.pad, top, r.width() - 2 * l.pad, l.lineHeight), alignment, line,
+                         false);
+            top += l.lineHeight;
+        }
     };
     QList<qreal> xs;   // left edge of each column of the band, then the right edge
     qreal x = area.left();
@@ -217,40 +359,33 @@ void GridPrinter::paintPage(QPainter &painter, const Layout &l, int page) const
         x += qMin<qreal>(m_grid->column(c).width() * l.scale, area.right() - x);
     }
     xs.append(x);
+    const qreal titles = l.titleHeights.value(0) + l.titleHeights.value(1);
     for (int i = 0; i < columns.size(); ++i) {
         const GridColumn &column = m_grid->column(columns[i]);
         const qreal w = xs[i + 1] - xs[i];
         if (l.titleLevels == 2 && column.caption().contains(QLatin1Char('|'))) {
             // The upper caption once over the neighbours that share it.
-            const bool first = i == 0 || !m_grid->column(columns[i - 1]).caption().contains(QLatin1Char('|'))
-                               || m_grid->column(columns[i - 1]).upperCaption() != column.upperCaption();
-            if (first) {
-                int last = i;
-                while (last + 1 < columns.size()
-                       && m_grid->column(columns[last + 1]).caption().contains(QLatin1Char('|'))
-                       && m_grid->column(columns[last + 1]).upperCaption() == column.upperCaption())
-                    ++last;
-                cell(QRectF(xs[i], y, xs[last + 1] - xs[i], l.rowHeight), column.upperCaption(), Qt::AlignHCenter);
-            }
-            cell(QRectF(xs[i], y + l.rowHeight, w, l.rowHeight), GridPlainCaption(column.lowerCaption()),
+            const int last = upperSpanEnd(columns, i);
+            if (last >= 0)
+                cell(QRectF(xs[i], y, xs[last + 1] - xs[i], l.titleHeights[0]), column.upperCaption(), Qt::AlignHCenter);
+            cell(QRectF(xs[i], y + l.titleHeights[0], w, l.titleHeights[1]), GridPlainCaption(column.lowerCaption()),
                  column.titleAlignment());
         } else {
             // The sort marker belongs to the screen only.
-            cell(QRectF(xs[i], y, w, l.titleLevels * l.rowHeight), GridPlainCaption(column.caption()),
-                 column.titleAlignment());
+            cell(QRectF(xs[i], y, w, titles), GridPlainCaption(column.caption()), column.titleAlignment());
         }
     }
-    y += l.titleLevels * l.rowHeight;
-    for (int line = firstLine; line < qMin(l.lines, firstLine + l.rowsPerPage); ++line) {
+    y += titles;
+    for (int line = firstLine; line < endLine; ++line) {
         for (int i = 0; i < columns.size(); ++i) {
             const GridColumn &column = m_grid->column(columns[i]);
-            const QRectF r(xs[i], y, xs[i + 1] - xs[i], l.rowHeight);
+            const QRectF r(xs[i], y, xs[i + 1] - xs[i], l.heights[line]);
             if (line < l.rows)
                 cell(r, m_grid->cellText(line, columns[i]), column.alignment());
             else
                 cell(r, m_grid->footerText(columns[i]), column.footerAlignment());
         }
-        y += l.rowHeight;
+        y += l.heights[line];
     }
 
     // Page footer: a rule, then the left and right texts.
@@ -271,7 +406,7 @@ QPageLayout::Orientation GridPrinter::orientation() const
         columns += m_grid->column(c).width() * 25.4 / 96.0;
     const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
     // Half a millimetre to spare: the printer's page is whole device pixels.
-    const qreal margins = m_margins.left() + m_margins.right() + 0.5;
+    const qreal margins = printedMargins().left() + printedMargins().right() + 0.5;
     return columns > a4.width() - margins && columns * kLeastFit <= a4.height() - margins ? QPageLayout::Landscape
                                                                                           : QPageLayout::Portrait;
 }

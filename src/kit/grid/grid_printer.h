@@ -17,10 +17,12 @@ class QPrinter;
 // under a page header (centre lines with a double rule under them) and over a page footer (left
 // and right texts with a rule above). Footer texts may hold "&[Date]" (today, short date
 // format), "&[Page]" and "&[Pages]"; the pages are laid out first, so every page knows the
-// count. Column widths follow the grid. A table a little too wide for the page (up to a fifth)
-// prints smaller to fit across it; the columns of a wider one continue on further pages, the
-// same rows side by side before the next rows. The titles repeat on every
-// page; the grid's footer row follows the last row.
+// count. Column widths follow the grid (a narrow table is not enlarged). A text longer than its
+// column wraps within its cell and the row grows: nothing printed is cut. A table a little too
+// wide for the page (up to a fifth) prints smaller to fit across it; the columns of a wider one
+// continue on further pages, the same rows side by side before the next rows. The titles repeat
+// on every page; the grid's footer row follows the last row. Everything printed, the page texts
+// included, stays at least 10 mm from the paper's edges, whatever margins are set.
 class GridPrinter : public QObject {
     Q_OBJECT
 
@@ -37,9 +39,11 @@ public:
     void setFooterLeft(const QString &text) { m_footerLeft = text; }
     void setFooterRight(const QString &text) { m_footerRight = text; }
     void setFooterFont(const QFont &font) { m_footerFont = font; }
-    // Page margins in millimetres (left, top, right, bottom).
+    // Page margins in millimetres (left, top, right, bottom); less than 10 prints as 10.
     void setMargins(const QMarginsF &millimetres) { m_margins = millimetres; }
     QMarginsF margins() const { return m_margins; }
+    // The margins the pages keep: those set, at least 10 mm each.
+    QMarginsF printedMargins() const;
 
     // A4 portrait, or landscape when the visible columns are too wide for a portrait page but
     // fit across a landscape one (printed smaller if need be, as above), so that they print
@@ -64,6 +68,8 @@ private:
     struct Layout;
     Layout layout(QPainter &painter, const QRectF &paper, qreal dpi) const;
     void paintPage(QPainter &painter, const Layout &l, int page) const;
+    static qreal cellWidth(const Layout &l, qreal columnWidth);
+    int upperSpanEnd(const QList<int> &columns, int i) const;
     int paintOn(QPrinter &printer) const;
 
     QPointer<DataGrid> m_grid;

@@ -685,6 +685,7 @@ ReportBuilder::Placement ReportBuilder::layoutBand(const ReportBand &band)
         QList<ReportTextLayout::Line> lines;
         double needed = 0;   // height that shows all of the text
         double y = 0;        // after the hidden lines above it closed up
+        QVariant value;      // of a text that is one expression alone
     };
     const ReportBand *outer = m_layingOut;
     m_layingOut = &band;
@@ -696,6 +697,15 @@ ReportBuilder::Placement ReportBuilder::layoutBand(const ReportBand &band)
         return it != m_texts.constEnd() ? it->evaluate(context, format)
                                         : ReportExpression::evaluate(o.text, resolver, format);
     };
+    // The value a text shows when it is one expression and nothing else, so that an export to a
+    // sheet can tell a number from a text that only looks like one.
+    const auto valueOf = [&](const ReportObject &o) {
+        const auto it = m_texts.constFind(&o);
+        const ReportExpression::Compiled text = it != m_texts.constEnd() ? *it : ReportExpression::Compiled(o.text);
+        if (text.parts.size() != 1 || !text.parts.first().node)
+            return QVariant();
+        return text.value(context);
+    };
     QList<Laid> laid;
     QList<QPair<double, double>> gaps;   // the lines of hidden shrinking objects, top and bottom
     for (const ReportObject &o : band.objects) {
@@ -704,6 +714,8 @@ ReportBuilder::Placement ReportBuilder::layoutBand(const ReportBand &band)
         if (shown && (o.kind == ReportObject::Kind::Text || o.kind == ReportObject::Kind::ChineseMoney)) {
             l.text = o.kind == ReportObject::Kind::ChineseMoney ? chineseMoneyText(textOf(o, QString()))
                                                                  : textOf(o, o.format);
+            if (o.kind == ReportObject::Kind::Text)
+                l.value = valueOf(o);
             shown = !(o.shrink && l.text.trimmed().isEmpty());
         }
         if (shown)
@@ -775,6 +787,7 @@ ReportBuilder::Placement ReportBuilder::layoutBand(const ReportBand &band)
             p.kind = ReportPrimitive::Kind::Text;
             p.font = o.font();
             p.hAlign = int(o.hAlign & Qt::AlignHorizontal_Mask);
+            p.value = l.value;
             double content = 0;
             for (const ReportTextLayout::Line &line : l.lines)
                 content += line.height;
@@ -888,6 +901,8 @@ void ReportBuilder::split(const Placement &whole, double at, Placement *head, Pl
         case ReportPrimitive::Kind::Text:
             top.lines.clear();
             bottom.lines.clear();
+            // Neither part shows the whole value.
+            top.value = bottom.value = QVariant();
             for (const ReportPrimitive::TextLine &l : p.lines)
                 (l.rect.bottom() <= at + Epsilon ? top.lines : bottom.lines).append(l);
             // The cut edge of a framed text stays open, as on a continued form.

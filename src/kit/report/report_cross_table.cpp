@@ -18,11 +18,13 @@ int indexOf(QStringList &keys, QHash<QString, int> &index, const QString &key)
     return int(keys.size()) - 1;
 }
 
+// A cell of the table; a count or sum carries its number, for an export to a sheet.
 ReportPrimitive cell(const ReportObject &o, double x, double width, double height, const QString &text,
-                     int hAlign, bool header)
+                     int hAlign, bool header, const QVariant &value = {})
 {
     ReportPrimitive p;
     p.kind = ReportPrimitive::Kind::Text;
+    p.value = value;
     p.rect = QRectF(x, 0, width, height);
     p.font = o.font();
     p.font.setBold(o.bold || header);
@@ -105,17 +107,17 @@ QList<ReportCrossTable::Slice> ReportCrossTable::layout(const ReportObject &o, c
                                    left, true));
             for (int c = first; c < last; ++c) {
                 const bool totalColumn = c == t.columns.size();
-                QString text;
+                QVariant value;
                 if (totalRow && totalColumn)
-                    text = number(t.total);
+                    value = t.total;
                 else if (totalRow)
-                    text = number(t.columnTotals.at(c));
+                    value = t.columnTotals.at(c);
                 else if (totalColumn)
-                    text = number(t.rowTotals.at(r));
+                    value = t.rowTotals.at(r);
                 else if (t.hasValue(r, c))
-                    text = number(t.value(r, c));
+                    value = t.value(r, c);
                 line.cells.append(cell(o, o.headerWidth + (c - first) * o.cellWidth, o.cellWidth, o.cellHeight,
-                                       text, right, false));
+                                       value.isValid() ? number(value.toDouble()) : QString(), right, false, value));
             }
             s.body.append(line);
         }

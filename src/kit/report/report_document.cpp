@@ -17,7 +17,7 @@ const QString ReportDocument::FileSuffix = QStringLiteral("qrp");
 namespace {
 
 constexpr quint32 Magic = 0x51525054;   // "QRPT"
-constexpr quint32 FormatVersion = 2;   // 2: turned texts, formatted texts, bar codes
+constexpr quint32 FormatVersion = 3;   // 2: turned texts, formatted texts, bar codes; 3: values
 
 QPageLayout layoutFor(const QSize &size)
 {

@@ -56,10 +56,12 @@ ReportPageGrid::ReportPageGrid(const ReportPage &page)
         auto same = std::find_if(m_cells.begin(), m_cells.end(), [&](const Cell &c) {
             return c.row == row && c.column == column;
         });
-        if (same != m_cells.end())
+        if (same != m_cells.end()) {
             same->text += QLatin1Char(' ') + text;
-        else
-            m_cells.append({ row, column, text });
+            same->value = QVariant();
+        } else {
+            m_cells.append({ row, column, text, p.value });
+        }
     }
 }
 

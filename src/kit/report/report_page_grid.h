@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 // The texts of a built page put into rows and columns, for the exports to sheets and to
 // separated text: every distinct top edge starts a row, every distinct left edge a column, so
@@ -15,6 +16,7 @@ public:
         int row = 0;
         int column = 0;
         QString text;
+        QVariant value;   // of the one text in the cell (ReportPrimitive::value); null for several
     };
 
     explicit ReportPageGrid(const ReportPage &page);

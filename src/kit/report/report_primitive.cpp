@@ -37,13 +37,13 @@ QDataStream &operator<<(QDataStream &out, const ReportPrimitive &p)
     for (const ReportPrimitive::TextLine &l : p.lines)
         out << l.text << l.rect << l.wrapped;
     out << p.font << p.color << p.fill << qint32(p.hAlign) << qint32(p.frame) << p.lineWidth
-        << p.image << qint32(p.fit) << p.angle << p.html << p.bars;
+        << p.image << qint32(p.fit) << p.angle << p.html << p.bars << p.value;
     return out;
 }
 
 QDataStream &operator>>(QDataStream &in, ReportPrimitive &p)
 {
-    readPrimitive(in, p, 2);
+    readPrimitive(in, p, 3);
     return in;
 }
 
@@ -67,6 +67,8 @@ void readPrimitive(QDataStream &in, ReportPrimitive &p, int formatVersion)
     in >> p.font >> p.color >> p.fill >> hAlign >> frame >> p.lineWidth >> p.image >> fit;
     if (formatVersion >= 2)
         in >> p.angle >> p.html >> p.bars;
+    if (formatVersion >= 3)
+        in >> p.value;
     p.hAlign = hAlign;
     p.frame = frame;
     p.fit = fit;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QVariant>
 
 // One positioned piece of a built page. Coordinates are tenths of a millimetre from the
 // page's top-left corner; fonts carry their size in points.
@@ -37,6 +38,8 @@ struct ReportPrimitive {
                              // lines stand in the unturned box around that centre
     QString html;            // RichText, with its expressions already evaluated
     QList<QRectF> bars;      // Bars: the dark modules of a bar code, filled as one shape
+    QVariant value;          // Text: what it shows when it is one expression alone, as the data
+                             // held it (a number stays a number in a sheet); null otherwise
 
     // What a page break must not cut: it moves above or below it.
     bool keptWhole() const;
@@ -46,7 +49,7 @@ struct ReportPrimitive {
 };
 
 // Stored pages: the current format. Format 1 knew neither turned text, formatted text nor
-// bar codes; readPrimitive still reads it.
+// bar codes, format 2 no values; readPrimitive still reads them.
 QDataStream &operator<<(QDataStream &out, const ReportPrimitive &p);
 QDataStream &operator>>(QDataStream &in, ReportPrimitive &p);
 void readPrimitive(QDataStream &in, ReportPrimitive &p, int formatVersion);

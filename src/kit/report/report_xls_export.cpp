@@ -10,8 +10,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QtMath>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -177,6 +179,28 @@ struct SheetColumns {
     }
 };
 
+// A cell as the sheet holds it: one that shows a number is a number, told by the value's type as
+// the grid export tells it (Cell::fromVariant), so that digits kept as text (a card number, a
+// code with leading zeros) stay text; it keeps the decimals and the thousands separators shown.
+Cell sheetCell(const ReportPageGrid::Cell &c)
+{
+    const Cell typed = Cell::fromVariant(c.value);
+    if (typed.kind() != Cell::Number)
+        return Cell::text(c.text);
+    static const QRegularExpression shown(QStringLiteral("^-?\\d{1,3}((,\\d{3})*|\\d*)(\\.(\\d+))?$"));
+    const QRegularExpressionMatch m = shown.match(c.text);
+    if (!m.hasMatch())
+        return Cell::text(c.text);   // a number shown in words or with other signs
+    const bool grouped = c.text.contains(QLatin1Char(','));
+    const qsizetype decimals = m.captured(4).size();
+    const double value = typed.value().toDouble();
+    if (!grouped && decimals == 0 && value == std::trunc(value))
+        return typed;
+    const QString code = (grouped ? QStringLiteral("#,##0") : QStringLiteral("0"))
+                         + (decimals > 0 ? QLatin1Char('.') + QString(decimals, QLatin1Char('0')) : QString());
+    return Cell::number(value, 0, code);
+}
+
 // An image as the page shows it, fitted and clipped to its box, with its frame, on white
 // paper; painted at the image's own resolution, kept between screen and print (96 to 300 dots
 // per inch).
@@ -217,7 +241,7 @@ Sheet sheetOf(const ReportDocument &document, int first, int last)
         const std::vector<RowBand> bands = rowBands(page);
         const int lead = page.grid.rowCount() > 0 ? int(bands.size()) - page.grid.rowCount() : 0;
         for (const ReportPageGrid::Cell &c : page.grid.cells())
-            sheet.setCell(rowOffset + bands[size_t(lead + c.row)].firstRow, c.column + shift, Cell::text(c.text));
+            sheet.setCell(rowOffset + bands[size_t(lead + c.row)].firstRow, c.column + shift, sheetCell(c));
         int rows = 0;
         for (const RowBand &band : bands) {
             for (const int height : band.heights)
