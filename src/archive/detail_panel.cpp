@@ -4,13 +4,16 @@
 #include "database.h"
 #include "grid_date_edit.h"
 #include "prompter.h"
+#include "refused_value.h"
 #include "ui_services.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -88,7 +91,7 @@ DetailPanel::DetailPanel(DataSet *dataSet, QObject *parent)
     connect(dataSet, &DataSet::afterPost, this, follow);
     connect(dataSet, &DataSet::controlsEnabled, this, &DetailPanel::refresh);
     connect(dataSet, &DataSet::fieldChanged, this, [this](const QString &field) {
-        if (QWidget *e = editor(field); e && !m_showing)
+        if (QWidget *e = editor(field); e && !m_showing && e != m_refusedEditor)
             show(e, m_set->value(field));
     });
 }
@@ -101,13 +104,15 @@ QWidget *DetailPanel::createEditor(const DetailRow &row, QWidget *parent, const 
     case EditorKind::ReadOnly: {
         auto *e = new QLineEdit(parent);
         e->setReadOnly(row.editor == EditorKind::ReadOnly);
-        connect(e, &QLineEdit::editingFinished, this, [this, e] { commit(e); });
+        connect(e, &QLineEdit::editingFinished, this, [this, e] { left(e); });
+        e->installEventFilter(this);
         w = e;
         break;
     }
     case EditorKind::Date: {
         auto *e = new GridDateEdit(parent);
-        connect(e, &QLineEdit::editingFinished, this, [this, e] { commit(e); });
+        connect(e, &QLineEdit::editingFinished, this, [this, e] { left(e); });
+        e->installEventFilter(this);
         w = e;
         break;
     }
@@ -120,8 +125,10 @@ QWidget *DetailPanel::createEditor(const DetailRow &row, QWidget *parent, const 
         e->setMinimumContentsLength(6);
         e->addItems(row.items);
         connect(e, &QComboBox::activated, this, [this, e] { commit(e); });
-        if (e->lineEdit())
-            connect(e->lineEdit(), &QLineEdit::editingFinished, this, [this, e] { commit(e); });
+        if (e->lineEdit()) {
+            connect(e->lineEdit(), &QLineEdit::editingFinished, this, [this, e] { left(e); });
+            e->lineEdit()->installEventFilter(this);
+        }
         w = e;
         break;
     }
@@ -261,8 +268,13 @@ void DetailPanel::refresh()
 {
     if (!m_set)
         return;
+    // A refused text stays while its row is shown (another field taken, a chooser's pick);
+    // shown on another row it is gone.
+    if (m_refusedEditor && (!m_set->isOpen() || m_set->bookmark() != m_refusedRow))
+        m_refusedEditor = nullptr;
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
-        show(it.key(), m_set->isOpen() ? m_set->value(it.value().field) : QVariant());
+        if (it.key() != m_refusedEditor)
+            show(it.key(), m_set->isOpen() ? m_set->value(it.value().field) : QVariant());
 }
 
 void DetailPanel::show(QWidget *w, const QVariant &value)
@@ -311,8 +323,11 @@ bool DetailPanel::commit(QWidget *w)
         return true;
     // Text that is no date goes to the field as typed, to be refused there like any other value.
     const QVariant value = editorValue(w);
-    if (sameText(value, m_set->value(row.field)))
+    if (sameText(value, m_set->value(row.field))) {
+        if (w == m_refusedEditor)
+            m_refusedEditor = nullptr;
         return true;
+    }
     return write(w, row.field, value);
 }
 
@@ -328,22 +343,39 @@ bool DetailPanel::write(QWidget *w, const QString &field, const QVariant &value)
         // What was typed stays in its box, to be corrected rather than typed again; the message
         // shows beside it.
         const QString typed = editorText(w);
+        m_refusedEditor = nullptr;
         refresh();
         m_showing = true;
         setEditorText(w, typed);
         m_showing = false;
+        m_refusedEditor = w;
+        m_refusedRow = m_set->bookmark();
+        m_refusedText = typed;
         // A refused value is told under the caption the operator typed it at.
         const QLabel *shown = label(field);
         const QString caption = shown && !shown->text().isEmpty() ? shown->text() : DetailCaption(m_rows.value(w));
+        // Its tab comes forward first, so the message is seen beside it.
+        RefusedValue::show(w);
         {
             m_refusing = true;
             const auto told = qScopeGuard([this] { m_refusing = false; });
-            UiServices::prompter().error(e.namingField(field, caption).message());
+            RefusedValue::tell(e.namingField(field, caption).message());
         }
-        w->setFocus();
+        RefusedValue::show(w);
         return false;
     }
+    if (w == m_refusedEditor)
+        m_refusedEditor = nullptr;
     return true;
+}
+
+void DetailPanel::left(QWidget *w)
+{
+    // A refused value left as it was (for another tab or window) waits silently; Tab, a click
+    // elsewhere, a move or a command try it again.
+    if (w == m_refusedEditor && editorText(w) == m_refusedText)
+        return;
+    commit(w);
 }
 
 bool DetailPanel::commitEditors()
@@ -356,9 +388,32 @@ bool DetailPanel::commitEditors()
 
 bool DetailPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut)
-        if (auto *memo = qobject_cast<QPlainTextEdit *>(watched))
+    if (event->type() == QEvent::FocusOut) {
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(watched)) {
             commit(memo);
+        } else if (m_refusedEditor && (watched == m_refusedEditor || watched->parent() == m_refusedEditor)
+                   && m_refusedEditor->isVisible()) {
+            // Left again by Tab or a click (a line edit says so only once): told again, and the
+            // focus comes back.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason
+                || reason == Qt::ShortcutFocusReason)
+                commit(m_refusedEditor);
+        }
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        // Escape gives the row's value back: what was typed (refused or not) is dropped.
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && !m_rows.contains(w))
+            w = w->parentWidget();   // a combo's line edit
+        if (w && m_rows.contains(w) && m_set && m_set->isOpen()) {
+            if (w == m_refusedEditor)
+                m_refusedEditor = nullptr;
+            show(w, m_set->value(m_rows.value(w).field));
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

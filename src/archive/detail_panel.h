@@ -46,8 +46,9 @@ public:
     // A switched-off editor and its caption are hidden and left alone by setEditable().
     void setSwitchedOff(const QString &field, bool off);
     // An editor still being typed into hands its text to the row (before a save or a move).
-    // False when a value was refused: it stays in its editor, which has the focus again, and the
-    // command that asked waits for it to be corrected.
+    // False when a value was refused: it stays in its editor, which is brought into view with
+    // the focus, and the command that asked waits for it to be corrected. Escape in an editor
+    // gives it the row's value back.
     bool commitEditors();
     // Shows the current row in every editor.
     void refresh();
@@ -58,6 +59,7 @@ Q_SIGNALS:
 
 private:
     bool commit(QWidget *editor);
+    void left(QWidget *editor);
     bool write(QWidget *editor, const QString &field, const QVariant &value);
     void show(QWidget *editor, const QVariant &value);
     QVariant editorValue(QWidget *editor) const;
@@ -69,6 +71,11 @@ private:
     QHash<QString, QLabel *> m_labels;
     QHash<QString, QLabel *> m_units;
     QHash<QWidget *, DetailRow> m_rows;
+    // The editor whose value was refused and the row it was typed for: shown anew, that row
+    // keeps the refused text in it.
+    QPointer<QWidget> m_refusedEditor;
+    int m_refusedRow = -1;
+    QString m_refusedText;
     bool m_showing = false;
     bool m_refusing = false;   // a refused value is being told: its editor losing the focus adds nothing
 };

@@ -20,6 +20,7 @@
 #include "list_dialogs.h"
 #include "program_globals.h"
 #include "prompter.h"
+#include "refused_value.h"
 #include "save_checks.h"
 #include "save_failure.h"
 #include "save_transaction.h"
@@ -197,8 +198,17 @@ void TStafferEditForm::buildToolBar()
     CloseBtn = add("CloseBtn", "返回", QStyle::SP_DialogCloseButton, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     connect(StateBarCombo, &QComboBox::currentIndexChanged, this, [this] {
-        if (Ready)
-            StateBarComboChange();
+        if (!Ready)
+            return;
+        // The list's state shows while a refused value is told; the one chosen once it may go.
+        const int chosen = StateBarCombo->currentIndex();
+        const QSignalBlocker keep(StateBarCombo);
+        StateBarCombo->setCurrentIndex(m_stateIndex);
+        if (refusedValueWaits())
+            return;
+        StateBarCombo->setCurrentIndex(chosen);
+        m_stateIndex = chosen;
+        StateBarComboChange();
     });
     connect(AppendBtn, &QAction::triggered, this, &TStafferEditForm::AppendBtnClick);
     connect(Delbtn, &QAction::triggered, this, &TStafferEditForm::DelbtnClick);
@@ -218,6 +228,8 @@ void TStafferEditForm::buildLayout()
             DeptdxDBTreeViewChange();
     });
     StafferDBGridEh = MakeStafferGrid(this, StafferADOQuery, ArchiveVariant::Edit);
+    StafferDBGridEh->setRowMoveGuard([this] { return !refusedValueWaits(); });
+    DeptdxDBTreeView->setNodeChangeGuard([this] { return !refusedValueWaits(); });
 
     StafferPanel = new DetailPanel(StafferADOQuery, this);
     connect(StafferPanel, &DetailPanel::buttonClicked, this, &TStafferEditForm::DeptNameDBButtonEditPropertiesButtonClick);
@@ -330,6 +342,7 @@ bool TStafferEditForm::FormCreate()
         return false;
     }
     StateBarCombo->setCurrentIndex(0);
+    m_stateIndex = 0;
     DeptdxDBTreeView->fullExpand();
     Ready = true;
     if (!DeptADOQuery->isEmpty()) {
@@ -549,7 +562,7 @@ void TStafferEditForm::AppendBtnClick()
         UiServices::prompter().warning(QStringLiteral("没有指定部门，不能添加职员！"));
         return;
     }
-    if (!StafferPanel->commitEditors())
+    if (commandWaits())
         return;
     try {
         const QString code = nextStafferCode();
@@ -569,7 +582,7 @@ void TStafferEditForm::AppendBtnClick()
 
 void TStafferEditForm::DelbtnClick()
 {
-    if (!StafferADOQuery->isOpen() || StafferADOQuery->isEmpty())
+    if (!StafferADOQuery->isOpen() || StafferADOQuery->isEmpty() || commandWaits())
         return;
     try {
         // His records go with him, once he knows how many they are; none is left to nobody.
@@ -639,7 +652,7 @@ void TStafferEditForm::moveAfterTransfer()
 
 void TStafferEditForm::subRecordAppend(SubRecordTab &tab)
 {
-    if (!tab.query->isOpen() || StafferADOQuery->isEmpty())
+    if (!tab.query->isOpen() || StafferADOQuery->isEmpty() || commandWaits())
         return;
     try {
         // The new row gets its staff member as a default and is left open: one that nothing is
@@ -655,7 +668,7 @@ void TStafferEditForm::subRecordAppend(SubRecordTab &tab)
 
 void TStafferEditForm::subRecordDelete(SubRecordTab &tab)
 {
-    if (!tab.query->isOpen() || tab.query->isEmpty())
+    if (!tab.query->isOpen() || tab.query->isEmpty() || commandWaits())
         return;
     try {
         tab.query->deleteRecord();
@@ -897,6 +910,22 @@ QString TStafferEditForm::conflictName(const ConflictRow &row) const
 
 // ---- Save and close ---------------------------------------------------------------------------
 
+bool TStafferEditForm::refusedValueWaits()
+{
+    if (!StafferPanel->commitEditors())
+        return true;
+    for (SubRecordTab &tab : subRecords)
+        if (tab.editing->refusedValueWaits())
+            return true;
+    return false;
+}
+
+bool TStafferEditForm::commandWaits()
+{
+    RefusedValue::newTry();
+    return refusedValueWaits();
+}
+
 QString TStafferEditForm::deptName(const QString &deptId) const
 {
     const QString name = DeptBADOQuery->lookup(QStringLiteral("Id"), deptId, QStringLiteral("Name")).toString();
@@ -946,8 +975,10 @@ bool TStafferEditForm::SaveBtnClick()
 {
     if (!StafferADOQuery->isOpen())
         return false;
+    // A refused value waits in its editor to be corrected.
+    if (commandWaits())
+        return false;
     try {
-        // A refused value waits in its editor to be corrected.
         if (!finishEditing())
             return false;
     } catch (const DbError &e) {
@@ -1033,13 +1064,10 @@ bool TStafferEditForm::hasPendingUpdates() const
 
 bool TStafferEditForm::mayClose()
 {
-    // A refused value in a form field has been told; the close question decides about the rest.
-    StafferPanel->commitEditors();
-    // One refused in a grid cell was never stored: the window stays open for it to be corrected
-    // (or cancelled with Esc).
-    for (SubRecordTab &tab : subRecords)
-        if (!tab.editing->commitEditor())
-            return false;
+    // A refused value was never stored: the window stays open for it to be corrected (or given
+    // the stored value back with Esc), asking nothing about the rest.
+    if (commandWaits())
+        return false;
     return MayCloseAfterAsking(this, hasPendingUpdates(), [this] { return SaveBtnClick(); });
 }
 
@@ -1066,7 +1094,7 @@ void TStafferEditForm::ToExcelBtnClick()
 
 void TStafferEditForm::FromExcelBtnClick()
 {
-    if (!StafferPanel->commitEditors())
+    if (commandWaits())
         return;
     if (HasPendingUpdates(StafferADOQuery)) {
         switch (UiServices::prompter().askYesNoCancel(QStringLiteral("数据已经修改，需要保存吗？"))) {
@@ -1109,7 +1137,7 @@ void TStafferEditForm::SetBtnClick()
 
 void TStafferEditForm::LookUpBtnClick()
 {
-    if (!StafferADOQuery->isEmpty())
+    if (!StafferADOQuery->isEmpty() && !commandWaits())
         ShowFindDialog(*StafferADOQuery, this);
 }
 
@@ -1117,7 +1145,7 @@ void TStafferEditForm::ChangBtnClick()
 {
     if (StafferADOQuery->isEmpty())
         return;
-    if (!StafferPanel->commitEditors())
+    if (commandWaits())
         return;
     ShowBatchModification(*StafferADOQuery, this, {QStringLiteral("Code"), QStringLiteral("Name")});
     StafferPanel->refresh();

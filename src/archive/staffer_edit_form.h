@@ -139,6 +139,12 @@ private:
     void moveAfterTransfer();
     // Finishes every editor and grid before a save: typed rows are posted, untouched new rows dropped.
     bool finishEditing();   // false when a value was refused
+    // A value refused in a field of the record or a cell of a sub-record list holds whatever
+    // would leave it (another staff member or department, 增加, 删除, a close): told once a
+    // try, its tab brought forward and its editor given the focus. True while one waits.
+    bool refusedValueWaits();
+    // The same for a command the operator gave: a new try, told again.
+    bool commandWaits();
     // The pictures the operator changed since they were read, each checked against what was read.
     void writePictures(SaveTransaction &save);
     // After a successful save: what was written is what is stored now.
@@ -161,6 +167,7 @@ private:
     bool m_opened = false;
     bool Ready = false;
     bool m_saving = false;
+    int m_stateIndex = 0;   // the state combo's item that filters the list
     bool m_followPending = false;   // the list moved while its controls were disabled
     GridEditFinisher *m_stafferEditing = nullptr;
     // The pictures as read from the database (or last written), by staff Id: Photo, Lefthand,

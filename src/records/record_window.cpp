@@ -17,6 +17,7 @@
 #include "program_folder.h"
 #include "program_globals.h"
 #include "prompter.h"
+#include "refused_value.h"
 #include "report_objects.h"
 #include "save_checks.h"
 #include "save_failure.h"
@@ -30,6 +31,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,6 +39,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QSqlQuery>
@@ -229,6 +232,18 @@ QLineEdit *buttonEdit(QWidget *parent, const std::function<void()> &clicked)
     return edit;
 }
 
+// The text an editor shows.
+QString shownText(const QWidget *w)
+{
+    if (const auto *memo = qobject_cast<const QPlainTextEdit *>(w))
+        return memo->toPlainText();
+    if (const auto *combo = qobject_cast<const QComboBox *>(w))
+        return combo->currentText();
+    if (const auto *edit = qobject_cast<const QLineEdit *>(w))
+        return edit->text();
+    return {};
+}
+
 QString displayOf(const QVariant &value)
 {
     if (value.isNull())
@@ -299,8 +314,11 @@ RecordWindow::~RecordWindow()
     // its window goes must not reach this half-destroyed window.
     for (QWidget *w : std::as_const(m_editors)) {
         QObject::disconnect(w, nullptr, this, nullptr);
-        if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->lineEdit())
+        w->removeEventFilter(this);
+        if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->lineEdit()) {
             QObject::disconnect(combo->lineEdit(), nullptr, this, nullptr);
+            combo->lineEdit()->removeEventFilter(this);
+        }
         if (auto *memo = dynamic_cast<MemoBox *>(w))
             memo->left = nullptr;
     }
@@ -479,6 +497,8 @@ void RecordWindow::buildGrid()
     }
     Grid->setReadOnly(true);
     Grid->setFrozenCount(m_kind.frozenColumns);
+    // Another record waits while a value typed for this one is refused.
+    Grid->setRowMoveGuard([this] { return commitEditors(); });
     // Lookup columns sort by what they show; calculated ones (the transfer window's staff and
     // departments, the contract numbers) cannot sort and leave order and title as they are.
     connect(Grid, &DataGrid::titleBtnClick, this, [this](int, GridColumn *column) { GridTitleSort(Grid, column); });
@@ -606,6 +626,7 @@ QWidget *RecordWindow::buildDetailPanel()
             groupLayout->addWidget(memo);
             outer->addWidget(group, 1);
             m_editors.insert(field.toLower(), memo);
+            memo->installEventFilter(this);
             m_switched << memo;
             continue;
         }
@@ -618,6 +639,10 @@ QWidget *RecordWindow::buildDetailPanel()
         form->addRow(e.caption, w);
         ++inForm;
         m_editors.insert(field.toLower(), w);
+        if (auto *combo = qobject_cast<QComboBox *>(w))
+            combo->lineEdit()->installEventFilter(this);
+        else
+            w->installEventFilter(this);
         if (e.kind != K::ReadOnly)
             m_switched << w;
     }
@@ -749,10 +774,15 @@ void RecordWindow::showCurrent()
     m_showing = true;
     const auto done = qScopeGuard([this] { m_showing = false; });
     const bool has = RecordQuery->isOpen() && !RecordQuery->isEmpty();
+    // A refused text stays while its record shows; shown on another record it is gone.
+    if (m_refusedEditor && (!has || RecordQuery->bookmark() != m_refusedRecord))
+        m_refusedEditor = nullptr;
     for (const RecordEditor &e : m_kind.editors) {
         QWidget *w = editor(e.field);
         const QVariant v = has ? RecordQuery->value(e.field) : QVariant();
         if (w->hasFocus() && RecordQuery->state() != DataSet::State::Browse)
+            continue;
+        if (w == m_refusedEditor)
             continue;
         if (auto *memo = qobject_cast<QPlainTextEdit *>(w)) {
             if (memo->toPlainText() != v.toString())
@@ -777,24 +807,34 @@ bool RecordWindow::writeEditor(const RecordEditor &e, const QVariant &value)
         return false;
     if (m_showing || !RecordQuery->isOpen() || RecordQuery->isEmpty())
         return true;
+    // A refused value left as it was (for another window, say) waits silently; Tab, a click
+    // elsewhere, a move or a command try it again.
+    if (!m_committing && m_refusedEditor && m_refusedEditor == editor(e.field) && shownText(m_refusedEditor) == m_refusedText)
+        return false;
     QVariant v = value;
     if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
         v = QVariant();
     // Leaving an editor without a change leaves the record as it is.
     const QVariant current = RecordQuery->value(e.field);
+    QWidget *w = editor(e.field);
     if (v.typeId() == QMetaType::QDate ? v.toDate() == current.toDate()
-                                       : displayOf(v) == displayOf(current))
+                                       : displayOf(v) == displayOf(current)) {
+        if (w == m_refusedEditor)
+            m_refusedEditor = nullptr;
         return true;
+    }
     try {
         RecordQuery->edit();
         RecordQuery->setValue(e.field, v);
         RecordQuery->post();
+        if (w == m_refusedEditor)
+            m_refusedEditor = nullptr;
     } catch (const DbError &err) {
         RecordQuery->cancel();
+        m_refusedEditor = nullptr;
         showCurrent();
         // What was typed stays in its box, to be corrected rather than typed again; the message
         // shows beside it.
-        QWidget *w = editor(e.field);
         if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
             memo->setPlainText(value.toString());
         else if (auto *combo = qobject_cast<QComboBox *>(w))
@@ -806,15 +846,52 @@ bool RecordWindow::writeEditor(const RecordEditor &e, const QVariant &value)
         } else if (auto *edit = qobject_cast<QLineEdit *>(w))
             edit->setText(value.toString());
         // A refused value is told under the editor's caption, where the operator typed it.
+        m_refusedEditor = w;
+        m_refusedRecord = RecordQuery->bookmark();
+        m_refusedText = shownText(w);
+        RefusedValue::show(w);   // the window forward first, so the message is seen beside it
         {
             m_refusing = true;
             const auto told = qScopeGuard([this] { m_refusing = false; });
-            UiServices::prompter().error(err.namingField(e.field, e.caption).message());
+            RefusedValue::tell(err.namingField(e.field, e.caption).message());
         }
-        if (w)
-            w->setFocus();
+        RefusedValue::show(w);
         return false;
     }
+    return true;
+}
+
+bool RecordWindow::commandCommits()
+{
+    RefusedValue::newTry();
+    return commitEditors();
+}
+
+bool RecordWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // (Not when the window hides: the focus moves on as by Tab then.)
+    if (event->type() == QEvent::FocusOut && m_refusedEditor && !m_refusing && m_refusedEditor->isVisible()
+        && (watched == m_refusedEditor || watched->parent() == m_refusedEditor)) {
+        // Left again by Tab or a click (a line edit says so only once): told again, and the
+        // focus comes back.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason
+            || reason == Qt::ShortcutFocusReason)
+            commitEditors();
+        return QWidget::eventFilter(watched, event);
+    }
+    const auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
+    if (!key || key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
+        return QWidget::eventFilter(watched, event);
+    // Escape gives the record's value back: what was typed (refused or not) is dropped.
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (w && qobject_cast<QComboBox *>(w->parentWidget()))
+        w = w->parentWidget();
+    if (!w || !m_editors.values().contains(w))
+        return QWidget::eventFilter(watched, event);
+    if (w == m_refusedEditor)
+        m_refusedEditor = nullptr;
+    showCurrent();
     return true;
 }
 
@@ -823,6 +900,7 @@ bool RecordWindow::commitEditors()
     // The toolbar's buttons do not take the focus, so an editor being typed in has not been
     // left: what it shows goes into the record before the command acts. A refused value stops
     // at its editor, and the command waits for it.
+    const QScopedValueRollback committing(m_committing, true);
     for (const RecordEditor &e : m_kind.editors) {
         QWidget *w = editor(e.field);
         bool written = true;
@@ -857,7 +935,7 @@ bool RecordWindow::commitEditors()
 
 void RecordWindow::RefreshBtnClick()
 {
-    if (!commitEditors())
+    if (!commandCommits())
         return;
     const QDate from = GridDateEdit::fromText(minDateEdit->text());
     if (!from.isValid()) {
@@ -904,7 +982,7 @@ void RecordWindow::discardStaffMoves()
 
 void RecordWindow::AppendBtnClick()
 {
-    if (!RecordQuery->isOpen() || !commitEditors())
+    if (!RecordQuery->isOpen() || !commandCommits())
         return;
     try {
         RecordQuery->append();
@@ -920,7 +998,7 @@ void RecordWindow::AppendBtnClick()
 
 void RecordWindow::DelbtnClick()
 {
-    if (!RecordQuery->isOpen() || RecordQuery->isEmpty())
+    if (!RecordQuery->isOpen() || RecordQuery->isEmpty() || !commandCommits())
         return;
     try {
         if (RecordQuery->count() == 1)
@@ -935,7 +1013,7 @@ void RecordWindow::DelbtnClick()
 
 bool RecordWindow::SaveBtnClick()
 {
-    if (!RecordQuery->isOpen() || !commitEditors())
+    if (!RecordQuery->isOpen() || !commandCommits())
         return false;
     try {
         RecordQuery->post();
@@ -1062,7 +1140,7 @@ QString RecordWindow::conflictName(const ConflictRow &row) const
 
 void RecordWindow::ChangBtnClick()
 {
-    if (!commitEditors())
+    if (!commandCommits())
         return;
     if (RecordQuery->isOpen() && !RecordQuery->isEmpty())
         ShowBatchModification(*RecordQuery, this,
@@ -1073,7 +1151,7 @@ void RecordWindow::ChangBtnClick()
 
 void RecordWindow::LookUpBtnClick()
 {
-    if (RecordQuery->isOpen() && !RecordQuery->isEmpty())
+    if (RecordQuery->isOpen() && !RecordQuery->isEmpty() && commandCommits())
         ShowFindDialog(*RecordQuery, this);
 }
 
@@ -1084,7 +1162,7 @@ void RecordWindow::SetBtnClick()
 
 void RecordWindow::ToExcelBtnClick()
 {
-    if (!commitEditors())
+    if (!commandCommits())
         return;
     ExportGridWithDialog(Grid, m_kind.kindWord);
 }
@@ -1108,7 +1186,7 @@ void RecordWindow::PrepareGridReport(bool forPrint)
 
 void RecordWindow::PrintBtnClick()
 {
-    if (!commitEditors())
+    if (!commandCommits())
         return;
     PrepareGridReport(true);
     const int current = RecordQuery->bookmark();
@@ -1130,7 +1208,7 @@ std::function<void(TFromExcelForm &)> &RecordWindow::importRunner()
 
 void RecordWindow::FromExcelBtnClick()
 {
-    if (!commitEditors())
+    if (!commandCommits())
         return;
     if (hasPendingUpdates()) {
         switch (AskToSaveChanges([this] { return SaveBtnClick(); })) {
@@ -1238,8 +1316,10 @@ bool RecordWindow::hasPendingUpdates() const
 
 bool RecordWindow::mayClose()
 {
-    // A refused value has been told; the close question decides about the rest.
-    commitEditors();
+    // A refused value was never stored: the window stays open for it to be corrected (or given
+    // the stored value back with Esc), asking nothing about the rest.
+    if (!commandCommits())
+        return false;
     return MayCloseAfterAsking(this, hasPendingUpdates(), [this] { return SaveBtnClick(); });
 }
 

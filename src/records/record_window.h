@@ -179,6 +179,9 @@ private:
     void showCurrent();
     bool writeEditor(const RecordEditor &e, const QVariant &value);
     bool commitEditors();
+    // commitEditors() for a command the operator gave: a refused value is told again.
+    bool commandCommits();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void fillCodeLists();
     void discardStaffMoves();
     // The save's checks: a record's staff member must exist; transfers follow the departments.
@@ -195,6 +198,12 @@ private:
     bool m_opened = false;
     bool m_showing = false;        // the editors are being filled from the current record
     bool m_refusing = false;       // a refused value is being told: the editor losing the focus to the message adds nothing
+    // The editor holding a refused value and the record it was typed for: showing that record
+    // again leaves the refused text in it.
+    QWidget *m_refusedEditor = nullptr;
+    int m_refusedRecord = -1;
+    QString m_refusedText;
+    bool m_committing = false;     // commitEditors() runs: a refused value is tried again
     QString m_loadedRangeText;
     QHash<QString, QWidget *> m_editors;   // lower-case field name -> editor
     QList<QWidget *> m_switched;           // the editors UpdateEditState turns on and off

@@ -164,6 +164,56 @@ struct StaffFixture {
     }
 };
 
+// The window shown and active on 人事部's 张三, with a refused value told once: "cell" typed into
+// 培训记录's 培训费 (a new row) and Enter, "field" typed into 试用期限 and a real Tab.
+void MakeRefusedValue(StaffFixture &x, const QString &where, const QString &typed, QWidget *&editor, QString &message)
+{
+    TStafferEditForm &f = x.open();
+    f.resize(1400, 900);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    x.selectDept(QStringLiteral("0101"));
+    x.gotoStaffer("s1");
+    if (where == QLatin1String("cell")) {
+        auto *tab = f.subRecord(QStringLiteral("PXJL"));
+        f.StafferPageControl->setCurrentWidget(tab->grid->parentWidget());
+        tab->appendButton->click();
+        DataGrid *grid = tab->grid;
+        grid->setCurrentCell(0, grid->columnByField(QStringLiteral("PXFY"))->index());
+        grid->setFocus();
+        grid->edit(grid->currentIndex());
+        auto *line = grid->viewport()->findChild<QLineEdit *>();
+        QVERIFY(line);
+        line->setText(typed);
+        QTest::keyClick(line, Qt::Key_Return);
+        editor = line;
+        message = QStringLiteral("字段“培训费”的值“%1”类型不符").arg(typed);
+    } else {
+        f.StafferPageControl->setCurrentIndex(0);
+        auto *line = qobject_cast<QLineEdit *>(f.StafferPanel->editor(QStringLiteral("Syqx")));
+        QVERIFY(line);
+        line->setFocus();
+        QVERIFY(line->hasFocus());
+        line->clear();
+        line->insert(typed);   // as typed (keyClicks knows no Chinese)
+        QTest::keyClick(line, Qt::Key_Tab);
+        editor = line;
+        message = QStringLiteral("字段“%1”的值“%2”类型不符").arg(f.StafferPanel->label(QStringLiteral("Syqx"))->text(), typed);
+    }
+    QCOMPARE(x.ui.prompter.texts(), QStringList{message});
+    QVERIFY(editor->isVisible());
+    QCOMPARE(QApplication::focusWidget(), editor);
+    // The operator's next action is a new try.
+    QCoreApplication::processEvents();
+}
+
+QString EditorText(QWidget *editor)
+{
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    return line ? line->text() : QString();
+}
+
 // Two clerks on one database, each on a connection of his own: swap() makes the program's one
 // connection the other clerk's, for what his window does next.
 class Clerks {
@@ -240,6 +290,12 @@ private Q_SLOTS:
     void exportWritesTheListedRows();
     void importReloadsTheList();
     void openerKeepsOneChild();
+    void moveAwayWaitsForARefusedValue_data();
+    void moveAwayWaitsForARefusedValue();
+    void refusedValueOnAHiddenTabIsBroughtForward_data();
+    void refusedValueOnAHiddenTabIsBroughtForward();
+    void focusComesBackToARefusedBox();
+    void escapeGivesTheStoredValueBack();
 };
 
 void TestStafferEditForm::seniority_data()
@@ -585,21 +641,22 @@ void TestStafferEditForm::refusedSubRecordValueWaitsForCorrection()
     QVERIFY(editor->isVisible());
     QCOMPARE(editor->text(), QStringLiteral("abc"));
 
-    // Closing waits for it too, asking nothing about a text that cannot be saved.
+    // Closing waits for it too, telling it once and asking nothing about a text that cannot be
+    // saved.
     QVERIFY(!f.mayClose());
-    QCOMPARE(x.ui.prompter.texts(), QStringList{refused});
+    QCOMPARE(x.ui.prompter.texts(), (QStringList{refused, refused}));
     QVERIFY(editor->isVisible());
     QCOMPARE(editor->text(), QStringLiteral("abc"));
 
     QVERIFY(!f.SaveBtnClick());
-    QCOMPARE(x.ui.prompter.texts(), (QStringList{refused, refused}));
+    QCOMPARE(x.ui.prompter.texts(), (QStringList{refused, refused, refused}));
     QVERIFY(editor->isVisible());
     QCOMPARE(editor->text(), QStringLiteral("abc"));
     QVERIFY(f.hasPendingUpdates());
 
     editor->setText(QStringLiteral("120.5"));
     QVERIFY(f.SaveBtnClick());
-    QCOMPARE(x.ui.prompter.texts().size(), 2);
+    QCOMPARE(x.ui.prompter.texts().size(), 3);
     QCOMPARE(x.stored(QStringLiteral("select PXFY from H_PXJL where StafferId = 's1'")).toDouble(), 120.5);
 }
 
@@ -1585,4 +1642,197 @@ void TestStafferEditForm::departmentWindowSaveShowsInTheArchive()
 }
 
 QTEST_MAIN(TestStafferEditForm)
+void TestStafferEditForm::moveAwayWaitsForARefusedValue_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("move");
+    const QList<std::pair<const char *, const char *>> refused{{"cell", "abc"}, {"cell", "1２0"}, {"field", "九十天"}};
+    for (const auto &[where, typed] : refused)
+        for (const char *move : {"list click", "list key", "tree click", "state", "增加", "删除", "tab 增加", "tab 删除"})
+            QTest::addRow("%s %s, %s", where, typed, move) << where << QString::fromUtf8(typed) << QString::fromUtf8(move);
+}
+
+// A move away from the staff member whose value was refused waits, as 保存 does: he stays
+// current, the value stays in its editor with the focus, and the try is told once.
+void TestStafferEditForm::moveAwayWaitsForARefusedValue()
+{
+    QUENDREL_REQUIRE_DB();
+    QFETCH(QString, where);
+    QFETCH(QString, typed);
+    QFETCH(QString, move);
+    StaffFixture x;
+    QWidget *editor = nullptr;
+    QString message;
+    MakeRefusedValue(x, where, typed, editor, message);
+    if (QTest::currentTestFailed())
+        return;
+    TStafferEditForm &f = x.f();
+    const int listed = x.staff().count();
+    auto *exams = f.subRecord(QStringLiteral("TJJL"));
+    auto *training = f.subRecord(QStringLiteral("PXJL"));
+    const int examRows = exams->query->count();
+    const int trainingRows = training->query->count();
+    DataGrid *list = f.StafferDBGridEh;
+
+    if (move == QLatin1String("list click")) {
+        int row = 0;
+        while (row < x.staff().count() && x.staff().valueAt(row, x.staff().fieldIndex(QStringLiteral("Id"))) != QStringLiteral("s2"))
+            ++row;
+        const QRect cell = list->visualRect(list->model()->index(row, list->column(5).modelColumn()));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    } else if (move == QLatin1String("list key")) {
+        QTest::keyClick(list, Qt::Key_Down);
+    } else if (move == QLatin1String("tree click")) {
+        QTreeWidgetItem *node = nullptr;
+        for (QTreeWidgetItemIterator it(f.DeptdxDBTreeView); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole + 1).toString() == QLatin1String("0102"))
+                node = *it;
+        QVERIFY(node);
+        QTest::mouseClick(f.DeptdxDBTreeView->viewport(), Qt::LeftButton, {},
+                          f.DeptdxDBTreeView->visualItemRect(node).center());
+    } else if (move == QLatin1String("state")) {
+        f.StateBarCombo->setCurrentIndex(f.StateBarCombo->findText(QStringLiteral("离职状态的职员档案")));
+    } else if (move == QStringLiteral("增加")) {
+        f.AppendBtn->trigger();
+    } else if (move == QStringLiteral("删除")) {
+        f.Delbtn->trigger();
+    } else if (move == QStringLiteral("tab 增加")) {
+        exams->appendButton->click();
+    } else if (move == QStringLiteral("tab 删除")) {
+        exams->deleteButton->click();
+    }
+
+    QCOMPARE(x.ui.prompter.texts(), (QStringList{message, message}));
+    QCOMPARE(x.staff().value(QStringLiteral("Id")).toString(), QStringLiteral("s1"));
+    QCOMPARE(list->currentIndex().row(), x.staff().recNo() - 1);
+    QCOMPARE(f.DeptdxDBTreeView->selectedKey(), QStringLiteral("0101"));
+    QCOMPARE(f.StateBarCombo->currentIndex(), 0);
+    QCOMPARE(x.staff().count(), listed);
+    QCOMPARE(exams->query->count(), examRows);
+    QCOMPARE(training->query->count(), trainingRows);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(EditorText(editor), typed);
+    QCOMPARE(QApplication::focusWidget(), editor);
+
+    // Corrected, the value is taken and the move goes ahead.
+    qobject_cast<QLineEdit *>(editor)->setText(QStringLiteral("90"));
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.ui.prompter.texts().size(), 2);
+    const QString stored = where == QLatin1String("cell") ? QStringLiteral("select PXFY from H_PXJL where StafferId='s1'")
+                                                           : QStringLiteral("select Syqx from H_Staffer where Id='s1'");
+    QCOMPARE(x.stored(stored).toInt(), 90);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(x.staff().value(QStringLiteral("Id")).toString(), QStringLiteral("s2"));
+}
+
+void TestStafferEditForm::refusedValueOnAHiddenTabIsBroughtForward_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("cell on 培训记录") << "cell" << "abc";
+    QTest::newRow("field on 基本信息") << "field" << "九十天";
+}
+
+// A refused value on a tab that does not show: 返回, the close button, 系统退出 and 保存 each tell it
+// once, bring its tab forward and give its editor the focus.
+void TestStafferEditForm::refusedValueOnAHiddenTabIsBroughtForward()
+{
+    QUENDREL_REQUIRE_DB();
+    QFETCH(QString, where);
+    QFETCH(QString, typed);
+    StaffFixture x;
+    QWidget *editor = nullptr;
+    QString message;
+    MakeRefusedValue(x, where, typed, editor, message);
+    if (QTest::currentTestFailed())
+        return;
+    TStafferEditForm &f = x.f();
+    QWidget *page = f.StafferPageControl->currentWidget();
+    QWidget *other = f.StafferPageControl->widget(where == QLatin1String("cell") ? 0 : 12);
+    QStringList told{message};
+    const QList<std::pair<const char *, std::function<void()>>> commands{
+        {"返回", [&] { f.CloseBtn->trigger(); }},
+        {"close button", [&] { f.close(); }},
+        {"系统退出", [&] {
+             // The shut-down asks the child windows first (WindowRegistry); a bare window is asked alike.
+             QVERIFY(!f.mayClose());
+         }},
+        {"保存", [&] { f.SaveBtn->trigger(); }},
+    };
+    for (const auto &[name, command] : commands) {
+        f.StafferPageControl->setCurrentWidget(other);
+        QCoreApplication::processEvents();
+        QVERIFY(!editor->isVisible());
+        command();
+        told << message;
+        QVERIFY2(x.ui.prompter.texts() == told, qPrintable(QString::fromUtf8(name) + x.ui.prompter.texts().join(QLatin1Char('|'))));
+        QVERIFY2(f.isVisible(), name);
+        QVERIFY2(f.StafferPageControl->currentWidget() == page, name);
+        QVERIFY2(editor->isVisible(), name);
+        QVERIFY2(QApplication::focusWidget() == editor, name);
+        QCOMPARE(EditorText(editor), typed);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(f.hasPendingUpdates() || where == QLatin1String("field"));
+}
+
+// The focus comes back to a refused box after a real Tab and after a real click elsewhere, and
+// what is typed next goes into it.
+void TestStafferEditForm::focusComesBackToARefusedBox()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    QWidget *editor = nullptr;
+    QString message;
+    MakeRefusedValue(x, QStringLiteral("field"), QStringLiteral("九十天"), editor, message);
+    if (QTest::currentTestFailed())
+        return;
+    TStafferEditForm &f = x.f();
+    QWidget *name = f.StafferPanel->editor(QStringLiteral("Name"));
+    QTest::mouseClick(name, Qt::LeftButton);
+    QCOMPARE(x.ui.prompter.texts(), (QStringList{message, message}));
+    QCOMPARE(QApplication::focusWidget(), editor);
+    QCoreApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), editor);
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    line->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("90"));
+    QCOMPARE(line->text(), QStringLiteral("90"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != editor);
+    QCOMPARE(x.staff().value(QStringLiteral("Syqx")).toInt(), 90);
+}
+
+// Escape in a field of the record gives it the stored value back; the list moves again.
+void TestStafferEditForm::escapeGivesTheStoredValueBack()
+{
+    QUENDREL_REQUIRE_DB();
+    StaffFixture x;
+    QWidget *editor = nullptr;
+    QString message;
+    MakeRefusedValue(x, QStringLiteral("field"), QStringLiteral("九十天"), editor, message);
+    if (QTest::currentTestFailed())
+        return;
+    TStafferEditForm &f = x.f();
+    const QString stored = x.staff().value(QStringLiteral("Syqx")).toString();
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCOMPARE(EditorText(editor), stored);
+    QTest::keyClick(f.StafferDBGridEh, Qt::Key_Down);
+    QCOMPARE(x.staff().value(QStringLiteral("Id")).toString(), QStringLiteral("s2"));
+    QCOMPARE(x.ui.prompter.texts(), QStringList{message});
+    QVERIFY(!f.hasPendingUpdates());
+
+    // The same in a combo that takes typed text, and without any refusal.
+    auto *combo = qobject_cast<QComboBox *>(f.StafferPanel->editor(QStringLiteral("Minzu")));
+    QVERIFY(combo && combo->isEditable());
+    const QString minzu = combo->currentText();
+    combo->setFocus();
+    combo->lineEdit()->setText(QStringLiteral("别的"));
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Escape);
+    QCOMPARE(combo->currentText(), minzu);
+    QVERIFY(!f.hasPendingUpdates());
+}
+
 #include "tst_staffer_edit_form.moc"

@@ -38,6 +38,9 @@ private Q_SLOTS:
     void refusedValueStaysForCorrection_data();
     void refusedValueStaysForCorrection();
     void escapeCancelsARefusedValue();
+    void clickOnAnotherCellKeepsTheRefusedCell_data();
+    void clickOnAnotherCellKeepsTheRefusedCell();
+    void rowMoveGuardKeepsTheRow();
 
 private:
     std::unique_ptr<StaffFixture> m_data;
@@ -539,6 +542,105 @@ void TstDataGrid::escapeCancelsARefusedValue()
     editor->setText(QStringLiteral("36"));
     QTest::keyClick(editor, Qt::Key_Return);
     QCOMPARE(m_data->staff.valueAt(0, age).toInt(), 36);
+}
+
+void TstDataGrid::clickOnAnotherCellKeepsTheRefusedCell_data()
+{
+    QTest::addColumn<int>("frozen");   // frozen leading columns: the click may land in their view
+    QTest::addColumn<QString>("target");
+    QTest::newRow("another row") << 0 << "Name";
+    QTest::newRow("the same row") << 0 << "Name same row";
+    QTest::newRow("a frozen cell") << 2 << "frozen";
+}
+
+// A real click on another cell while a refused value is open: the current cell stays, and what
+// is typed next goes into the refused cell.
+void TstDataGrid::clickOnAnotherCellKeepsTheRefusedCell()
+{
+    QFETCH(int, frozen);
+    QFETCH(QString, target);
+    QDialog dialog;
+    auto *grid = new DataGrid(&dialog);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(grid);
+    grid->setDataSet(&m_data->staff);
+    grid->setFrozenCount(frozen);
+    dialog.resize(900, 300);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    const int age = grid->columnByField(QStringLiteral("Age"))->index();
+    grid->setCurrentCell(0, age);
+    grid->setFocus();
+    grid->edit(grid->currentIndex());
+    auto *editor = grid->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("abc"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(m_ui->prompter.shown().size(), 1);
+
+    const int row = target == QLatin1String("Name same row") ? 0 : 2;
+    if (target == QLatin1String("frozen")) {
+        auto *view = grid->frozenView();
+        const QModelIndex cell = grid->model()->index(row, grid->column(0).modelColumn());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    } else {
+        const QModelIndex cell = grid->model()->index(row, grid->columnByField(QStringLiteral("Name"))->modelColumn());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    }
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(grid->currentColumn(), age);
+    QCOMPARE(m_data->staff.recNo(), 1);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(QApplication::focusWidget(), editor);
+    QCOMPARE(m_ui->prompter.shown().size(), 1);
+
+    editor->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("52"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(m_data->staff.valueAt(0, m_data->staff.fieldIndex(QStringLiteral("Age"))).toInt(), 52);
+    QCOMPARE(m_ui->prompter.shown().size(), 1);
+}
+
+// The window's guard decides whether the operator moves to another row, by a click or a key;
+// within the row he moves freely.
+void TstDataGrid::rowMoveGuardKeepsTheRow()
+{
+    DataGrid grid;
+    grid.setDataSet(&m_data->staff);
+    grid.setReadOnly(true);
+    grid.setFrozenCount(1);
+    grid.resize(900, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    bool allow = false;
+    int asked = 0;
+    grid.setRowMoveGuard([&] {
+        ++asked;
+        return allow;
+    });
+    grid.setCurrentCell(0, 2);
+    const auto click = [&](QTableView *view, int row, int column) {
+        const QModelIndex cell = grid.model()->index(row, grid.column(column).modelColumn());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    };
+    click(&grid, 1, 2);
+    click(grid.frozenView(), 2, 0);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    grid.showFindDialog();
+    QCOMPARE(m_data->staff.recNo(), 1);
+    QCOMPARE(grid.currentIndex().row(), 0);
+    QCOMPARE(asked, 5);
+    QVERIFY(grid.selectionModel()->isRowSelected(0));
+    QVERIFY(!grid.selectionModel()->isRowSelected(1));
+
+    click(&grid, 0, 3);   // the same row: not asked
+    QCOMPARE(asked, 5);
+    allow = true;
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QCOMPARE(m_data->staff.recNo(), 2);
+    click(&grid, 0, 2);
+    QCOMPARE(m_data->staff.recNo(), 1);
 }
 
 #include "tst_data_grid.moc"

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QToolBar>
@@ -1023,6 +1024,87 @@ private Q_SLOTS:
         QVERIFY(w.SaveBtnClick());
         QCOMPARE(f.db().scalar(QStringLiteral("select DeptLvCode from H_Staffer where Id=:id"), QVariantMap{{"id", kStaffA}}).toString(),
                  QStringLiteral("0001"));
+    }
+
+    // A move to another record while a value typed for this one is refused waits, as 保存 does:
+    // the record stays current, the value stays in its editor with the focus, one message a
+    // try. So do 删除 and every way of closing; Escape gives the stored value back.
+    void moveAwayWaitsForARefusedValue_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("move");
+        const QList<std::tuple<const char *, const char *, const char *, QString>> refused{
+            {"contract number", "TRSHTGLForm", "HTBH", QString(25, QLatin1Char('9'))},
+            {"training fee", "TZYPXGLForm", "PXFY", QStringLiteral("abc")},
+            {"reward amount", "TZYJCGLForm", "JCJE", QStringLiteral("abc")}};
+        for (const auto &[row, className, field, typed] : refused)
+            for (const char *move : {"grid click", "grid key", "删除", "查找", "close button", "返回"})
+                QTest::addRow("%s, %s", row, move) << className << field << typed << QString::fromUtf8(move);
+    }
+    void moveAwayWaitsForARefusedValue()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, move);
+        Fixture f;
+        const RecordKind &kind = kindOf(className);
+        f.addRecord(kind, QDate(2024, 3, 1), kStaffA);
+        f.addRecord(kind, QDate(2024, 3, 2), kStaffB);
+        RecordWindow w(kind);
+        w.resize(1200, 700);
+        w.show();
+        // Hidden while whole: the editor with the focus lets go of it before the window ends.
+        const auto hide = qScopeGuard([&w] { w.hide(); });
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(w.RecordQuery->count(), 2);
+        w.RecordQuery->first();
+        auto *edit = qobject_cast<QLineEdit *>(w.editor(field));
+        QVERIFY(edit);
+        const QString stored = edit->text();
+        edit->setFocus();
+        edit->clear();
+        edit->insert(typed);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QCOMPARE(f.ui.prompter.texts().size(), 1);
+        const QString message = f.ui.prompter.texts().first();
+        QVERIFY2(message.startsWith(QStringLiteral("字段“")), qPrintable(message));
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QCoreApplication::processEvents();   // the operator's next action is a new try
+
+        if (move == QLatin1String("grid click")) {
+            const QModelIndex second = w.Grid->model()->index(1, w.Grid->column(kind.frozenColumns).modelColumn());
+            QTest::mouseClick(w.Grid->viewport(), Qt::LeftButton, {}, w.Grid->visualRect(second).center());
+        } else if (move == QLatin1String("grid key")) {
+            QTest::keyClick(w.Grid, Qt::Key_Down);
+        } else if (move == QStringLiteral("删除")) {
+            w.Delbtn->trigger();
+        } else if (move == QStringLiteral("查找")) {
+            w.LookUpBtn->trigger();   // the find dialog would move the record
+        } else if (move == QLatin1String("close button")) {
+            QVERIFY(!w.close());
+        } else {
+            w.CloseBtn->trigger();
+        }
+        QCOMPARE(f.ui.prompter.texts(), (QStringList{message, message}));
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.RecordQuery->count(), 2);
+        QCOMPARE(w.RecordQuery->recNo(), 1);
+        QCOMPARE(w.Grid->currentIndex().row(), 0);
+        QCOMPARE(edit->text(), typed);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(f.count(kind.table), 2);
+
+        // Escape: the stored value is back and the grid moves again.
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QCOMPARE(edit->text(), stored);
+        QTest::keyClick(w.Grid, Qt::Key_Down);
+        QCOMPARE(w.RecordQuery->recNo(), 2);
+        QCOMPARE(f.ui.prompter.texts().size(), 2);
+        QVERIFY(!w.hasPendingUpdates());
     }
 };
 

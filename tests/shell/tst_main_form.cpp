@@ -18,7 +18,9 @@
 #include "staffer_edit_form.h"
 #include "sub_record_kinds.h"
 #include "schema.h"
+#include "scripted_prompter.h"
 #include "scripted_ui.h"
+#include "ui_services.h"
 #include "sjqlwh_form.h"
 #include "test_db.h"
 #include "xtcssz_form.h"
@@ -33,6 +35,8 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -194,6 +198,9 @@ private Q_SLOTS:
     void backgroundMenuOnlyOnTheBackground();
     void dialogsHaveOnlyACloseBox_data();
     void dialogsHaveOnlyACloseBox();
+    void shutDownStopsAtARefusedValue_data();
+    void shutDownStopsAtARefusedValue();
+    void saveQuestionsBringEachWindowForward();
 };
 
 void TstMainForm::menuItemsBeforeLogin_data()
@@ -1037,4 +1044,106 @@ void TstMainForm::dialogsHaveOnlyACloseBox()
 }
 
 QTEST_MAIN(TstMainForm)
+void TstMainForm::shutDownStopsAtARefusedValue_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("toldBefore");
+    for (const char *how : {"close box", "系统退出"}) {
+        QTest::addRow("%s, told before", how) << QString::fromUtf8(how) << true;
+        QTest::addRow("%s, typed only", how) << QString::fromUtf8(how) << false;
+    }
+}
+
+// A shut-down stops at the first window that waits for a refused value: it is told once, that
+// window comes forward with the value in its editor, and the answers given before are forgotten.
+void TstMainForm::shutDownStopsAtARefusedValue()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, toldBefore);
+    QUENDREL_REQUIRE_DB();
+    Shell s;
+    QVERIFY(s.form->FormCreate());
+    s.logInAs(AdminId, QStringLiteral("Admin"));
+    s.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+    QVERIFY(s.form->openFunction(QStringLiteral("m_zypxgl")));
+    auto *training = s.form->windows().find<TZYPXGLForm>();
+    QVERIFY(training);
+    training->AppendBtn->trigger();
+    auto *fee = qobject_cast<QLineEdit *>(training->editor(QStringLiteral("PXFY")));
+    QVERIFY(fee);
+    fee->setText(QStringLiteral("abc"));
+    if (toldBefore)
+        Q_EMIT fee->editingFinished();
+    QCoreApplication::processEvents();
+    QVERIFY(s.form->openFunction(QStringLiteral("m_zykhgl")));   // in front, with a change of its own
+    auto *assessments = s.form->windows().find<TZYKHGLForm>();
+    QVERIFY(assessments);
+    assessments->AppendBtn->trigger();
+    const QStringList before = s.ui.prompter.texts();
+    QCOMPARE(before.size(), toldBefore ? 1 : 0);
+
+    const auto shutDown = [&] {
+        if (how == QLatin1String("close box"))
+            QVERIFY(!s.form->close());
+        else
+            s.form->action(QStringLiteral("m_Exit"))->trigger();
+    };
+    const QString question = QStringLiteral("数据已经修改，需要保存吗？");
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        // The assessments in front: asked first, they may lose their change.
+        s.form->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(assessments->parentWidget()));
+        s.ui.prompter.answer(Prompter::Answer::No);
+        shutDown();
+        QCoreApplication::processEvents();
+        const QStringList texts = s.ui.prompter.texts().mid(before.size() + (attempt - 1) * 2);
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts.at(0), question);
+        QVERIFY2(texts.at(1).startsWith(QStringLiteral("字段“培训费用”")), qPrintable(texts.at(1)));
+        QVERIFY(s.form->isVisible());
+        QVERIFY(!CloseRound::isOpen());
+        QCOMPARE(s.form->mdiArea()->subWindowList().size(), 2);
+        QCOMPARE(s.form->mdiArea()->activeSubWindow()->widget(), training);
+        QCOMPARE(fee->text(), QStringLiteral("abc"));
+        QVERIFY(assessments->hasPendingUpdates());
+    }
+    QVERIFY(s.ui.errors().isEmpty());
+    fee->setText(QStringLiteral("12"));   // no refusal left when the fixture ends
+    QVERIFY(training->SaveBtnClick());
+}
+
+// A shut-down that asks several windows whether to save brings each forward before its question.
+void TstMainForm::saveQuestionsBringEachWindowForward()
+{
+    QUENDREL_REQUIRE_DB();
+    Shell s;
+    QVERIFY(s.form->FormCreate());
+    s.logInAs(AdminId, QStringLiteral("Admin"));
+    s.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+    for (const char *item : {"m_zypxgl", "m_zykhgl", "m_Zytjgl"}) {
+        QVERIFY(s.form->openFunction(QString::fromLatin1(item)));
+        auto *window = qobject_cast<RecordWindow *>(s.form->mdiArea()->activeSubWindow()->widget());
+        QVERIFY(window);
+        window->AppendBtn->trigger();
+    }
+    struct ActiveAtQuestion : ScriptedPrompter {
+        QMdiArea *area = nullptr;
+        QStringList active;
+        Answer present(const Message &m) override
+        {
+            if (m.text == QStringLiteral("数据已经修改，需要保存吗？"))
+                active << area->activeSubWindow()->widget()->objectName();
+            return ScriptedPrompter::present(m);
+        }
+    } prompter;
+    prompter.area = s.form->mdiArea();
+    prompter.answer({Prompter::Answer::No, Prompter::Answer::No, Prompter::Answer::No, Prompter::Answer::No});
+    UiServices::setPrompter(&prompter);
+    const auto restore = qScopeGuard([&s] { UiServices::setPrompter(&s.ui.prompter); });
+    QVERIFY(!s.form->close());   // No to the exit question
+    QCOMPARE(prompter.active, (QStringList{QStringLiteral("ZYTJGLForm"), QStringLiteral("ZYKHGLForm"), QStringLiteral("ZYPXGLForm")}));
+    QCOMPARE(prompter.texts().last(), QStringLiteral("真的要退出系统吗？"));
+}
+
 #include "tst_main_form.moc"

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void dropReparentsThroughTheWindowsHandler();
     void treeFollowsEditsFilterAndReopen();
     void nodeImagesFollowExpansionAndSelection();
+    void guardKeepsTheSelectedNode();
 };
 
 void TestDataTreeView::buildsNodesFromKeyAndParent_data()
@@ -283,6 +284,45 @@ void TestDataTreeView::nodeImagesFollowExpansionAndSelection()
     QCOMPARE(colourOf(leaf, QIcon::Normal), QColor(Qt::red));
     root->setExpanded(false);
     QCOMPARE(colourOf(root, QIcon::Normal), QColor(Qt::red));
+}
+
+// The window's guard decides whether the operator selects another node, by a click or a key; a
+// click on a node's expand mark only opens or closes it.
+void TestDataTreeView::guardKeepsTheSelectedNode()
+{
+    DataSet set;
+    openDepts(set, {"01:", "0101:01", "010101:0101", "0102:01"});
+    DataTreeView tree;
+    tree.setDataSet(&set, QStringLiteral("LvCode"), QStringLiteral("PLvCode"), QStringLiteral("Name"));
+    tree.resize(300, 300);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    tree.fullExpand();
+    tree.setCurrentItem(nodeOfKey(tree, QStringLiteral("0101")));
+    bool allow = false;
+    int asked = 0;
+    tree.setNodeChangeGuard([&] {
+        ++asked;
+        return allow;
+    });
+    QSignalSpy changes(&tree, &DataTreeView::nodeChanged);
+    const auto click = [&](const QString &key) {
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(nodeOfKey(tree, key)).center());
+    };
+    click(QStringLiteral("0102"));
+    QTest::keyClick(&tree, Qt::Key_Down);
+    QCOMPARE(asked, 2);
+    QCOMPARE(changes.size(), 0);
+    QCOMPARE(tree.selectedKey(), QStringLiteral("0101"));
+    QCOMPARE(set.value(QStringLiteral("LvCode")).toString(), QStringLiteral("0101"));
+    QCOMPARE(tree.selectedItems(), QList<QTreeWidgetItem *>{nodeOfKey(tree, QStringLiteral("0101"))});
+
+    click(QStringLiteral("0101"));   // the selected node itself: not asked
+    QCOMPARE(asked, 2);
+    allow = true;
+    click(QStringLiteral("0102"));
+    QCOMPARE(tree.selectedKey(), QStringLiteral("0102"));
+    QCOMPARE(set.value(QStringLiteral("LvCode")).toString(), QStringLiteral("0102"));
 }
 
 QTEST_MAIN(TestDataTreeView)

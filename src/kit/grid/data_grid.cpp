@@ -12,6 +12,7 @@
 #include "grid_title_sort.h"
 #include "grid_header_view.h"
 #include "prompter.h"
+#include "refused_value.h"
 #include "ui_services.h"
 
 #include <QAction>
@@ -85,7 +86,16 @@ protected:
             event->accept();
             return;
         }
+        if (const int row = rowAt(event->position().toPoint().y()); row >= 0 && !m_grid->mayMoveToRow(row)) {
+            event->accept();
+            return;
+        }
         QTableView::mousePressEvent(event);
+    }
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override
+    {
+        const QModelIndex to = QTableView::moveCursor(cursorAction, modifiers);
+        return to.isValid() && !m_grid->mayMoveToRow(to.row()) ? currentIndex() : to;
     }
 
 private:
@@ -914,6 +924,9 @@ void DataGrid::showFindDialog()
 {
     if (!m_dataSet || !m_dataSet->isOpen() || m_dataSet->isEmpty())
         return;
+    // Finding moves the current row.
+    if (m_rowMoveGuard && !m_rowMoveGuard())
+        return;
     GridFindDialog dialog(this);
     dialog.exec();
 }
@@ -947,7 +960,7 @@ void DataGrid::refuseEdit(QWidget *editor, const QString &typed, const QString &
     m_refusedText = typed;
     m_refusal = message;
     if (!m_refusalsHeld)
-        UiServices::prompter().error(message);
+        RefusedValue::tell(message);
     if (editor)
         editor->setFocus();
 }
@@ -981,6 +994,14 @@ void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
         QTableView::closeEditor(editor, hint);
 }
 
+bool DataGrid::mayMoveToRow(int row)
+{
+    const QModelIndex current = currentIndex();
+    if (!m_rowMoveGuard || (current.isValid() && current.row() == row))
+        return true;
+    return m_rowMoveGuard();
+}
+
 void DataGrid::mousePressEvent(QMouseEvent *event)
 {
     // A click on another cell would leave the refused value behind.
@@ -989,5 +1010,15 @@ void DataGrid::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (const int row = rowAt(event->position().toPoint().y()); row >= 0 && !mayMoveToRow(row)) {
+        event->accept();
+        return;
+    }
     QTableView::mousePressEvent(event);
+}
+
+QModelIndex DataGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex to = QTableView::moveCursor(cursorAction, modifiers);
+    return to.isValid() && !mayMoveToRow(to.row()) ? currentIndex() : to;
 }

@@ -147,6 +147,12 @@ public:
     // Whether a view closes the editor: not while it holds a refused value, unless cancelled.
     bool mayCloseEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint);
 
+    // Asked before the operator moves the current row to another one (a click, a key): false
+    // keeps the row current, as when a refused value elsewhere in the window waits.
+    void setRowMoveGuard(std::function<bool()> guard) { m_rowMoveGuard = std::move(guard); }
+    // For the views: whether the operator may move from the current row to view row `row`.
+    bool mayMoveToRow(int row);
+
 Q_SIGNALS:
     // A click on the title of a title-button column, before any marker changes.
     void titleBtnClick(int column, GridColumn *gridColumn);
@@ -162,6 +168,7 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void mousePressEvent(QMouseEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     friend class GridColumn;
@@ -212,6 +219,7 @@ private:
     QString m_refusedText;
     QString m_refusal;
     bool m_refusalsHeld = false;
+    std::function<bool()> m_rowMoveGuard;
     bool m_writingCell = false;
     QString m_writeRefusal;
 

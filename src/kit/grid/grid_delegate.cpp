@@ -4,6 +4,7 @@
 #include "data_set.h"
 #include "data_set_model.h"
 #include "grid_date_edit.h"
+#include "refused_value.h"
 
 #include <QAction>
 #include <QApplication>
@@ -307,8 +308,10 @@ bool GridDelegate::eventFilter(QObject *object, QEvent *event)
         // Enter or Tab again on a refused value is a new try: it is told again.
         if (editor && editor == m_grid->refusedEditor()
             && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab
-                || key->key() == Qt::Key_Backtab))
+                || key->key() == Qt::Key_Backtab)) {
             m_grid->clearRefusal();
+            RefusedValue::newTry();
+        }
         if (editor && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             if (auto *date = qobject_cast<GridDateEdit *>(editor); date && !date->hasValidInput()) {

@@ -4,6 +4,7 @@
 #include "data_set.h"
 #include "database.h"
 #include "grid_date_edit.h"
+#include "refused_value.h"
 
 #include <QAbstractItemDelegate>
 
@@ -34,6 +35,7 @@ bool GridEditFinisher::commitEditor()
             // A typed text that is no date stays in its editor for the operator to correct.
             if (auto *date = qobject_cast<GridDateEdit *>(editor); date && !date->hasValidInput()) {
                 m_problem = QStringLiteral("“%1”不是有效的日期，请更正后再保存！").arg(date->text());
+                m_problemEditor = editor;
                 committed = false;
                 continue;
             }
@@ -42,6 +44,7 @@ bool GridEditFinisher::commitEditor()
             // So does a value the dataset refused.
             if (m_grid->refusedEditor() == editor) {
                 m_problem = m_grid->refusalMessage();
+                m_problemEditor = editor;
                 committed = false;
                 continue;
             }
@@ -49,6 +52,22 @@ bool GridEditFinisher::commitEditor()
         }
     }
     return committed;
+}
+
+bool GridEditFinisher::refusedValueWaits()
+{
+    if (m_grid)
+        m_grid->setRefusalsHeld(true);
+    const bool committed = commitEditor();
+    if (m_grid)
+        m_grid->setRefusalsHeld(false);
+    if (committed)
+        return false;
+    // Its tab comes forward first, so the message is seen beside it.
+    RefusedValue::show(m_problemEditor);
+    RefusedValue::tell(m_problem);
+    RefusedValue::show(m_problemEditor);
+    return true;
 }
 
 bool GridEditFinisher::isUntouchedNewRow() const

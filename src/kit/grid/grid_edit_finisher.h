@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 
@@ -29,6 +30,9 @@ public:
     // False when an editor holds a text that is no date, or a value the dataset refused (told
     // here, as the editor's own commit tells it): it stays open, nothing is written.
     bool commitEditor();
+    // commitEditor() before a move or a close: when a value cannot be taken, it is told (once a
+    // try), its editor brought into view with the focus, and true returned: the caller waits.
+    bool refusedValueWaits();
     // True while the dataset inserts a row that holds nothing but its defaults.
     bool isUntouchedNewRow() const;
     // commitEditor(), then post a row being edited or inserted, or drop an untouched new row.
@@ -41,4 +45,5 @@ private:
     QPointer<DataSet> m_set;
     Defaults m_defaults;
     QString m_problem;   // why the last commitEditor() left an editor open
+    QPointer<QWidget> m_problemEditor;
 };

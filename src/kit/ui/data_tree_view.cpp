@@ -7,6 +7,7 @@
 
 #include <QDropEvent>
 #include <QHash>
+#include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QSet>
 
@@ -208,6 +209,26 @@ void DataTreeView::followCurrentRow()
             setCurrentItem(nullptr);
     }
     reportChange();
+}
+
+void DataTreeView::mousePressEvent(QMouseEvent *event)
+{
+    // Not on the expand mark: that only opens or closes a node.
+    const QModelIndex at = indexAt(event->position().toPoint());
+    const bool onMark = at.isValid() && event->position().x() < visualRect(at).left();
+    if (at.isValid() && !onMark && at != currentIndex() && m_nodeChangeGuard && !m_nodeChangeGuard()) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::mousePressEvent(event);
+}
+
+QModelIndex DataTreeView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex to = QTreeWidget::moveCursor(cursorAction, modifiers);
+    if (to.isValid() && to != currentIndex() && m_nodeChangeGuard && !m_nodeChangeGuard())
+        return currentIndex();
+    return to;
 }
 
 void DataTreeView::nodeSelected(QTreeWidgetItem *node)

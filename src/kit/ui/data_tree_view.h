@@ -54,12 +54,18 @@ public:
     // was re-parented.
     bool dropOnto(int draggedBookmark, int targetBookmark);
 
+    // Asked before the operator selects another node (a click, a key): false keeps the selected
+    // one, as when a refused value in the window waits.
+    void setNodeChangeGuard(std::function<bool()> guard) { m_nodeChangeGuard = std::move(guard); }
+
 Q_SIGNALS:
     // The selected node is another row now (picked by the operator, or following the current
     // row of the dataset), or its key changed.
     void nodeChanged();
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -74,6 +80,7 @@ private:
     void reportChange();
 
     QPointer<DataSet> m_dataSet;
+    std::function<bool()> m_nodeChangeGuard;
     QString m_keyName;
     QString m_parentName;
     QString m_displayName;

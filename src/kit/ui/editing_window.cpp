@@ -5,6 +5,8 @@
 #include "ui_services.h"
 
 #include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QToolBar>
 #include <QWidget>
 
@@ -25,6 +27,13 @@ bool MayCloseAfterAsking(const QObject *window, bool pending, const std::functio
 {
     if (!pending || CloseRound::discardAgreed(window))
         return true;
+    // The window the question is about comes to the front first (a shut-down asks several).
+    if (auto *sub = window && window->parent() ? qobject_cast<QMdiSubWindow *>(window->parent()) : nullptr) {
+        if (sub->isMinimized())
+            sub->showNormal();
+        if (QMdiArea *area = sub->mdiArea())
+            area->setActiveSubWindow(sub);
+    }
     switch (AskToSaveChanges(save)) {
     case SaveAnswer::Saved:
         return true;

@@ -22,8 +22,8 @@ enum class SaveAnswer {
 // `save` returns false when the save failed (it has said so itself).
 SaveAnswer AskToSaveChanges(const std::function<bool()> &save);
 
-// The close question of `window`: true when it may close. With nothing pending it closes without
-// asking, and so it does after a No given earlier in the same closing round (CloseRound); a No
+// The close question of `window`: true when it may close. An MDI child comes to the front before
+// it is asked. With nothing pending it closes without asking, and so it does after a No given earlier in the same closing round (CloseRound); a No
 // given in a round that was called off counts for nothing afterwards.
 bool MayCloseAfterAsking(const QObject *window, bool pending, const std::function<bool()> &save);
 
