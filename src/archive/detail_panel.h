@@ -50,6 +50,8 @@ public:
     // the focus, and the command that asked waits for it to be corrected. Escape in an editor
     // gives it the row's value back.
     bool commitEditors();
+    // The editor holding a refused value that was told, while it holds it; else nullptr.
+    QWidget *refusedEditor() const { return m_refusedEditor; }
     // Shows the current row in every editor.
     void refresh();
 

@@ -246,6 +246,17 @@ void TStafferEditForm::buildLayout()
     for (SubRecordTab &tab : subRecords)
         StafferPageControl->addTab(buildSubRecordTab(tab), tab.kind->tab);
     AddPalmPage(StafferPageControl, ArchiveVariant::Edit, LeftImage, RightImage);
+    RefusedValue::guardPages(
+        StafferPageControl,
+        [this]() -> QWidget * {
+            if (QWidget *editor = StafferPanel->refusedEditor())
+                return editor;
+            for (const SubRecordTab &tab : subRecords)
+                if (QWidget *editor = tab.grid->refusedEditor())
+                    return editor;
+            return nullptr;
+        },
+        [this] { return refusedValueWaits(); });
 
     const auto pictureMenu = [this](PictureBox *image, const QString &field, const char *menu, const char *load,
                                     const char *save, const char *clear) {

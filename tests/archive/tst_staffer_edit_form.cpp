@@ -40,6 +40,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlQuery>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -165,8 +167,10 @@ struct StaffFixture {
 };
 
 // The window shown and active on 人事部's 张三, with a refused value told once: "cell" typed into
-// 培训记录's 培训费 (a new row) and Enter, "field" typed into 试用期限 and a real Tab.
-void MakeRefusedValue(StaffFixture &x, const QString &where, const QString &typed, QWidget *&editor, QString &message)
+// 培训记录's 培训费 (a new row) and Enter, "field" typed into 试用期限 and a real Tab. Not `told`,
+// the value is only typed, the cursor still in it.
+void MakeRefusedValue(StaffFixture &x, const QString &where, const QString &typed, QWidget *&editor, QString &message,
+                      bool told = true)
 {
     TStafferEditForm &f = x.open();
     f.resize(1400, 900);
@@ -186,7 +190,8 @@ void MakeRefusedValue(StaffFixture &x, const QString &where, const QString &type
         auto *line = grid->viewport()->findChild<QLineEdit *>();
         QVERIFY(line);
         line->setText(typed);
-        QTest::keyClick(line, Qt::Key_Return);
+        if (told)
+            QTest::keyClick(line, Qt::Key_Return);
         editor = line;
         message = QStringLiteral("字段“培训费”的值“%1”类型不符").arg(typed);
     } else {
@@ -197,11 +202,12 @@ void MakeRefusedValue(StaffFixture &x, const QString &where, const QString &type
         QVERIFY(line->hasFocus());
         line->clear();
         line->insert(typed);   // as typed (keyClicks knows no Chinese)
-        QTest::keyClick(line, Qt::Key_Tab);
+        if (told)
+            QTest::keyClick(line, Qt::Key_Tab);
         editor = line;
         message = QStringLiteral("字段“%1”的值“%2”类型不符").arg(f.StafferPanel->label(QStringLiteral("Syqx"))->text(), typed);
     }
-    QCOMPARE(x.ui.prompter.texts(), QStringList{message});
+    QCOMPARE(x.ui.prompter.texts(), told ? QStringList{message} : QStringList());
     QVERIFY(editor->isVisible());
     QCOMPARE(QApplication::focusWidget(), editor);
     // The operator's next action is a new try.
@@ -295,6 +301,8 @@ private Q_SLOTS:
     void refusedValueOnAHiddenTabIsBroughtForward_data();
     void refusedValueOnAHiddenTabIsBroughtForward();
     void focusComesBackToARefusedBox();
+    void anotherTabOrEditorWaitsForARefusedValue_data();
+    void anotherTabOrEditorWaitsForARefusedValue();
     void escapeGivesTheStoredValueBack();
 };
 
@@ -1803,6 +1811,68 @@ void TestStafferEditForm::focusComesBackToARefusedBox()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QVERIFY(QApplication::focusWidget() != editor);
     QCOMPARE(x.staff().value(QStringLiteral("Syqx")).toInt(), 90);
+}
+
+void TestStafferEditForm::anotherTabOrEditorWaitsForARefusedValue_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("how");
+    QTest::newRow("field, tab bar") << "field" << "九十天" << "tab bar";
+    QTest::newRow("field, 邮政编码 on 辅助信息") << "field" << "九十天" << "editor";
+    QTest::newRow("cell, tab bar") << "cell" << "abc" << "tab bar";
+    QTest::newRow("cell, 职员姓名 on 基本信息") << "cell" << "abc" << "editor";
+}
+
+// A click on another tab with a value still being typed, and a click into an editor on another
+// tab once the refused value's tab was turned away, each tell it once, bring its tab forward and
+// give it the focus back; what is typed next goes into it.
+void TestStafferEditForm::anotherTabOrEditorWaitsForARefusedValue()
+{
+    QUENDREL_REQUIRE_DB();
+    QFETCH(QString, where);
+    QFETCH(QString, typed);
+    QFETCH(QString, how);
+    StaffFixture x;
+    QWidget *editor = nullptr;
+    QString message;
+    const bool byTabBar = how == QLatin1String("tab bar");
+    MakeRefusedValue(x, where, typed, editor, message, !byTabBar);
+    if (QTest::currentTestFailed())
+        return;
+    TStafferEditForm &f = x.f();
+    QTabWidget *tabs = f.StafferPageControl;
+    QWidget *page = tabs->currentWidget();
+    const int other = where == QLatin1String("cell") ? 0 : 1;
+    QWidget *target = f.StafferPanel->editor(where == QLatin1String("cell") ? QStringLiteral("Name") : QStringLiteral("YZBM"));
+    QVERIFY(target && tabs->widget(other)->isAncestorOf(target));
+    QStringList told = byTabBar ? QStringList() : QStringList{message};
+    for (int round = 0; round < 2; ++round) {
+        if (byTabBar) {
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(other).center());
+        } else {
+            // The tab turned away by the program leaves the value where it is; the click does not.
+            tabs->setCurrentIndex(other);
+            QCoreApplication::processEvents();
+            QVERIFY(!editor->isVisible());
+            QTest::mouseClick(target, Qt::LeftButton);
+        }
+        told << message;
+        QCOMPARE(x.ui.prompter.texts(), told);
+        QCOMPARE(tabs->currentWidget(), page);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QCOMPARE(EditorText(editor), typed);
+        QCoreApplication::processEvents();
+    }
+    qobject_cast<QLineEdit *>(editor)->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("90"));
+    QCOMPARE(EditorText(editor), QStringLiteral("90"));
+    QVERIFY(f.SaveBtnClick());
+    QCOMPARE(x.ui.prompter.texts(), told);
+    const QString stored = where == QLatin1String("cell") ? QStringLiteral("select PXFY from H_PXJL where StafferId='s1'")
+                                                           : QStringLiteral("select Syqx from H_Staffer where Id='s1'");
+    QCOMPARE(x.stored(stored).toInt(), 90);
 }
 
 // Escape in a field of the record gives it the stored value back; the list moves again.

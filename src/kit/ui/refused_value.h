@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+
+class QTabWidget;
 class QWidget;
 
 // A value an editor holds that its field refused: it stays in the editor, and whatever would
@@ -19,5 +22,12 @@ void newTry();
 // Brings the editor into view and gives it the focus: the window (an MDI child) forward, and
 // every tab or page that holds it.
 void show(QWidget *editor);
+
+// Whatever the operator does to leave a refused value on the pages of `tabs` waits while
+// `waits` (which tells it and brings it forward) says so: another tab (a click or the wheel on
+// the tab bar, Ctrl+Tab, Ctrl+PageUp/PageDown), each a new try, and the focus moved into
+// another editor on the pages (a click, Tab) while `refusedEditor` names one holding a refused
+// value, as it does after it was told. The program itself may still turn the tabs.
+void guardPages(QTabWidget *tabs, std::function<QWidget *()> refusedEditor, std::function<bool()> waits);
 
 } // namespace RefusedValue
