@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 QString &toldText()
@@ -42,13 +44,27 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             if (watched == m_tabs->tabBar()) {
+                // Turned when the button is let go, as a command is: a message shown with the
+                // button still down would not get the keyboard.
                 const int tab = m_tabs->tabBar()->tabAt(static_cast<QMouseEvent *>(event)->position().toPoint());
-                return tab >= 0 && tab != m_tabs->currentIndex() && turnWaits();
+                if (tab < 0 || tab == m_tabs->currentIndex() || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+                    return false;
+                m_pressedTab = tab;
+                return true;
             }
             // A click into another editor that has the focus already (the program gave it when
             // it turned the tab): no focus comes in to tell it.
             if (auto *w = qobject_cast<QWidget *>(watched); w && w->hasFocus() && movesAway(w))
                 return m_waits();
+            break;
+        case QEvent::MouseButtonRelease:
+            if (watched == m_tabs->tabBar() && m_pressedTab >= 0) {
+                const int tab = std::exchange(m_pressedTab, -1);
+                if (tab == m_tabs->tabBar()->tabAt(static_cast<QMouseEvent *>(event)->position().toPoint())
+                    && !turnWaits())
+                    m_tabs->setCurrentIndex(tab);
+                return true;
+            }
             break;
         case QEvent::Wheel:
             return watched == m_tabs->tabBar() && turnWaits();
@@ -93,6 +109,7 @@ private:
     }
 
     QTabWidget *m_tabs;
+    int m_pressedTab = -1;   // pressed on the tab bar, turned to when let go there
     std::function<QWidget *()> m_refusedEditor;
     std::function<bool()> m_waits;
 };
