@@ -76,6 +76,8 @@ std::function<void(GridPrinter &, QWidget *)> &ArchivePrinting::listPreviewer()
 
 void ArchivePrinting::BrintListbtnClick()
 {
+    if (commandWaits())
+        return;
     listPreviewer()(*DAPrintDBGridEh, m_window);
 }
 
@@ -123,6 +125,8 @@ void ArchivePrinting::PrintAllDaBtnClick()
     // The list keeps its filter; the report walks every row it shows, the window's scroll
     // handler bringing the sub-records and pictures along. Afterwards the list is back on the
     // staff member the clerk had chosen, so that the next command is his.
+    if (commandWaits())
+        return;
     DataSet &staff = *m_sources.staff;
     const int chosen = staff.isOpen() ? staff.bookmark() : -1;
     const auto backToChosen = [&] {
@@ -141,6 +145,8 @@ void ArchivePrinting::PrintAllDaBtnClick()
 
 void ArchivePrinting::printCurrent(const QString &templateName)
 {
+    if (commandWaits())
+        return;
     DataSet &staff = *m_sources.staff;
     const QString id = staff.isOpen() && !staff.isEmpty() ? staff.value(QStringLiteral("Id")).toString() : QString();
     staff.disableControls();
@@ -165,6 +171,8 @@ void ArchivePrinting::printCurrent(const QString &templateName)
 
 void ArchivePrinting::design(const QString &templateName)
 {
+    if (commandWaits())
+        return;
     prepare(templateName);
     reportDesigner()(AppContext::instance().reports().MyRMReport, m_window);
 }

@@ -64,6 +64,11 @@ public:
     void PrintCardSXBtnClick() { printCurrent(PortraitCard); }
     void DisnCardSXBtnClick() { design(PortraitCard); }
 
+    // Asked before each of the eight commands: true while the window holds a value that must be
+    // corrected first (told, its editor brought into view); the command then does nothing. A
+    // print walks or narrows the list, which would take such a value from its editor.
+    void setCommandGuard(std::function<bool()> waits) { m_waits = std::move(waits); }
+
     // How a loaded report is shown, a template designed and the list previewed: the modal
     // preview and designer; tests put their own in.
     static std::function<void(Report &, QWidget *)> &reportShower();
@@ -78,6 +83,9 @@ private:
     void printCurrent(const QString &templateName);
     void design(const QString &templateName);
 
+    bool commandWaits() const { return m_waits && m_waits(); }
+
     QWidget *m_window;
     ArchivePrintSources m_sources;
+    std::function<bool()> m_waits;
 };
