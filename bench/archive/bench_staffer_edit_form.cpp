@@ -1,13 +1,16 @@
 // The staff archive window, the clerk's window of the whole day, on a large archive: 10,000 staff
-// members and 110,000 sub-record rows in SQLite. Opening it to its first shown row should take
-// under a second, moving to another staff member under 20 ms, saving 100 changed rows under
-// half a second. The resident memory after opening is reported as a counter (MiB).
+// members and 110,000 sub-record rows in SQLite, or on PostgreSQL when QUENDREL_PG_HOST names a
+// server (QUENDREL_PG_PORT and QUENDREL_PG_USER as for the tests; a database of its own, dropped
+// at the end). Opening it to its first shown row should take under half a second, moving to
+// another staff member under 20 ms, saving 100 changed rows under half a second. The resident
+// memory after opening is reported as a counter (MiB).
 
 #include "app_context.h"
 #include "batch_modif_form.h"
 #include "data_grid.h"
 #include "data_set.h"
 #include "database.h"
+#include "database_creation.h"
 #include "detail_panel.h"
 #include "scripted_ui.h"
 #include "program_globals.h"
@@ -24,6 +27,7 @@
 #include <QPainter>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +40,17 @@ constexpr int StaffCount = 10000;
 constexpr int SubRecordRows = 110000;
 
 QTemporaryDir *g_dir = nullptr;
+QString g_pgDatabase;   // the server database made for this run
+
+ServerParams serverParams(const QString &database)
+{
+    ServerParams p;
+    p.host = qEnvironmentVariable("QUENDREL_PG_HOST");
+    p.port = qEnvironmentVariableIntValue("QUENDREL_PG_PORT");
+    p.user = qEnvironmentVariable("QUENDREL_PG_USER", QStringLiteral("postgres"));
+    p.database = database;
+    return p;
+}
 
 // Resident set size of the process in MiB (Linux).
 double residentMiB(const char *key = "VmRSS:")
@@ -50,24 +65,19 @@ double residentMiB(const char *key = "VmRSS:")
 }
 
 // The synthetic archive, topped up with physical examinations to the sub-record rows wanted.
-void makeArchive(const QString &path)
+void makeArchive(Database &db)
 {
-    CreateOptions options;
-    options.demoData = false;
-    options.syntheticStaff = StaffCount;
-    CreateEmbeddedDatabase(path, options);
-    auto db = Database::openEmbedded(path);
     int rows = 0;
     for (const SubRecordKind &kind : SubRecordKinds())
-        rows += db->scalar(QStringLiteral("select count(*) from ") + kind.table).toInt();
+        rows += db.scalar(QStringLiteral("select count(*) from ") + kind.table).toInt();
     QStringList ids;
-    QSqlQuery q = db->exec(QStringLiteral("select Id from H_Staffer"));
+    QSqlQuery q = db.exec(QStringLiteral("select Id from H_Staffer"));
     while (q.next())
         ids << q.value(0).toString();
-    Transaction t(*db);
-    QSqlQuery insert = db->prepare(QStringLiteral("insert into H_TJJL (StafferId, Tjrq, Tjyy, Tjqk) values (?, ?, ?, ?)"));
+    Transaction t(db);
+    QSqlQuery insert = db.prepare(QStringLiteral("insert into H_TJJL (StafferId, Tjrq, Tjyy, Tjqk) values (?, ?, ?, ?)"));
     for (int i = 0; rows < SubRecordRows; ++i, ++rows)
-        db->run(insert, {ids.at(i % ids.size()), QDate(2020, 1, 1).addDays(i % 1000), QStringLiteral("人民医院"),
+        db.run(insert, {ids.at(i % ids.size()), QDate(2020, 1, 1).addDays(i % 1000), QStringLiteral("人民医院"),
                          QStringLiteral("良好")});
     t.commit();
 }
@@ -77,14 +87,26 @@ void openArchive()
     if (AppContext::instance().hasDatabase())
         return;
     InstallSchemaTypeHints();
-    const QString path = g_dir->filePath(QStringLiteral("Quendrel.db"));
-    if (!QFile::exists(path)) {
-        makeArchive(path);
-        // Making the archive leaves much freed memory in the heap; given back, so that the
-        // memory counters tell the window's own.
-        malloc_trim(0);
+    CreateOptions options;
+    options.demoData = false;
+    options.syntheticStaff = StaffCount;
+    std::unique_ptr<Database> db;
+    if (qEnvironmentVariableIsEmpty("QUENDREL_PG_HOST")) {
+        const QString path = g_dir->filePath(QStringLiteral("Quendrel.db"));
+        CreateEmbeddedDatabase(path, options);
+        db = Database::openEmbedded(path);
+    } else {
+        g_pgDatabase = QStringLiteral("bench_staffer_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+        Database::openServer(serverParams(QStringLiteral("postgres")))
+            ->execute(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(g_pgDatabase));
+        db = Database::openServer(serverParams(g_pgDatabase));
+        CreateDatabaseContent(*db, options);
     }
-    AppContext::instance().setDatabase(Database::openEmbedded(path));
+    makeArchive(*db);
+    // Making the archive leaves much freed memory in the heap; given back, so that the memory
+    // counters tell the window's own.
+    malloc_trim(0);
+    AppContext::instance().setDatabase(std::move(db));
     OperatorDeptLvCode.clear();   // the whole archive
     SeniorityMode = 1;
 }
@@ -232,5 +254,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     AppContext::instance().setDatabase(nullptr);
+    if (!g_pgDatabase.isEmpty())
+        Database::openServer(serverParams(QStringLiteral("postgres")))
+            ->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(g_pgDatabase));
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +69,14 @@ bool sameFile(const QString &a, const QString &b)
 {
     const QString ca = QFileInfo(a).canonicalFilePath();
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+// One file under two names, hard links included.
+bool sameInode(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 QString columnList(const TableDef &table)
@@ -250,7 +259,12 @@ void RestoreEmbeddedDatabase(Database &db, const QString &source)
     // swapped in is exactly what passed the check, and the swap is a rename on one disk.
     const QString incoming = reserveBeside(live, QStringLiteral("restore"));
     try {
-        copyFileInto(source, incoming);
+        // Closing a descriptor of our own on the live file would drop every lock that SQLite's
+        // connections hold on it: the live file is copied by SQLite (into the empty file).
+        if (sameInode(source, live))
+            db.execute(QStringLiteral("VACUUM INTO :path"), QVariantMap{{QStringLiteral("path"), incoming}});
+        else
+            copyFileInto(source, incoming);
         CheckBackupFile(incoming);
         QFile::setPermissions(incoming, QFile::permissions(live));
     } catch (...) {

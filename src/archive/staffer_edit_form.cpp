@@ -310,7 +310,7 @@ bool TStafferEditForm::FormCreate()
     try {
         Database &db = AppDb();
         // The eleven whole tables are read on connections of their own while the staff list
-        // and the code lists are read here.
+        // and the code lists are read here, all in one committed state until finish().
         SideBySideReads subRecordReads(db);
         for (SubRecordTab &tab : subRecords)
             if (!tab.query->isOpen())

@@ -3,6 +3,7 @@
 #include "database_backup.h"
 #include "db_backup_form.h"
 #include "db_file_backup_form.h"
+#include "other_process.h"
 #include "window_registry.h"
 
 #include <QApplication>
@@ -10,11 +11,14 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -492,6 +496,40 @@ private Q_SLOTS:
         form->SaveFileButtonEdit->setText(QStringLiteral("/nonexistent-folder/Quendrel20240105.Bak"));
         form->BackBtn->click();
         QCOMPARE(f.ui.prompter.texts(), QStringList{QStringLiteral("数据库备份失败！")});
+    }
+
+    // Restored from the live file itself: read by SQLite, never through a descriptor of our
+    // own, whose closing would drop the locks of every connection on that file. Another
+    // connection's read transaction on it (reached through a second name) still keeps other
+    // programs from committing.
+    void embeddedRestoreFromTheLiveFileKeepsLocks()
+    {
+        if (TestDb::serverRequested())
+            QSKIP("the embedded database only");
+        if (!HasPython3())
+            QSKIP("python3 with its sqlite3 module is needed to write from another process");
+        AppFixture f(AppFixture::withDemoData(true));
+        const QString live = f.db().embeddedPath();
+        const QMap<QString, QStringList> before = dumpAll(f.db());
+        const QString alias = live + QStringLiteral(".alias");
+        QCOMPARE(::link(QFile::encodeName(live).constData(), QFile::encodeName(alias).constData()), 0);
+        const auto removeAlias = qScopeGuard([&alias] { QFile::remove(alias); });
+        const QString write = QStringLiteral("update S_XTCS set CSSZ = '2' where CSBH = 1");
+
+        auto reader = Database::openEmbedded(alias);
+        reader->begin();
+        QVERIFY(reader->scalar(QStringLiteral("select count(*) from S_XTCS")).toInt() > 0);
+        QCOMPARE(CommitInAnotherProcess(alias, write), QStringLiteral("database is locked"));
+
+        TDBFileBackupForm form;
+        f.ui.prompter.answer(Prompter::Answer::Yes);
+        form.ReadFileButtonEdit->setText(live);
+        form.cxButton1->click();
+        QCOMPARE(f.ui.prompter.last().message.text, QStringLiteral("完成数据库恢复！"));
+        QCOMPARE(dumpAll(f.db()), before);
+        QCOMPARE(CommitInAnotherProcess(alias, write), QStringLiteral("database is locked"));
+        reader->rollback();
+        QCOMPARE(CommitInAnotherProcess(alias, write), QStringLiteral("committed"));
     }
 
     // Renaming a snapshot over the live file would leave the open connection on a deleted file.

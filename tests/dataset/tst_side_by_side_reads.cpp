@@ -1,14 +1,19 @@
 #include "data_set.h"
+#include "other_process.h"
 #include "save_transaction.h"
 #include "side_by_side_reads.h"
 #include "test_db.h"
 #include "type_hints.h"
 
 #include <QDate>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <sqlite3.h>
+
+#include <future>
 
 // Datasets read side by side on connections of worker threads, on SQLite and on PostgreSQL: the
 // same caches as open() makes, owned and saved by the calling thread, and the failures told as
@@ -23,6 +28,9 @@ private Q_SLOTS:
     void failureIsToldAsOpenTellsIt();
     void whatOnlyTheCallersConnectionSees();
     void leftUnfinished();
+    void oneCommittedState();
+    void readLockHeldWhileConnectionsOpen_data();
+    void readLockHeldWhileConnectionsOpen();
     void sqliteKeepsNoAllocationCounts();
 };
 
@@ -60,6 +68,12 @@ QStringList contents(const DataSet &set)
                                                                        : v.toString());
         }
     return out;
+}
+
+// Another process adds a row to H_Tag and commits without waiting.
+QString writeFromAnotherProcess(const QString &path)
+{
+    return CommitInAnotherProcess(path, QStringLiteral("insert into H_Tag (RecId, Tag) values (9, 'other')"));
 }
 
 } // namespace
@@ -262,6 +276,122 @@ void TstSideBySideReads::leftUnfinished()
     QVERIFY(!recs.isOpen() && !tags.isOpen());
     recs.open(db, QStringLiteral("select * from H_Rec"));
     QCOMPARE(recs.count(), 3);
+}
+
+// Another clerk commits a change to a staff row and a new sub-record of his in one transaction
+// while a window opens: the caller has read the staff rows, the workers have not read the
+// sub-records yet. The opening shows both as they were before that commit: on PostgreSQL the
+// workers read in the caller's snapshot, on SQLite the commit waits until the reads are done.
+void TstSideBySideReads::oneCommittedState()
+{
+    QUENDREL_REQUIRE_DB();
+    TestDb t;
+    Database &db = t.db();
+    createTables(db);
+    auto other = t.openSecond();
+    if (!other->isServer())
+        other->execute(QStringLiteral("PRAGMA busy_timeout = 200"));
+    const auto otherClerkSaves = [&other] {
+        Transaction save(*other);
+        other->execute(QStringLiteral("UPDATE H_Rec SET Name = '改' WHERE Id = 1"));
+        other->execute(QStringLiteral("INSERT INTO H_Tag (RecId, Tag) VALUES (1, '新')"));
+        save.commit();
+    };
+
+    // The worker, once it has joined the opening's state, waits at this gate until the other
+    // clerk has tried his save.
+    QSemaphore joined;
+    std::promise<void> go;
+    const std::shared_future<void> gate = go.get_future().share();
+    bool open = false;
+    const auto openGate = [&] {
+        if (!open)
+            go.set_value();
+        open = true;
+    };
+    DataSet recs, tags;
+    SideBySideReads reads(db);
+    const auto openGateOnFailure = qScopeGuard(openGate);
+    reads.add(tags, QStringLiteral("select * from H_Tag order by Id"));
+    reads.setBeforeWorkerReads([gate, &joined] {
+        joined.release();
+        gate.wait();
+    });
+    reads.start();
+    QVERIFY(joined.tryAcquire(1, 30000));
+    recs.open(db, QStringLiteral("select * from H_Rec order by Id"));
+    bool committed = true;
+    try {
+        otherClerkSaves();
+    } catch (const DbError &) {
+        committed = false;
+    }
+    // PostgreSQL lets the other clerk commit meanwhile; SQLite keeps him out until the end.
+    QCOMPARE(committed, db.isServer());
+    openGate();
+    reads.finish();
+    QCOMPARE(reads.readByWorkers(), 1);
+    QVERIFY(recs.locate(QStringLiteral("Id"), 1));
+    QCOMPARE(recs.value(QStringLiteral("Name")).toString(), QStringLiteral("甲"));
+    QCOMPARE(tags.count(), 3);
+    QVERIFY(!tags.locate(QStringLiteral("Tag"), QStringLiteral("新")));
+
+    // Once the reads are done the connection serves on outside any transaction, and the other
+    // clerk's save goes through.
+    QVERIFY(!db.inTransaction());
+    if (!committed)
+        otherClerkSaves();
+    QCOMPARE(db.scalar(QStringLiteral("select Name from H_Rec where Id = 1")).toString(), QStringLiteral("改"));
+}
+
+void TstSideBySideReads::readLockHeldWhileConnectionsOpen_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("another connection opens") << "open";
+    QTest::newRow("a connection opens again") << "reopen";
+    QTest::newRow("reads side by side") << "side by side";
+}
+
+// On Linux, closing any descriptor of a file drops every POSIX lock the process holds on it,
+// SQLite's included. While one connection holds a read transaction, opening more connections
+// (as the workers do) must leave its shared lock in place: another process cannot commit.
+void TstSideBySideReads::readLockHeldWhileConnectionsOpen()
+{
+    QUENDREL_REQUIRE_DB();
+    QFETCH(QString, action);
+    TestDb t;
+    if (t.db().isServer())
+        QSKIP("SQLite only");
+    if (!HasPython3())
+        QSKIP("python3 with its sqlite3 module is needed to write from another process");
+    Database &db = t.db();
+    createTables(db);
+    const QString path = db.embeddedPath();
+    auto reader = t.openSecond();
+    QCOMPARE(writeFromAnotherProcess(path), QStringLiteral("committed"));
+
+    reader->begin();
+    QCOMPARE(reader->scalar(QStringLiteral("select count(*) from H_Tag")).toInt(), 4);
+    QCOMPARE(writeFromAnotherProcess(path), QStringLiteral("database is locked"));
+    if (action == QLatin1String("open")) {
+        auto third = Database::openEmbedded(path);
+        QCOMPARE(third->scalar(QStringLiteral("select count(*) from H_Tag")).toInt(), 4);
+    } else if (action == QLatin1String("reopen")) {
+        db.reopen();
+    } else {
+        DataSet recs, tags;
+        SideBySideReads reads(db);
+        reads.add(recs, QStringLiteral("select * from H_Rec"));
+        reads.add(tags, QStringLiteral("select * from H_Tag"));
+        reads.finish();
+        QCOMPARE(reads.readByWorkers(), 2);
+        QCOMPARE(tags.count(), 4);
+    }
+    QCOMPARE(writeFromAnotherProcess(path), QStringLiteral("database is locked"));
+    QCOMPARE(reader->scalar(QStringLiteral("select count(*) from H_Tag")).toInt(), 4);
+    reader->rollback();
+    QCOMPARE(writeFromAnotherProcess(path), QStringLiteral("committed"));
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from H_Tag")).toInt(), 5);
 }
 
 // SQLite's allocation counts would make the readers wait for each other at every row: they are

@@ -6,7 +6,6 @@
 #include <QAtomicInteger>
 #include <QDate>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -54,15 +53,6 @@ void configureSqlite()
         return true;
     }();
     Q_UNUSED(configured);
-}
-
-// SQLite files start with this 16-byte header; anything else is not a database.
-bool looksLikeSqliteFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    return f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
 // A statement with its named placeholders (":name") turned into "?", in the order they stand.
@@ -271,12 +261,16 @@ Database::~Database()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-std::unique_ptr<Database> Database::openEmbedded(const QString &path)
+std::unique_ptr<Database> Database::openEmbedded(const QString &path, int busyTimeoutMs)
 {
     const QFileInfo fi(path);
     if (!fi.exists() || !fi.isFile())
         throw DbError(QStringLiteral("数据库文件不存在：%1").arg(path));
-    if (!looksLikeSqliteFile(path))
+    // The file is never opened here with a descriptor of our own: closing it would drop every
+    // POSIX lock the process holds on the file, those of SQLite's open connections included.
+    // SQLite's own open refuses a file that is not a database; an empty file it would take for
+    // a new one.
+    if (fi.size() == 0)
         throw DbError(QStringLiteral("文件不是数据库：%1").arg(path));
     configureSqlite();
     std::unique_ptr<Database> d(new Database(DbKind::Embedded, nextConnectionName()));
@@ -284,7 +278,7 @@ std::unique_ptr<Database> Database::openEmbedded(const QString &path)
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->m_connectionName);
     db.setDatabaseName(d->m_path);
     // Never let the driver create a file that vanished between the check and the open.
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READWRITE_NOCREATE;QSQLITE_BUSY_TIMEOUT=10000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READWRITE_NOCREATE;QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(0, busyTimeoutMs)));
     d->openOrThrow();
     return d;
 }
@@ -371,7 +365,7 @@ void Database::close()
 void Database::reopen()
 {
     close();
-    if (m_kind == DbKind::Embedded && !looksLikeSqliteFile(m_path))
+    if (m_kind == DbKind::Embedded && QFileInfo(m_path).size() == 0)
         throw DbError(QStringLiteral("文件不是数据库：%1").arg(m_path));
     openOrThrow();
 }

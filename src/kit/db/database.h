@@ -96,8 +96,9 @@ public:
     Database &operator=(const Database &) = delete;
 
     // Opens an existing SQLite file. A missing file, or one that is not a database, throws;
-    // no file is ever created here.
-    static std::unique_ptr<Database> openEmbedded(const QString &path);
+    // no file is ever created here. A statement waits up to `busyTimeoutMs` for a lock that
+    // another connection holds.
+    static std::unique_ptr<Database> openEmbedded(const QString &path, int busyTimeoutMs = 10000);
     // Creates a new, empty SQLite file (the schema's creation step fills it). Throws when the file exists.
     static std::unique_ptr<Database> createEmbedded(const QString &path);
     // Opens a PostgreSQL database.
