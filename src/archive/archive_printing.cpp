@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScopeGuard>
 #include <QSqlQuery>
 
@@ -72,6 +73,20 @@ std::function<void(GridPrinter &, QWidget *)> &ArchivePrinting::listPreviewer()
         p.preview(parent);
     };
     return previewer;
+}
+
+void ArchivePrinting::watchMenuButton(QWidget *button)
+{
+    if (button)
+        button->installEventFilter(this);
+}
+
+bool ArchivePrinting::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+        && m_pressWaits && m_pressWaits())
+        return true;
+    return QObject::eventFilter(watched, event);
 }
 
 void ArchivePrinting::BrintListbtnClick()

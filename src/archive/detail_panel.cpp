@@ -7,7 +7,6 @@
 #include "refused_value.h"
 #include "ui_services.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -376,10 +375,6 @@ void DetailPanel::left(QWidget *w)
     // elsewhere, a move or a command try it again.
     if (w == m_refusedEditor && editorText(w) == m_refusedText)
         return;
-    // The focus lent to a popup (the 打印 menu, a drop-down list) does not leave the box: what is
-    // chosen there commits the editors itself, so a refusal is told once, by that command.
-    if (QApplication::activePopupWidget())
-        return;
     commit(w);
 }
 
@@ -395,8 +390,7 @@ bool DetailPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut) {
         if (auto *memo = qobject_cast<QPlainTextEdit *>(watched)) {
-            if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
-                commit(memo);
+            commit(memo);
         } else if (m_refusedEditor && (watched == m_refusedEditor || watched->parent() == m_refusedEditor)
                    && m_refusedEditor->isVisible()) {
             // Left again by Tab or a click (a line edit says so only once): told again, and the

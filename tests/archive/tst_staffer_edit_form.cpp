@@ -1923,32 +1923,30 @@ void TestStafferEditForm::printWaitsForARefusedValue()
 void TestStafferEditForm::printMenuTellsAFreshRefusalOnce_data()
 {
     QTest::addColumn<QString>("where");
-    QTest::addColumn<QString>("command");
-    for (const char *where : {"field", "cell"})
-        for (const char *command : {"BrintListbtn", "PrintDaBtn", "PrintAllDaBtn", "DisnCardSXBtn"})
-            QTest::addRow("%s, %s", where, command) << where << command;
+    QTest::addColumn<bool>("pressTakesTheFocus");
+    for (const char *where : {"field", "cell"}) {
+        QTest::addRow("%s, focus kept", where) << where << false;
+        // As in the main window, where a press in a window gives its frame the focus first.
+        QTest::addRow("%s, focus taken by the press", where) << where << true;
+    }
 }
 
-// A value typed and not yet taken, then 打印 opened with the mouse and a command chosen: the
-// menu taking the focus says nothing, the command tells the refusal once and does nothing.
+// A value typed and not yet taken, then 打印 pressed: the press and the menu it would open are
+// one try. The refusal is told once, the menu does not open, and the value stays in its editor
+// with the focus. Corrected, the menu opens and its command prints.
 void TestStafferEditForm::printMenuTellsAFreshRefusalOnce()
 {
     QUENDREL_REQUIRE_DB();
     QFETCH(QString, where);
-    QFETCH(QString, command);
+    QFETCH(bool, pressTakesTheFocus);
     StaffFixture x;
     const QString reports = x.t.programDir() + QStringLiteral("/Reports/");
     QDir().mkpath(reports);
-    for (const char *name : {"StafferDA.rmf", "hxgzz.rmf", "shgzz.rmf"})
-        QVERIFY(QFile::copy(QStringLiteral(QUENDREL_REPORTS_DIR "/") + QLatin1String(name), reports + QLatin1String(name)));
+    QVERIFY(QFile::copy(QStringLiteral(QUENDREL_REPORTS_DIR "/StafferDA.rmf"), reports + QStringLiteral("StafferDA.rmf")));
     int ran = 0;
     ArchivePrinting::reportShower() = [&](Report &r, QWidget *) { r.prepareReport(); ++ran; };
-    ArchivePrinting::reportDesigner() = [&](Report &, QWidget *) { ++ran; };
-    ArchivePrinting::listPreviewer() = [&](GridPrinter &, QWidget *) { ++ran; };
     const auto restore = qScopeGuard([] {
         ArchivePrinting::reportShower() = [](Report &r, QWidget *parent) { r.ShowReport(parent); };
-        ArchivePrinting::reportDesigner() = [](Report &r, QWidget *parent) { r.DesignReport(parent); };
-        ArchivePrinting::listPreviewer() = [](GridPrinter &p, QWidget *parent) { p.preview(parent); };
     });
     TStafferEditForm &f = x.open();
     f.resize(1400, 900);
@@ -1958,13 +1956,15 @@ void TestStafferEditForm::printMenuTellsAFreshRefusalOnce()
     x.selectDept(QStringLiteral("0101"));
     x.gotoStaffer("s1");
     QLineEdit *line = nullptr;
+    QString typed;
     QString message;
     if (where == QLatin1String("field")) {
         line = qobject_cast<QLineEdit *>(f.StafferPanel->editor(QStringLiteral("Syqx")));
         QVERIFY(line);
         line->setFocus();
         line->clear();
-        line->insert(QStringLiteral("九十天"));
+        typed = QStringLiteral("九十天");
+        line->insert(typed);
         message = QStringLiteral("字段“%1”的值“九十天”类型不符").arg(f.StafferPanel->label(QStringLiteral("Syqx"))->text());
     } else {
         auto *tab = f.subRecord(QStringLiteral("PXJL"));
@@ -1976,7 +1976,8 @@ void TestStafferEditForm::printMenuTellsAFreshRefusalOnce()
         grid->edit(grid->currentIndex());
         line = grid->viewport()->findChild<QLineEdit *>();
         QVERIFY(line);
-        line->setText(QStringLiteral("abc"));
+        typed = QStringLiteral("abc");
+        line->setText(typed);
         message = QStringLiteral("字段“培训费”的值“abc”类型不符");
     }
     QCoreApplication::processEvents();
@@ -1984,25 +1985,35 @@ void TestStafferEditForm::printMenuTellsAFreshRefusalOnce()
 
     auto *button = qobject_cast<QToolButton *>(f.ToolBar->widgetForAction(f.PrintBtn));
     QVERIFY(button);
-    QAction *action = f.Printing->PrintMenu->findChild<QAction *>(command);
-    QVERIFY(action);
-    QStringList toldAtPopup{QStringLiteral("(no popup)")};
-    QTimer::singleShot(200, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        toldAtPopup = x.ui.prompter.texts();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-    });
-    QTest::mouseClick(button, Qt::LeftButton);   // the menu's own event loop runs until the click
-    QTRY_VERIFY(!QApplication::activePopupWidget());
-    QCoreApplication::processEvents();
-    QCOMPARE(toldAtPopup, QStringList());
+    // Clicks PrintDaBtn in the menu once it shows; records whether it showed.
+    bool menuShown = false;
+    const auto pressPrint = [&] {
+        menuShown = false;
+        QTimer::singleShot(200, &f, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            menuShown = true;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(f.Printing->PrintDaBtn).center());
+        });
+        if (pressTakesTheFocus)
+            f.setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(button, Qt::LeftButton);   // an open menu runs its own loop until clicked
+        QTest::qWait(300);
+    };
+    pressPrint();
     QCOMPARE(x.ui.prompter.texts(), QStringList{message});
     QCOMPARE(ran, 0);
+    QVERIFY(!menuShown);
     QCOMPARE(x.staff().value(QStringLiteral("Id")).toString(), QStringLiteral("s1"));
-    QCOMPARE(line->text(), where == QLatin1String("field") ? QStringLiteral("九十天") : QStringLiteral("abc"));
+    QCOMPARE(line->text(), typed);
     QCOMPARE(QApplication::focusWidget(), line);
+
+    line->setText(QStringLiteral("90"));
+    pressPrint();
+    QVERIFY(menuShown);
+    QCOMPARE(ran, 1);
+    QCOMPARE(x.ui.prompter.texts(), QStringList{message});
 }
 
 #include "tst_staffer_edit_form.moc"
