@@ -1827,12 +1827,13 @@ void TestStafferEditForm::anotherTabOrEditorWaitsForARefusedValue_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("how");
     QTest::newRow("field, tab bar") << "field" << "九十天" << "tab bar";
+    QTest::newRow("field, Ctrl+Tab") << "field" << "九十天" << "Ctrl+Tab";
     QTest::newRow("field, 邮政编码 on 辅助信息") << "field" << "九十天" << "editor";
     QTest::newRow("cell, tab bar") << "cell" << "abc" << "tab bar";
     QTest::newRow("cell, 职员姓名 on 基本信息") << "cell" << "abc" << "editor";
 }
 
-// A click on another tab with a value still being typed, and a click into an editor on another
+// A click on another tab or Ctrl+Tab with a value still being typed, and a click into an editor on another
 // tab once the refused value's tab was turned away, each tell it once, bring its tab forward and
 // give it the focus back; what is typed next goes into it.
 void TestStafferEditForm::anotherTabOrEditorWaitsForARefusedValue()
@@ -1844,7 +1845,7 @@ void TestStafferEditForm::anotherTabOrEditorWaitsForARefusedValue()
     StaffFixture x;
     QWidget *editor = nullptr;
     QString message;
-    const bool byTabBar = how == QLatin1String("tab bar");
+    const bool byTabBar = how != QLatin1String("editor");
     MakeRefusedValue(x, where, typed, editor, message, !byTabBar);
     if (QTest::currentTestFailed())
         return;
@@ -1856,7 +1857,9 @@ void TestStafferEditForm::anotherTabOrEditorWaitsForARefusedValue()
     QVERIFY(target && tabs->widget(other)->isAncestorOf(target));
     QStringList told = byTabBar ? QStringList() : QStringList{message};
     for (int round = 0; round < 2; ++round) {
-        if (byTabBar) {
+        if (how == QLatin1String("Ctrl+Tab")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        } else if (byTabBar) {
             QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(other).center());
         } else {
             // The tab turned away by the program leaves the value where it is; the click does not.
