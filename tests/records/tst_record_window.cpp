@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -265,7 +266,13 @@ private Q_SLOTS:
         Q_EMIT edit->editingFinished();
         QCOMPARE(w.RecordQuery->value(textField).toString(), QStringLiteral("new"));
         // A day picked from the calendar of the key date's box.
-        qobject_cast<GridDateEdit *>(w.editor(kind.keyDate))->setDate(QDate(2024, 3, 14));
+        auto *keyBox = qobject_cast<GridDateEdit *>(w.editor(kind.keyDate));
+        QVERIFY(keyBox && !keyBox->actions().isEmpty());
+        keyBox->actions().constFirst()->trigger();
+        auto *calendar = keyBox->findChild<QCalendarWidget *>();
+        QVERIFY(calendar && calendar->isVisible());
+        Q_EMIT calendar->clicked(QDate(2024, 3, 14));
+        QVERIFY(!calendar->isVisible());
         QCOMPARE(w.RecordQuery->value(kind.keyDate).toDate(), QDate(2024, 3, 14));
 
         QVERIFY(w.RecordQuery->locate(QStringLiteral("Id"), gone));
