@@ -666,6 +666,18 @@ const QVariant *DataSet::rowValues(int row) const
     return m_rows[row].values.get();
 }
 
+void DataSet::forgetOriginalIfSame(Row &r) const
+{
+    // A row edited back to what was loaded has nothing pending any more.
+    if (r.status != RowState::Modified)
+        return;
+    for (int s = 0; s < m_slotCount; ++s)
+        if (!sameCellValue(r.original[s], r.values[s]))
+            return;
+    r.original.reset();
+    r.status = RowState::Unchanged;
+}
+
 QVariant DataSet::cellValue(int row, int fieldIndex, int recNo) const
 {
     if (row < 0 || row >= int(m_rows.size()))
@@ -1181,16 +1193,7 @@ void DataSet::post()
             r.status = RowState::Modified;
         }
         r.values = takeBuffer();
-        if (r.status == RowState::Modified) {
-            // Edited back to what was loaded: nothing is pending for this row any more.
-            bool same = true;
-            for (int s = 0; s < m_slotCount && same; ++s)
-                same = sameCellValue(r.original[s], r.values[s]);
-            if (same) {
-                r.original.reset();
-                r.status = RowState::Unchanged;
-            }
-        }
+        forgetOriginalIfSame(r);
     }
     m_editRow = -1;
     m_buffer.clear();
@@ -1443,15 +1446,7 @@ void DataSet::followColumn(const QString &field, const QString &keyField,
         bool changed = take(r.values.get());
         if (r.original)
             changed = take(r.original.get()) || changed;
-        if (r.status == RowState::Modified) {
-            bool same = true;
-            for (int s = 0; s < m_slotCount && same; ++s)
-                same = sameCellValue(r.original[s], r.values[s]);
-            if (same) {
-                r.original.reset();
-                r.status = RowState::Unchanged;
-            }
-        }
+        forgetOriginalIfSame(r);
         if (changed) {
             any = true;
             notifyRowChanged(row);

@@ -294,6 +294,7 @@ private:
     void checkViewFields();
     void finishOpen();
 
+    void forgetOriginalIfSame(Row &r) const;
     QVariant cellValue(int row, int fieldIndex, int recNo) const;
     const QVariant *rowValues(int row) const;
     int viewPosition(int row) const;
