@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScopeGuard>
 #include <QSqlQuery>
 
@@ -74,8 +75,24 @@ std::function<void(GridPrinter &, QWidget *)> &ArchivePrinting::listPreviewer()
     return previewer;
 }
 
+void ArchivePrinting::watchMenuButton(QWidget *button)
+{
+    if (button)
+        button->installEventFilter(this);
+}
+
+bool ArchivePrinting::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+        && m_pressWaits && m_pressWaits())
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
 void ArchivePrinting::BrintListbtnClick()
 {
+    if (commandWaits())
+        return;
     listPreviewer()(*DAPrintDBGridEh, m_window);
 }
 
@@ -123,6 +140,8 @@ void ArchivePrinting::PrintAllDaBtnClick()
     // The list keeps its filter; the report walks every row it shows, the window's scroll
     // handler bringing the sub-records and pictures along. Afterwards the list is back on the
     // staff member the clerk had chosen, so that the next command is his.
+    if (commandWaits())
+        return;
     DataSet &staff = *m_sources.staff;
     const int chosen = staff.isOpen() ? staff.bookmark() : -1;
     const auto backToChosen = [&] {
@@ -141,6 +160,8 @@ void ArchivePrinting::PrintAllDaBtnClick()
 
 void ArchivePrinting::printCurrent(const QString &templateName)
 {
+    if (commandWaits())
+        return;
     DataSet &staff = *m_sources.staff;
     const QString id = staff.isOpen() && !staff.isEmpty() ? staff.value(QStringLiteral("Id")).toString() : QString();
     staff.disableControls();
@@ -165,6 +186,8 @@ void ArchivePrinting::printCurrent(const QString &templateName)
 
 void ArchivePrinting::design(const QString &templateName)
 {
+    if (commandWaits())
+        return;
     prepare(templateName);
     reportDesigner()(AppContext::instance().reports().MyRMReport, m_window);
 }

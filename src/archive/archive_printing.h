@@ -64,6 +64,20 @@ public:
     void PrintCardSXBtnClick() { printCurrent(PortraitCard); }
     void DisnCardSXBtnClick() { design(PortraitCard); }
 
+    // Asked before each of the eight commands: true while the window holds a value that must be
+    // corrected first (told, its editor brought into view); the command then does nothing. A
+    // print walks or narrows the list, which would take such a value from its editor.
+    // pressWaits is asked when the 打印 button is pressed, and the menu does not open while a
+    // value waits: the press taking the focus from the editor and the menu it opens are one
+    // try, told once.
+    void setCommandGuard(std::function<bool()> commandWaits, std::function<bool()> pressWaits)
+    {
+        m_waits = std::move(commandWaits);
+        m_pressWaits = std::move(pressWaits);
+    }
+    // The button that opens PrintMenu.
+    void watchMenuButton(QWidget *button);
+
     // How a loaded report is shown, a template designed and the list previewed: the modal
     // preview and designer; tests put their own in.
     static std::function<void(Report &, QWidget *)> &reportShower();
@@ -78,6 +92,13 @@ private:
     void printCurrent(const QString &templateName);
     void design(const QString &templateName);
 
+    bool commandWaits() const { return m_waits && m_waits(); }
+
     QWidget *m_window;
     ArchivePrintSources m_sources;
+    std::function<bool()> m_waits;
+    std::function<bool()> m_pressWaits;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };

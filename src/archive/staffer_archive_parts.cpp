@@ -252,8 +252,10 @@ ArchivePrinting *HookUpArchivePrinting(QWidget *window, QToolBar *bar, QAction *
                                           subRecord(QStringLiteral("GZJL")), subRecord(QStringLiteral("TJJL")),
                                           subRecord(QStringLiteral("PXJL")), pictures});
     printButton->setMenu(printing->PrintMenu);
-    if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(printButton)))
+    if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(printButton))) {
         button->setPopupMode(QToolButton::InstantPopup);
+        printing->watchMenuButton(button);
+    }
     return printing;
 }
 

@@ -83,6 +83,7 @@ TStafferEditForm::TStafferEditForm(QWidget *parent)
     buildLayout();
     Printing = HookUpArchivePrinting(this, ToolBar, PrintBtn, StafferDBGridEh, StafferADOQuery, PhotoADOQuery,
                                      [this](const QString &name) { return subRecord(name)->query; });
+    Printing->setCommandGuard([this] { return commandWaits(); }, [this] { return refusedValueWaits(); });
     new EnterAsTab(this, EnterAsTab::Mode::EditingWindow);
     m_opened = FormCreate();
     connect(&AppContext::instance().notices(), &AppNotices::departmentsSaved, this, &TStafferEditForm::followDepartments);

@@ -21,6 +21,7 @@
 #include "archive_openers.h"
 #include "window_registry.h"
 #include "from_excel_form.h"
+#include "grid_printer.h"
 #include "xls_writer.h"
 #include "scripted_prompter.h"
 #include "ui_services.h"
@@ -36,12 +37,15 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
+#include <QToolBar>
 #include <QtTest>
 
 #include <memory>
@@ -296,6 +300,10 @@ private Q_SLOTS:
     void refusedValueOnAHiddenTabIsBroughtForward();
     void focusComesBackToARefusedBox();
     void escapeGivesTheStoredValueBack();
+    void printWaitsForARefusedValue_data();
+    void printWaitsForARefusedValue();
+    void printMenuTellsAFreshRefusalOnce_data();
+    void printMenuTellsAFreshRefusalOnce();
 };
 
 void TestStafferEditForm::seniority_data()
@@ -1833,6 +1841,179 @@ void TestStafferEditForm::escapeGivesTheStoredValueBack()
     QTest::keyClick(combo->lineEdit(), Qt::Key_Escape);
     QCOMPARE(combo->currentText(), minzu);
     QVERIFY(!f.hasPendingUpdates());
+}
+
+void TestStafferEditForm::printWaitsForARefusedValue_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("command");
+    const QList<std::pair<const char *, const char *>> refused{{"cell", "abc"}, {"field", "九十天"}};
+    const char *commands[] = {"BrintListbtn",    "PrintDaBtn",    "PrintAllDaBtn",  "PrintDisnButton",
+                              "PrintCardHXBtn", "DisnCardHXBtn", "PrintCardSXBtn", "DisnCardSXBtn"};
+    for (const auto &[where, typed] : refused)
+        for (const char *command : commands)
+            QTest::addRow("%s %s, %s", where, typed, command) << where << QString::fromUtf8(typed) << command;
+}
+
+// Every command of 打印 waits for a refused value as the window's other commands do: told once a
+// try, its tab brought forward with the focus in the editor, nothing printed or designed, and the
+// value still in its editor. Corrected, the command goes ahead with it.
+void TestStafferEditForm::printWaitsForARefusedValue()
+{
+    QUENDREL_REQUIRE_DB();
+    QFETCH(QString, where);
+    QFETCH(QString, typed);
+    QFETCH(QString, command);
+    StaffFixture x;
+    const QString reports = x.t.programDir() + QStringLiteral("/Reports/");
+    QDir().mkpath(reports);
+    for (const char *name : {"StafferDA.rmf", "hxgzz.rmf", "shgzz.rmf"})
+        QVERIFY(QFile::copy(QStringLiteral(QUENDREL_REPORTS_DIR "/") + QLatin1String(name), reports + QLatin1String(name)));
+    int ran = 0;
+    ArchivePrinting::reportShower() = [&](Report &r, QWidget *) { r.prepareReport(); ++ran; };
+    ArchivePrinting::reportDesigner() = [&](Report &, QWidget *) { ++ran; };
+    ArchivePrinting::listPreviewer() = [&](GridPrinter &, QWidget *) { ++ran; };
+    const auto restore = qScopeGuard([] {
+        ArchivePrinting::reportShower() = [](Report &r, QWidget *parent) { r.ShowReport(parent); };
+        ArchivePrinting::reportDesigner() = [](Report &r, QWidget *parent) { r.DesignReport(parent); };
+        ArchivePrinting::listPreviewer() = [](GridPrinter &p, QWidget *parent) { p.preview(parent); };
+    });
+    QWidget *editor = nullptr;
+    QString message;
+    MakeRefusedValue(x, where, typed, editor, message);
+    if (QTest::currentTestFailed())
+        return;
+    TStafferEditForm &f = x.f();
+    QAction *action = f.Printing->PrintMenu->findChild<QAction *>(command);
+    QVERIFY(action);
+    const int listed = x.staff().count();
+    auto *training = f.subRecord(QStringLiteral("PXJL"));
+    const int trainingRows = training->query->count();
+    QWidget *page = f.StafferPageControl->currentWidget();
+    QStringList told{message};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        f.StafferPageControl->setCurrentWidget(f.StafferPageControl->widget(where == QLatin1String("cell") ? 0 : 12));
+        QCoreApplication::processEvents();
+        action->trigger();
+        told << message;
+        QCOMPARE(x.ui.prompter.texts(), told);
+        QCOMPARE(ran, 0);
+        QCOMPARE(x.staff().value(QStringLiteral("Id")).toString(), QStringLiteral("s1"));
+        QCOMPARE(x.staff().count(), listed);
+        QCOMPARE(training->query->count(), trainingRows);
+        QCOMPARE(f.StafferPageControl->currentWidget(), page);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QCOMPARE(EditorText(editor), typed);
+        QCoreApplication::processEvents();
+    }
+
+    qobject_cast<QLineEdit *>(editor)->setText(QStringLiteral("90"));
+    action->trigger();
+    QCOMPARE(ran, 1);
+    QCOMPARE(x.ui.prompter.texts(), told);
+    QCOMPARE(x.staff().value(QStringLiteral("Id")).toString(), QStringLiteral("s1"));
+    if (where == QLatin1String("cell"))
+        QCOMPARE(training->query->value(QStringLiteral("PXFY")).toInt(), 90);
+    else
+        QCOMPARE(x.staff().value(QStringLiteral("Syqx")).toInt(), 90);
+}
+
+void TestStafferEditForm::printMenuTellsAFreshRefusalOnce_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("pressTakesTheFocus");
+    for (const char *where : {"field", "cell"}) {
+        QTest::addRow("%s, focus kept", where) << where << false;
+        // As in the main window, where a press in a window gives its frame the focus first.
+        QTest::addRow("%s, focus taken by the press", where) << where << true;
+    }
+}
+
+// A value typed and not yet taken, then 打印 pressed: the press and the menu it would open are
+// one try. The refusal is told once, the menu does not open, and the value stays in its editor
+// with the focus. Corrected, the menu opens and its command prints.
+void TestStafferEditForm::printMenuTellsAFreshRefusalOnce()
+{
+    QUENDREL_REQUIRE_DB();
+    QFETCH(QString, where);
+    QFETCH(bool, pressTakesTheFocus);
+    StaffFixture x;
+    const QString reports = x.t.programDir() + QStringLiteral("/Reports/");
+    QDir().mkpath(reports);
+    QVERIFY(QFile::copy(QStringLiteral(QUENDREL_REPORTS_DIR "/StafferDA.rmf"), reports + QStringLiteral("StafferDA.rmf")));
+    int ran = 0;
+    ArchivePrinting::reportShower() = [&](Report &r, QWidget *) { r.prepareReport(); ++ran; };
+    const auto restore = qScopeGuard([] {
+        ArchivePrinting::reportShower() = [](Report &r, QWidget *parent) { r.ShowReport(parent); };
+    });
+    TStafferEditForm &f = x.open();
+    f.resize(1400, 900);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    x.selectDept(QStringLiteral("0101"));
+    x.gotoStaffer("s1");
+    QLineEdit *line = nullptr;
+    QString typed;
+    QString message;
+    if (where == QLatin1String("field")) {
+        line = qobject_cast<QLineEdit *>(f.StafferPanel->editor(QStringLiteral("Syqx")));
+        QVERIFY(line);
+        line->setFocus();
+        line->clear();
+        typed = QStringLiteral("九十天");
+        line->insert(typed);
+        message = QStringLiteral("字段“%1”的值“九十天”类型不符").arg(f.StafferPanel->label(QStringLiteral("Syqx"))->text());
+    } else {
+        auto *tab = f.subRecord(QStringLiteral("PXJL"));
+        f.StafferPageControl->setCurrentWidget(tab->grid->parentWidget());
+        tab->appendButton->click();
+        DataGrid *grid = tab->grid;
+        grid->setCurrentCell(0, grid->columnByField(QStringLiteral("PXFY"))->index());
+        grid->setFocus();
+        grid->edit(grid->currentIndex());
+        line = grid->viewport()->findChild<QLineEdit *>();
+        QVERIFY(line);
+        typed = QStringLiteral("abc");
+        line->setText(typed);
+        message = QStringLiteral("字段“培训费”的值“abc”类型不符");
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), line);
+
+    auto *button = qobject_cast<QToolButton *>(f.ToolBar->widgetForAction(f.PrintBtn));
+    QVERIFY(button);
+    // Clicks PrintDaBtn in the menu once it shows; records whether it showed.
+    bool menuShown = false;
+    const auto pressPrint = [&] {
+        menuShown = false;
+        QTimer::singleShot(200, &f, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            menuShown = true;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(f.Printing->PrintDaBtn).center());
+        });
+        if (pressTakesTheFocus)
+            f.setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(button, Qt::LeftButton);   // an open menu runs its own loop until clicked
+        QTest::qWait(300);
+    };
+    pressPrint();
+    QCOMPARE(x.ui.prompter.texts(), QStringList{message});
+    QCOMPARE(ran, 0);
+    QVERIFY(!menuShown);
+    QCOMPARE(x.staff().value(QStringLiteral("Id")).toString(), QStringLiteral("s1"));
+    QCOMPARE(line->text(), typed);
+    QCOMPARE(QApplication::focusWidget(), line);
+
+    line->setText(QStringLiteral("90"));
+    pressPrint();
+    QVERIFY(menuShown);
+    QCOMPARE(ran, 1);
+    QCOMPARE(x.ui.prompter.texts(), QStringList{message});
 }
 
 #include "tst_staffer_edit_form.moc"
