@@ -572,11 +572,9 @@ QWidget *RecordWindow::buildDetailPanel()
             // Text that is no date goes to the field as typed, to be refused like any other value.
             const auto commit = [this, edit, e] { writeEditor(e, edit->value()); };
             connect(edit, &QLineEdit::editingFinished, this, commit);
-            // A day picked from the calendar (the box does not have the focus then).
-            connect(edit, &QLineEdit::textChanged, this, [edit, commit] {
-                if (!edit->hasFocus())
-                    commit();
-            });
+            // A day picked from the calendar. Not at each key: text being typed (a refused
+            // date being corrected) is tried when the box is left or a command takes it.
+            connect(edit, &GridDateEdit::datePicked, this, commit);
             w = edit;
             break;
         }
@@ -839,11 +837,9 @@ bool RecordWindow::writeEditor(const RecordEditor &e, const QVariant &value)
             memo->setPlainText(value.toString());
         else if (auto *combo = qobject_cast<QComboBox *>(w))
             combo->setEditText(value.toString());
-        else if (auto *date = qobject_cast<GridDateEdit *>(w)) {
-            m_showing = true;   // not a day picked from the calendar
+        else if (auto *date = qobject_cast<GridDateEdit *>(w))
             date->setText(value.typeId() == QMetaType::QDate ? GridDateEdit::toText(value.toDate()) : value.toString());
-            m_showing = false;
-        } else if (auto *edit = qobject_cast<QLineEdit *>(w))
+        else if (auto *edit = qobject_cast<QLineEdit *>(w))
             edit->setText(value.toString());
         // A refused value is told under the editor's caption, where the operator typed it.
         m_refusedEditor = w;

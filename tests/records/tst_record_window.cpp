@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -265,7 +266,13 @@ private Q_SLOTS:
         Q_EMIT edit->editingFinished();
         QCOMPARE(w.RecordQuery->value(textField).toString(), QStringLiteral("new"));
         // A day picked from the calendar of the key date's box.
-        qobject_cast<GridDateEdit *>(w.editor(kind.keyDate))->setDate(QDate(2024, 3, 14));
+        auto *keyBox = qobject_cast<GridDateEdit *>(w.editor(kind.keyDate));
+        QVERIFY(keyBox && !keyBox->actions().isEmpty());
+        keyBox->actions().constFirst()->trigger();
+        auto *calendar = keyBox->findChild<QCalendarWidget *>();
+        QVERIFY(calendar && calendar->isVisible());
+        Q_EMIT calendar->clicked(QDate(2024, 3, 14));
+        QVERIFY(!calendar->isVisible());
         QCOMPARE(w.RecordQuery->value(kind.keyDate).toDate(), QDate(2024, 3, 14));
 
         QVERIFY(w.RecordQuery->locate(QStringLiteral("Id"), gone));
@@ -924,6 +931,83 @@ private Q_SLOTS:
         QVERIFY(w.SaveBtnClick());
         QCOMPARE(storedRow(), QStringLiteral("2024-02-12|new"));
         QCOMPARE(f.ui.prompter.texts().size(), 2);
+        QVERIFY(f.ui.errors().isEmpty());
+    }
+
+    // A refused value is corrected key by key without a word: the box is not tried at each key,
+    // even when its window is not the active one (a message box just went, and the focus did not
+    // come back), only when it is left or a command takes it. The corrected value saves.
+    void refusedValueIsCorrectedByKeys_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("backspaces");   // -1: select all and type over it
+        QTest::addColumn<QString>("correction");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("training start") << "TZYPXGLForm" << "KSRQ" << "2026-02-30" << 2 << "28" << "2026-02-28";
+        QTest::newRow("training start, typed over") << "TZYPXGLForm" << "KSRQ" << "2026-02-30" << -1 << "2026-02-27"
+                                                    << "2026-02-27";
+        QTest::newRow("contract signed") << "TRSHTGLForm" << "QDRQ" << "2025-13-01" << 5 << "12-01" << "2025-12-01";
+        QTest::newRow("assessment") << "TZYKHGLForm" << "KHRQ" << "abc" << 3 << "2024-02-12" << "2024-02-12";
+        QTest::newRow("transfer") << "TZYDDGLForm" << "DDRQ" << "2024-02-31" << 2 << "29" << "2024-02-29";
+        QTest::newRow("training fee") << "TZYPXGLForm" << "PXFY" << "12a" << 1 << "0" << "120";
+    }
+    void refusedValueIsCorrectedByKeys()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(int, backspaces);
+        QFETCH(QString, correction);
+        QFETCH(QString, stored);
+        Fixture f;
+        const RecordKind &kind = kindOf(className);
+        f.addRecord(kind, QDate(2024, 2, 10), kStaffA);
+        RecordWindow w(kind);
+        w.show();
+        const auto hide = qScopeGuard([&w] { w.hide(); });
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *box = qobject_cast<QLineEdit *>(w.editor(field));
+        QVERIFY(box);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCOMPARE(f.ui.prompter.texts().size(), 1);
+        QCOMPARE(box->text(), typed);
+        QCoreApplication::processEvents();   // the operator's next action is a new try
+
+        // The message box had the focus; the window did not get it back.
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!box->hasFocus());
+        QCOMPARE(f.ui.prompter.texts().size(), 1);
+
+        QTest::keyClick(box, Qt::Key_End);
+        if (backspaces < 0)
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        for (int i = 0; i < backspaces; ++i) {
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QCoreApplication::processEvents();
+        }
+        if (backspaces > 0)
+            QCOMPARE(box->text(), typed.left(typed.size() - backspaces));
+        for (const QChar c : correction) {
+            QTest::keyClicks(box, QString(c));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(box->text(), stored);
+        QCOMPARE(f.ui.prompter.texts().size(), 1);
+
+        QVERIFY(w.SaveBtnClick());
+        QCOMPARE(f.ui.prompter.texts().size(), 1);
+        const QVariant saved = f.db().scalar(QStringLiteral("select %1 from %2").arg(field, kind.table));
+        const bool date = QDate::fromString(stored, Qt::ISODate).isValid();
+        QCOMPARE(date ? saved.toDate().toString(Qt::ISODate) : QString::number(saved.toDouble()), stored);
         QVERIFY(f.ui.errors().isEmpty());
     }
 

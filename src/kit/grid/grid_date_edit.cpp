@@ -71,6 +71,7 @@ void GridDateEdit::showCalendar()
             setDate(d);
             m_calendar->hide();
             setFocus();
+            Q_EMIT datePicked();
         });
     }
     const QDate current = date();

@@ -31,6 +31,10 @@ public:
     // Null when the text is no date.
     static QDate fromText(const QString &text);
 
+Q_SIGNALS:
+    // A day was picked from the calendar (typing in the box does not say this).
+    void datePicked();
+
 private:
     void showCalendar();
 
