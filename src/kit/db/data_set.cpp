@@ -44,6 +44,20 @@ struct DataSet::Apply {
 
 namespace {
 
+// The slots of the key fields among the table's columns (by slot).
+std::vector<int> keySlotsOf(const std::vector<QString> &columnOfSlot, const QStringList &keyFields, const QString &table)
+{
+    std::vector<int> keySlots;
+    for (const QString &k : keyFields) {
+        const auto it = std::find_if(columnOfSlot.begin(), columnOfSlot.end(),
+                                     [&k](const QString &c) { return c.compare(k, Qt::CaseInsensitive) == 0; });
+        if (it == columnOfSlot.end())
+            throw DbError(QStringLiteral("主键字段“%1”不是表%2的列").arg(k, table));
+        keySlots.push_back(int(it - columnOfSlot.begin()));
+    }
+    return keySlots;
+}
+
 QCollator &chineseCollator()
 {
     static QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
@@ -1522,14 +1536,7 @@ void DataSet::applyUpdates(Database &db, const QString &table, const QStringList
     for (int s = 0; s < m_slotCount; ++s)
         if (!columnOfSlot[s].isEmpty())
             scaleOfSlot[s] = scaleHint(table, columnOfSlot[s]);
-    std::vector<int> keySlots;
-    for (const QString &k : keyFields) {
-        const auto it = std::find_if(columnOfSlot.begin(), columnOfSlot.end(),
-                                     [&k](const QString &c) { return c.compare(k, Qt::CaseInsensitive) == 0; });
-        if (it == columnOfSlot.end())
-            throw DbError(QStringLiteral("主键字段“%1”不是表%2的列").arg(k, table));
-        keySlots.push_back(int(it - columnOfSlot.begin()));
-    }
+    const std::vector<int> keySlots = keySlotsOf(columnOfSlot, keyFields, table);
     const auto isKey = [&keySlots](int slot) {
         return std::find(keySlots.begin(), keySlots.end(), slot) != keySlots.end();
     };
@@ -1804,14 +1811,7 @@ void DataSet::takeStoredRows(Database &db, const QString &table, const QStringLi
     if (!identifier.match(table).hasMatch())
         throw DbError(QStringLiteral("表名无效：%1").arg(table));
     const std::vector<QString> columnOfSlot = tableColumnOfSlot(db, table);
-    std::vector<int> keySlots;
-    for (const QString &k : keyFields) {
-        const auto it = std::find_if(columnOfSlot.begin(), columnOfSlot.end(),
-                                     [&k](const QString &c) { return c.compare(k, Qt::CaseInsensitive) == 0; });
-        if (it == columnOfSlot.end())
-            throw DbError(QStringLiteral("主键字段“%1”不是表%2的列").arg(k, table));
-        keySlots.push_back(int(it - columnOfSlot.begin()));
-    }
+    const std::vector<int> keySlots = keySlotsOf(columnOfSlot, keyFields, table);
     if (keySlots.empty())
         throw DbError(QStringLiteral("保存表%1需要主键字段").arg(table));
     std::vector<int> read;
