@@ -18,6 +18,8 @@ private Q_SLOTS:
     void movingPostsTheEdit();
     void leavingAnUntouchedNewRowDropsIt();
     void beforePostCanRefuse();
+    void editRestartedWhileLeavingIsRefused_data();
+    void editRestartedWhileLeavingIsRefused();
     void insertAndDelete();
     void refusedOperations();
     void sortIsStableAndMultiTerm();
@@ -256,6 +258,67 @@ void TstDataSet::beforePostCanRefuse()
     set.first();
     QCOMPARE(set.count(), 2);
     QCOMPARE(set.state(), DataSet::State::Browse);
+}
+
+void TstDataSet::editRestartedWhileLeavingIsRefused_data()
+{
+    QTest::addColumn<bool>("restartNewRow");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("shown");   // the Codes the filter shows once nothing is edited
+    QTest::newRow("new row, filter shows none") << true << QStringLiteral("Age>10") << QString();
+    QTest::newRow("new row, filter shows another") << true << QStringLiteral("Age<2") << QStringLiteral("1");
+    QTest::newRow("edit, filter hides it") << false << QStringLiteral("Age<2") << QStringLiteral("1");
+}
+
+// A handler of the events of leaving a row (a grid writing its editor back as the row goes)
+// may start another edit. The view must not change under it, nor navigation go on: the
+// edited row would stand outside the view, and leaving it later touched a wrong row.
+void TstDataSet::editRestartedWhileLeavingIsRefused()
+{
+    QFETCH(bool, restartNewRow);
+    QFETCH(QString, filter);
+    QFETCH(QString, shown);
+    DataSet set;
+    declarePeople(set);
+    set.openInMemory();
+    fill(set, {{"1", "a", 1}, {"2", "b", 2}, {"3", "c", 3}});
+    bool armed = false;
+    connect(&set, &DataSet::afterScroll, &set, [&] {
+        if (!armed)
+            return;
+        armed = false;
+        if (restartNewRow)
+            set.append();
+        else
+            set.edit();
+    });
+
+    set.last();
+    set.append();   // untouched: leaving drops it
+    armed = true;
+    QVERIFY_THROWS_EXCEPTION(DbError, set.setFilter(filter));
+    QVERIFY(set.filter().isEmpty());
+    QCOMPARE(set.state(), restartNewRow ? DataSet::State::Insert : DataSet::State::Edit);
+    QCOMPARE(set.count(), restartNewRow ? 4 : 3);
+    QCOMPARE(set.recNo(), restartNewRow ? 4 : 3);
+    set.first();
+    QCOMPARE(column(set, QStringLiteral("Code")), QStringLiteral("1,2,3"));
+    QCOMPARE(set.state(), DataSet::State::Browse);
+    set.setFilter(filter);
+    QCOMPARE(column(set, QStringLiteral("Code")), shown);
+
+    // The same for a move.
+    set.clearFilter();
+    set.last();
+    set.append();
+    armed = true;
+    QVERIFY_THROWS_EXCEPTION(DbError, set.first());
+    QCOMPARE(set.recNo(), restartNewRow ? 4 : 3);
+    set.cancel();
+    set.first();
+    QCOMPARE(column(set, QStringLiteral("Code")), QStringLiteral("1,2,3"));
+    QCOMPARE(set.value(QStringLiteral("Code")).toString(), QStringLiteral("1"));
+    QCOMPARE(set.pendingCount(), 3);
 }
 
 void TstDataSet::insertAndDelete()

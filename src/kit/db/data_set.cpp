@@ -493,6 +493,16 @@ void DataSet::checkBrowse()
         cancel();
     else if (m_state == State::Edit || m_state == State::Insert)
         post();
+    requireLeft();
+}
+
+void DataSet::requireLeft() const
+{
+    // A handler of the events of that post or cancel (a grid writing its editor back) may have
+    // started another edit: moving on or changing the view now would leave the edited row
+    // outside the view, where nothing could reach it again.
+    if (m_state != State::Browse)
+        throw DbError(QStringLiteral("有记录正在编辑，请先提交或取消"));
 }
 
 void DataSet::moveTo(int viewRow)
@@ -526,6 +536,7 @@ bool DataSet::leaveNewRow()
     if (m_state != State::Insert || m_modified)
         return false;
     cancel();
+    requireLeft();
     return true;
 }
 

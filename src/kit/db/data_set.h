@@ -306,6 +306,7 @@ private:
     void rebuildView(bool refilter);
     void moveTo(int viewRow);
     void checkBrowse();
+    void requireLeft() const;   // throws DbError unless in the Browse state
     bool leaveNewRow();   // drops the current new row when nothing was typed into it
     void requireOpen() const;
     void requireWritable() const;
