@@ -34,7 +34,8 @@ class Database;
 //
 // Editing. append/insert/edit put the current row in an edit buffer; post() writes the buffer
 // into the cache, cancel() drops it. Moving to another row, or changing filter or sort, posts
-// first. Every change stays pending (inserted, modified, deleted) until a save is accepted.
+// first; should a handler of that post start another edit, the move or change throws DbError.
+// Every change stays pending (inserted, modified, deleted) until a save is accepted.
 //
 // Saving, in two phases (SaveTransaction does the steps in the right order):
 //     db.begin();  set.applyUpdates(db, "H_GZJL", {"Id"});  db.commit();  set.commitUpdates();
