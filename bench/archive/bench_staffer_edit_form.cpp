@@ -9,6 +9,7 @@
 #include "batch_modif_form.h"
 #include "data_grid.h"
 #include "data_set.h"
+#include "../bench_server.h"
 #include "database.h"
 #include "database_creation.h"
 #include "detail_panel.h"
@@ -41,16 +42,6 @@ constexpr int SubRecordRows = 110000;
 
 QTemporaryDir *g_dir = nullptr;
 QString g_pgDatabase;   // the server database made for this run
-
-ServerParams serverParams(const QString &database)
-{
-    ServerParams p;
-    p.host = qEnvironmentVariable("QUENDREL_PG_HOST");
-    p.port = qEnvironmentVariableIntValue("QUENDREL_PG_PORT");
-    p.user = qEnvironmentVariable("QUENDREL_PG_USER", QStringLiteral("postgres"));
-    p.database = database;
-    return p;
-}
 
 // Resident set size of the process in MiB (Linux).
 double residentMiB(const char *key = "VmRSS:")
@@ -97,9 +88,9 @@ void openArchive()
         db = Database::openEmbedded(path);
     } else {
         g_pgDatabase = QStringLiteral("bench_staffer_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
-        Database::openServer(serverParams(QStringLiteral("postgres")))
+        Database::openServer(BenchServerParams(QStringLiteral("postgres")))
             ->execute(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(g_pgDatabase));
-        db = Database::openServer(serverParams(g_pgDatabase));
+        db = Database::openServer(BenchServerParams(g_pgDatabase));
         CreateDatabaseContent(*db, options);
     }
     makeArchive(*db);
@@ -255,7 +246,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     AppContext::instance().setDatabase(nullptr);
     if (!g_pgDatabase.isEmpty())
-        Database::openServer(serverParams(QStringLiteral("postgres")))
+        Database::openServer(BenchServerParams(QStringLiteral("postgres")))
             ->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(g_pgDatabase));
     return 0;
 }

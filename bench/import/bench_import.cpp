@@ -9,6 +9,7 @@
 #include "excel_import.h"
 #include "excel_import_rules.h"
 
+#include "../bench_server.h"
 #include "database.h"
 #include "id_generator.h"
 #include "schema.h"
@@ -159,16 +160,6 @@ void importAgain(Database &db, benchmark::State &state)
     }
 }
 
-ServerParams serverParams(const QString &database)
-{
-    ServerParams p;
-    p.host = qEnvironmentVariable("QUENDREL_PG_HOST");
-    p.port = qEnvironmentVariableIntValue("QUENDREL_PG_PORT");
-    p.user = qEnvironmentVariable("QUENDREL_PG_USER", QStringLiteral("postgres"));
-    p.database = database;
-    return p;
-}
-
 void prepare(Database &db)
 {
     CreateOptions options;
@@ -212,8 +203,8 @@ int main(int argc, char **argv)
     QString pgDatabase;
     if (!qEnvironmentVariableIsEmpty("QUENDREL_PG_HOST")) {
         pgDatabase = QStringLiteral("bench_import_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
-        Database::openServer(serverParams(QStringLiteral("postgres")))->execute(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(pgDatabase));
-        engines.push_back({"PostgreSQL", Database::openServer(serverParams(pgDatabase))});
+        Database::openServer(BenchServerParams(QStringLiteral("postgres")))->execute(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(pgDatabase));
+        engines.push_back({"PostgreSQL", Database::openServer(BenchServerParams(pgDatabase))});
     } else {
         std::printf("QUENDREL_PG_HOST is not set: PostgreSQL is left out\n");
     }
@@ -256,6 +247,6 @@ int main(int argc, char **argv)
 
     engines.clear();
     if (!pgDatabase.isEmpty())
-        Database::openServer(serverParams(QStringLiteral("postgres")))->execute(QStringLiteral("DROP DATABASE ") + pgDatabase);
+        Database::openServer(BenchServerParams(QStringLiteral("postgres")))->execute(QStringLiteral("DROP DATABASE ") + pgDatabase);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "app_context.h"
 #include "data_set.h"
+#include "../bench_server.h"
 #include "database.h"
 #include "program_globals.h"
 #include "schema.h"
@@ -32,12 +33,7 @@ QString g_pgDatabase;
 
 std::unique_ptr<Database> serverDatabase(const QString &database)
 {
-    ServerParams p;
-    p.host = qEnvironmentVariable("QUENDREL_PG_HOST");
-    p.port = qEnvironmentVariableIntValue("QUENDREL_PG_PORT");
-    p.user = qEnvironmentVariable("QUENDREL_PG_USER", QStringLiteral("postgres"));
-    p.database = database;
-    return Database::openServer(p);
+    return Database::openServer(BenchServerParams(database));
 }
 
 std::unique_ptr<Database> createDatabase()
